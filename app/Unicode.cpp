@@ -1,0 +1,382 @@
+#include "app/Unicode.h"
+
+#include <algorithm>
+
+#include "app/UnicodeLaCorrector.h"
+#include "platform/core/Number.h"
+
+using platform::String;
+using platform::StringView;
+
+// ---------------------------------------------------------------- letter table
+
+std::optional<StringView> UnicodeLetterTable::find(StringView key) const {
+    if (key.size() != 1) return std::nullopt;
+    const UnicodeLetterEntry* e = find(key[0]);
+    if (!e) return std::nullopt;
+    return e->text();
+}
+
+void UnicodeLetterTable::add(char16_t key, StringView entry) {
+    UnicodeLetterEntry e;
+    e.length = static_cast<uint8_t>(std::min<size_t>(entry.size(), e.chars.size()));
+    std::copy_n(entry.begin(), e.length, e.chars.begin());
+    uint8_t* slot = nullptr;
+    if (key < 0x100) {
+        slot = &latin_[key];
+    } else if ((key & 0xFF00) == 0x0600) {
+        slot = &arabic_[key & 0xFF];
+    } else {
+        return;  // the table holds Latin-1 and Arabic keys only
+    }
+    if (*slot) {
+        entries_[*slot - 1u] = e;
+        return;
+    }
+    entries_.push_back(e);
+    keys_.push_back(key);
+    *slot = static_cast<uint8_t>(entries_.size());
+}
+
+namespace {
+
+struct LetterForms {
+    char16_t key, isolated, final, medial, initial;
+};
+
+// Presentation forms as the app shows them; rows that depart from the standard are
+// deliberate (Persian glyphs for kaf and yeh, plain isolated heh, and so on).
+constexpr LetterForms kLetters[] = {
+    {0x0622, 0xFE81, 0xFE82, 0xFE82, 0xFE81}, {0x0623, 0xFE83, 0xFE84, 0xFE84, 0xFE83},
+    {0x0624, 0xFE85, 0xFE86, 0xFE86, 0xFE85}, {0x0625, 0xFE87, 0xFE88, 0xFE88, 0xFE87},
+    {0x0626, 0x0621, 0xFE8A, 0xFE8C, 0xFE8B}, {0x0627, 0xFE8D, 0xFE8E, 0xFE8E, 0xFE8D},
+    {0x0628, 0xFE8F, 0xFE90, 0xFE92, 0xFE91}, {0x062A, 0xFE95, 0xFE96, 0xFE98, 0xFE97},
+    {0x062B, 0xFE99, 0xFE9A, 0xFE9C, 0xFE9B}, {0x062C, 0xFE9D, 0xFE9E, 0xFEA0, 0xFE9F},
+    {0x062D, 0xFEA1, 0xFEA2, 0xFEA4, 0xFEA3}, {0x062E, 0xFEA5, 0xFEA6, 0xFEA8, 0xFEA7},
+    {0x062F, 0xFEA9, 0xFEAA, 0xFEAA, 0xFEA9}, {0x0630, 0xFEAB, 0xFEAC, 0xFEAC, 0xFEAB},
+    {0x0631, 0xFEAD, 0xFEAE, 0xFEAE, 0xFEAD}, {0x0632, 0xFEAF, 0xFEB0, 0xFEB0, 0xFEAF},
+    {0x0633, 0xFEB1, 0xFEB2, 0xFEB4, 0xFEB3}, {0x0634, 0xFEB5, 0xFEB6, 0xFEB8, 0xFEB7},
+    {0x0635, 0xFEB9, 0xFEBA, 0xFEBC, 0xFEBB}, {0x0636, 0xFEBD, 0xFEBE, 0xFEC0, 0xFEBF},
+    {0x0637, 0xFEC1, 0xFEC2, 0xFEC4, 0xFEC3}, {0x0638, 0xFEC5, 0xFEC6, 0xFEC8, 0xFEC7},
+    {0x0639, 0xFEC9, 0xFECA, 0xFECC, 0xFECB}, {0x063A, 0xFECD, 0xFECE, 0xFED0, 0xFECF},
+    {0x0641, 0xFED1, 0xFED2, 0xFED4, 0xFED3}, {0x0642, 0xFED5, 0xFED6, 0xFED8, 0xFED7},
+    {0x0643, 0xFB8E, 0xFB8F, 0xFB91, 0xFB90}, {0x0644, 0xFEDD, 0xFEDE, 0xFEE0, 0xFEDF},
+    {0x0645, 0xFEE1, 0xFEE2, 0xFEE4, 0xFEE3}, {0x0646, 0xFEE5, 0xFEE6, 0xFEE8, 0xFEE7},
+    {0x0647, 0x0647, 0xFEEA, 0xFEEC, 0xFEEB}, {0x0648, 0xFEED, 0xFEEE, 0xFEEE, 0xFEED},
+    {0x0649, 0xFBFC, 0xFBFD, 0xFEF4, 0xFBFE}, {0x064A, 0xFBFC, 0xFBFD, 0xFEF4, 0xFBFE},
+    {0x067E, 0xFB56, 0xFB57, 0xFB59, 0xFB58}, {0x0686, 0xFB7A, 0xFB7B, 0xFB7D, 0xFB7C},
+    {0x0695, 0x0695, 0xFEAE, 0xFEAE, 0xFEAD}, {0x0698, 0xFB8A, 0xFB8B, 0xFB8B, 0xFB8A},
+    {0x06A9, 0xFB8E, 0xFB8F, 0xFB91, 0xFB90}, {0x06AF, 0xFB92, 0xFB93, 0xFB95, 0xFB94},
+    {0x06B5, 0x06B5, 0xFEDE, 0xFEE0, 0xFEDF}, {0x06C0, 0xFBA4, 0xFBA5, 0xFBA5, 0xFEEB},
+    {0x06C6, 0x06C6, 0xFEEE, 0xFEEE, 0x06C6}, {0x06CC, 0xFBFC, 0xFBFD, 0xFEF4, 0xFBFE},
+    {0x06CE, 0x06CE, 0xFBFD, 0xFEF4, 0xFBFE},
+};
+constexpr LetterForms kTehMarbuta = {0x0629, 0xFE93, 0xFE94, 0xFEEC, 0xFEEB};
+
+String letterEntry(const LetterForms& f) {
+    // Fillers sit between the forms; they are never shown.
+    char16_t filler = (f.medial == f.final) ? u'\uFE97' : u'\uFE98';
+    if (f.key == 0x06C0) filler = u' ';
+    const char16_t e[7] = {f.isolated, u' ', f.final, filler, f.medial, filler, f.initial};
+    return String(e, 7);
+}
+
+UnicodeLetterTable buildTable(bool numCorrection) {
+    UnicodeLetterTable t;
+    for (const LetterForms& f : kLetters) t.add(f.key, letterEntry(f));
+    t.add(u'\u061F', u"\u061F");
+    t.add(u'\u0640', String(6, u'\u0640'));
+    t.add(u'\u00AB', u"\u00BB");
+    t.add(u'\u00BB', u"\u00AB");
+    t.add(u'[', u"]");
+    t.add(u']', u"[");
+    t.add(u'(', u")");
+    t.add(u')', u"(");
+    t.add(u'\u066A', u"%");
+    for (char16_t mark : {u'\u064B', u'\u064D', u'\u064E', u'\u064F', u'\u0650', u'\u0651', u'\u0652'})
+        t.add(mark, String(2, mark));
+    t.add(u'\u064C', u"\uE824\uE824");  // DAMMATAN is drawn by a private-use glyph of the app's fonts
+    t.add(kTehMarbuta.key, letterEntry(kTehMarbuta));
+    if (numCorrection) {
+        for (char16_t d = 0; d < 10; ++d) t.add(static_cast<char16_t>(0x06F0 + d), String(1, u'0' + d));
+        for (char16_t d = 0; d < 10; ++d) t.add(static_cast<char16_t>(0x0660 + d), String(1, u'0' + d));
+    }
+    t.add(u',', u"\u060C");
+    return t;
+}
+
+inline bool contains(const String& set, char16_t c) { return set.find(c) != String::npos; }
+
+inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+Unicode::Unicode(bool numCorrection)
+    : QVDlistChr(buildTable(numCorrection)), typeHirostic(65536, -1), helperObject(65536, -1) {
+    // revertConvert: a form maps back to the first key that shows it; fillers only when no
+    // key shows the character as a form. Persian yeh and keheh come first, so their shared
+    // forms revert to the Persian letters rather than to alef maksura or Arabic kaf.
+    std::vector<char16_t> order = {u'\u06CC', u'\u06A9'};
+    for (char16_t k : QVDlistChr.keys())
+        if (k != u'\u06CC' && k != u'\u06A9') order.push_back(k);
+    auto addRevert = [&](char16_t shown, char16_t key) {
+        if (shown < 0x96) return;
+        for (const auto& [s, k] : revertMap_)
+            if (s == shown) return;
+        revertMap_.emplace_back(shown, key);
+    };
+    for (char16_t k : order) {
+        const UnicodeLetterEntry* e = QVDlistChr.find(k);
+        if (!e) continue;
+        if (e->length == 7) {
+            for (int p : {0, 2, 4, 6}) addRevert(e->chars[p], k);
+        } else {
+            addRevert(e->chars[0], k);
+        }
+    }
+    for (char16_t k : order) {
+        const UnicodeLetterEntry* e = QVDlistChr.find(k);
+        if (e && e->length == 7) {
+            for (int p : {1, 3, 5}) addRevert(e->chars[p], k);
+        }
+    }
+    std::sort(revertMap_.begin(), revertMap_.end());
+}
+
+int32_t Unicode::QVDfindeType(char16_t c) {
+    int8_t& memo = typeHirostic[c];
+    if (memo >= 0) return memo;
+    int32_t type = 0;
+    if (const UnicodeLetterEntry* e = QVDlistChr.find(c)) {
+        const auto& s = e->chars;
+        if (e->length == 6 && s[2] == s[1]) {
+            type = 3;
+        } else if (e->length == 1) {
+            type = 0;
+        } else if (e->length == 2) {
+            type = 4;
+        } else if (e->length >= 7 && s[4] == s[2]) {
+            type = 1;
+        } else if (e->length >= 7 && s[4] == s[6]) {
+            type = 2;
+        } else if (e->length >= 7 && s[0] == s[4]) {
+            type = 0;
+        } else {
+            type = 3;
+        }
+    }
+    memo = static_cast<int8_t>(type);
+    return type;
+}
+
+String Unicode::QVDbekesh(StringView text, int form) const {
+    if (form == -1) {
+        if (auto e = QVDlistChr.find(text); e && e->size() == 1) return String(*e);
+        return String(text);
+    }
+    static constexpr int kPosition[4] = {0, 2, 6, 4};
+    if (form < 0 || form > 3) return String(text);
+    auto e = QVDlistChr.find(text);
+    if (!e || e->empty()) return String(text);
+    const size_t pos = std::min<size_t>(static_cast<size_t>(kPosition[form]), e->size() - 1);
+    return String(1, (*e)[pos]);
+}
+
+// ---------------------------------------------------------------- direction
+
+bool Unicode::directionOf(char16_t c, bool lookingForard) {
+    int8_t& memo = helperObject[c];
+    bool ltr;
+    if (memo >= 0) {
+        ltr = memo == 1;
+    } else {
+        if (contains(forceToEnglish, c) || contains(adad, c)) {
+            ltr = true;
+        } else if (c == halfSpace1 || c == halfSpace2) {
+            ltr = false;
+        } else {
+            ltr = !QVDlistChr.contains(c) && c < 1417 && !contains(estesna, c);
+        }
+        memo = ltr ? 1 : 0;
+    }
+    if (!lookingForard && !contains(notSureChars, c)) lastRtlStatus = ltr;
+    return ltr;
+}
+
+bool Unicode::QVDisEnglish(char16_t c, StringView whole, size_t index, bool hasWhole, bool lookingForard) {
+    if (smartTextAlign && hasWhole) {
+        if (contains(floatingChars, c)) {
+            bool result = lastRtlStatus;
+            if (index + 1 < whole.size()) result = QVDisEnglish(whole[index + 1], whole, index + 1, true, true);
+            if (!lookingForard) lastRtlStatus = result;
+            return result;
+        }
+        if (contains(forceToEnglish, c) || contains(adad, c)) return true;
+    }
+    return directionOf(c, lookingForard);
+}
+
+int Unicode::typeAsNeighbour(char16_t c) {
+    // A character forced left to right joins nothing, whatever its letter.
+    if (!forceToEnglish.empty() && contains(forceToEnglish, c)) return 0;
+    return QVDfindeType(c);
+}
+
+// ---------------------------------------------------------------- shaping
+
+String Unicode::toUnicode(StringView text, int style) {
+    if (text.empty()) return String();
+    lastRtlStatus = true;
+    const String t = farsiCorrection(text);
+    const size_t n = t.size();
+
+    // Every glyph and every flushed run goes in front of what came before, so the output
+    // is written from its right end towards its left.
+    String out(n, u'\0');
+    size_t pos = n;
+    size_t runStart = 0, runLength = 0;
+    std::vector<std::pair<size_t, char16_t>> mirrored;  // only used when brackets are forced LTR
+
+    auto flushRun = [&] {
+        if (runLength == 0) return;
+        pos -= runLength;
+        if (runLength == 1) {
+            // A lone digit or percent sign shows its replacement ("5" for a Persian five).
+            const UnicodeLetterEntry* e = QVDlistChr.find(t[runStart]);
+            out[pos] = (e && e->length == 1) ? e->chars[0] : t[runStart];
+        } else {
+            std::copy_n(t.begin() + static_cast<ptrdiff_t>(runStart), runLength,
+                        out.begin() + static_cast<ptrdiff_t>(pos));
+        }
+        for (const auto& [at, ch] : mirrored) out[pos + (at - runStart)] = ch;
+        mirrored.clear();
+        runLength = 0;
+    };
+
+    int prevType = (style & 1) ? 3 : 0;  // nearest earlier character that is not transparent
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        if (QVDisEnglish(c, t, i, true)) {
+            if (runLength == 0) runStart = i;
+            if (c == u'(' || c == u')') {
+                auto side = [&](size_t j) {  // 0 neutral, 1 left to right, 2 right to left
+                    if (j >= n || t[j] == u' ') return 0;
+                    return QVDisEnglish(t[j]) ? 1 : 2;
+                };
+                if (side(i - 1) != 1 && side(i + 1) != 1) mirrored.emplace_back(i, c == u'(' ? u')' : u'(');
+            }
+            ++runLength;
+            const int type = typeAsNeighbour(c);
+            if (type != 4) prevType = type;
+            continue;
+        }
+        flushRun();
+        // A character outside the basic plane moves as one unit, its two halves kept in order.
+        if (isHigh(c) && i + 1 < n && isLow(t[i + 1])) {
+            pos -= 2;
+            out[pos] = c;
+            out[pos + 1] = t[i + 1];
+            ++i;
+            prevType = 0;
+            continue;
+        }
+        const int type = typeAsNeighbour(c);
+        int nextType = (style & 2) ? 3 : 0;
+        for (size_t j = i + 1; j < n; ++j) {
+            const int tj = typeAsNeighbour(t[j]);
+            if (tj != 4) {
+                nextType = tj;
+                break;
+            }
+        }
+        const int form = ((nextType & 1) && (type & 2) ? 2 : 0) + ((type & 1) && (prevType & 2) ? 1 : 0);
+        if (type != 4) prevType = type;
+        if (c == halfSpace1 || c == halfSpace2) continue;  // separates the joining, shows nothing
+        char16_t glyph = c;
+        if (const UnicodeLetterEntry* e = QVDlistChr.find(c)) {
+            static constexpr uint8_t kPosition[4] = {0, 2, 6, 4};
+            glyph = e->chars[std::min<size_t>(kPosition[form], e->length - 1u)];
+        }
+        out[--pos] = glyph;
+    }
+    flushRun();
+
+    // Shift the visual string to the front and fuse lam-alef pairs on the way.
+    const size_t len = n - pos;
+    if (pos > 0) std::copy(out.begin() + static_cast<ptrdiff_t>(pos), out.end(), out.begin());
+    out.resize(UnicodeLaCorrector::laCorrectionInPlace(out.data(), len));
+    if (convertToArabicNumber) out = NumberChange(out);
+    return out;
+}
+
+String Unicode::farsiCorrection(StringView text) {
+    String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\u0627' && i + 1 < text.size() && text[i + 1] == u'\u0653') {
+            out.push_back(u'\u0622');
+            ++i;
+            continue;
+        }
+        out.push_back(c == u'\u06CC' ? u'\u064A' : c);
+    }
+    return out;
+}
+
+String Unicode::NumberChange(StringView text) {
+    String out(text);
+    for (char16_t& c : out)
+        if (c >= u'0' && c <= u'9') c = static_cast<char16_t>(0x06F0 + (c - u'0'));
+    return out;
+}
+
+String Unicode::numCorrection(StringView text) {
+    String out(text);
+    for (char16_t& c : out) {
+        if (c >= 0x06F0 && c <= 0x06F9) {
+            c = static_cast<char16_t>(u'0' + (c - 0x06F0));
+        } else if (c >= 0x0660 && c <= 0x0669) {
+            c = static_cast<char16_t>(u'0' + (c - 0x0660));
+        }
+    }
+    return out;
+}
+
+String Unicode::entersCorrection(StringView text) {
+    // CR becomes LF; then each pair of line feeds, taken from the left, becomes one.
+    String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i] == u'\r' ? u'\n' : text[i];
+        out.push_back(c);
+        if (c == u'\n' && i + 1 < text.size() && (text[i + 1] == u'\n' || text[i + 1] == u'\r')) ++i;
+    }
+    return out;
+}
+
+String Unicode::revertConvert(StringView text) const {
+    std::vector<String> lines = platform::split(text, u"\r");
+    std::reverse(lines.begin(), lines.end());
+    const String joined = platform::join(lines, u"\r");
+    String out;
+    out.reserve(joined.size());
+    for (size_t i = joined.size(); i-- > 0;) {
+        const char16_t c = joined[i];
+        if (c < 0x96) {
+            out.push_back(c);
+            continue;
+        }
+        auto it = std::lower_bound(revertMap_.begin(), revertMap_.end(), std::make_pair(c, char16_t(0)));
+        out.push_back(it != revertMap_.end() && it->first == c ? it->second : c);
+    }
+    return out;
+}
+
+std::vector<int32_t> Unicode::getChars(StringView text, char16_t c) {
+    std::vector<int32_t> found;
+    for (size_t i = 1; i < text.size() && found.size() < 101; ++i)
+        if (text[i] == c) found.push_back(static_cast<int32_t>(i));
+    return found;
+}

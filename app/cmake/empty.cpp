@@ -1,0 +1,1 @@
+// Placeholder so the app library links before its first area lands.

@@ -1,0 +1,57 @@
+#pragma once
+// Pixels as 32-bit premultiplied ARGB (the layout Cairo's image surfaces use), rows packed.
+// Drawing a display object into a bitmap lives in platform/render (drawInto).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/display/DisplayObject.h"
+
+namespace platform {
+
+class BitmapData {
+public:
+    // fill is unpremultiplied 0xAARRGGBB; an opaque bitmap ignores the alpha of what is drawn.
+    BitmapData(int width, int height, bool transparent = true, uint32_t fill = 0xFFFFFFFF);
+    static std::shared_ptr<BitmapData> create(int w, int h, bool transparent = true, uint32_t fill = 0xFFFFFFFF) {
+        return std::make_shared<BitmapData>(w, h, transparent, fill);
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool transparent() const { return transparent_; }
+    Rect rect() const { return {0, 0, double(width_), double(height_)}; }
+
+    uint32_t getPixel(int x, int y) const;    // 0xRRGGBB (unpremultiplied)
+    uint32_t getPixel32(int x, int y) const;  // 0xAARRGGBB (unpremultiplied); 0 outside
+    void setPixel32(int x, int y, uint32_t argb);
+    void setPixel(int x, int y, uint32_t rgb);
+    void fillRect(const Rect& r, uint32_t argb);
+    std::shared_ptr<BitmapData> clone() const;
+    void dispose();
+
+    // Raw premultiplied pixels, stride = width * 4 bytes.
+    uint32_t* data() { return pixels_.data(); }
+    const uint32_t* data() const { return pixels_.data(); }
+    int stride() const { return width_ * 4; }
+
+private:
+    int width_, height_;
+    bool transparent_;
+    std::vector<uint32_t> pixels_;
+};
+
+class Bitmap : public DisplayObject {
+public:
+    explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr, bool smoothing = false)
+        : bitmapData(std::move(data)), smoothing(smoothing) {}
+    static std::shared_ptr<Bitmap> create(std::shared_ptr<BitmapData> d = nullptr, bool smoothing = false) {
+        return std::make_shared<Bitmap>(std::move(d), smoothing);
+    }
+    std::shared_ptr<BitmapData> bitmapData;
+    bool smoothing;
+    Rect contentBounds() const override;
+    bool hitContent(double x, double y) const override { return contentBounds().contains(x, y); }
+};
+
+}  // namespace platform

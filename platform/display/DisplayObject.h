@@ -1,0 +1,151 @@
+#pragma once
+// Retained display list. Objects are shared (std::shared_ptr) because the app refers to
+// them from many places; a container owns its children, a child's parent is a back-pointer.
+#include <array>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "platform/display/Geometry.h"
+#include "platform/events/EventDispatcher.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+class Container;
+class Stage;
+
+struct BlurFilter {
+    double blurX = 4, blurY = 4;
+    int quality = 1;
+};
+// 4x5 matrix over (r, g, b, a, 1), channels 0..255 as in the runtime.
+struct ColorMatrixFilter {
+    std::array<double, 20> matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+};
+using Filter = std::variant<BlurFilter, ColorMatrixFilter>;
+
+class DisplayObject : public EventDispatcher {
+public:
+    ~DisplayObject() override;
+
+    template <class T = DisplayObject> std::shared_ptr<T> sharedAs() {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
+
+    const String& name() const { return name_; }
+    void setName(String n) { name_ = std::move(n); }
+
+    Container* parent() const { return parent_; }
+    Stage* stage() const;
+    // The topmost container below the stage (the document clip), or the top of a detached tree.
+    DisplayObject* root() const;
+
+    double x() const { return x_; }
+    double y() const { return y_; }
+    double scaleX() const { return scaleX_; }
+    double scaleY() const { return scaleY_; }
+    double rotation() const { return rotation_; }  // degrees, -180..180
+    double alpha() const { return alpha_; }
+    bool visible() const { return visible_; }
+    void setX(double v);
+    void setY(double v);
+    void setScaleX(double v);
+    void setScaleY(double v);
+    void setRotation(double degrees);
+    void setAlpha(double v) { alpha_ = v; }
+    void setVisible(bool v) { visible_ = v; }
+
+    // Size of the bounds in the parent's space; setting it changes the scale.
+    double width() const;
+    double height() const;
+    void setWidth(double w);
+    void setHeight(double h);
+
+    const std::shared_ptr<DisplayObject>& mask() const { return mask_; }
+    void setMask(std::shared_ptr<DisplayObject> m);
+    bool isMask() const { return maskOf_ != nullptr; }
+
+    const std::vector<Filter>& filters() const { return filters_; }
+    void setFilters(std::vector<Filter> f) { filters_ = std::move(f); }
+    bool cacheAsBitmap = false;
+
+    // Local transform (position, scale, rotation) and the one up to the stage's design space.
+    Matrix matrix() const;
+    void setMatrix(const Matrix& m);
+    Matrix concatenatedMatrix() const;
+
+    // Bounds in the coordinate space of `space` (nullptr = own space).
+    Rect getBounds(const DisplayObject* space) const;
+    Rect getBounds(const std::shared_ptr<DisplayObject>& space) const { return getBounds(space.get()); }
+    Point localToGlobal(Point p) const;
+    Point globalToLocal(Point p) const;
+    // Pointer position in this object's coordinates.
+    double mouseX() const;
+    double mouseY() const;
+
+    // Stage coordinates. With shapeFlag the filled area counts, else the bounds.
+    bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;
+    bool hitTestObject(const DisplayObject& other) const;
+
+    // Own drawing, in local coordinates, without children.
+    virtual Rect contentBounds() const { return {}; }
+    // Own drawing hit by a local point (filled area; alpha-0 fills count).
+    virtual bool hitContent(double, double) const { return false; }
+
+    EventDispatcher* parentDispatcher() const override;
+
+    // Objects whose drawing is neither vector graphics nor a bitmap (text fields, video,
+    // native-view snapshots) draw themselves here, in local coordinates, after the renderer
+    // has set up the transform, clip and alpha group.
+    virtual bool drawsItself() const { return false; }
+    virtual void drawSelf(cairo_t*) const {}
+
+    // Called once the object and the children that its artwork places on frame 1 exist:
+    // the body of a linked class's constructor goes here, since C++ base constructors run
+    // before the artwork's children are built.
+    virtual void onConstructed() {}
+
+    // Timeline bookkeeping: once code sets the transform, the timeline stops animating it.
+    bool transformScripted() const { return transformScripted_; }
+    void setTransformByTimeline(const Matrix& m, double alpha);
+    int timelineDepth = 0;  // depth of the placement that made it, 0 = added by code
+
+protected:
+    DisplayObject();
+
+private:
+    friend class Container;
+    friend class Stage;
+    void markScripted() { transformScripted_ = true; }
+    void setParent(Container* p) { parent_ = p; }
+
+    String name_;
+    Container* parent_ = nullptr;
+    double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
+    Matrix skew_;  // only for matrices that are not plain scale/rotate (set through setMatrix)
+    bool hasSkew_ = false;
+    bool visible_ = true;
+    bool transformScripted_ = false;
+    std::shared_ptr<DisplayObject> mask_;
+    DisplayObject* maskOf_ = nullptr;
+    std::vector<Filter> filters_;
+};
+
+class InteractiveObject : public DisplayObject {
+public:
+    bool mouseEnabled = true;
+    bool doubleClickEnabled = false;
+    bool tabEnabled = false;
+
+protected:
+    InteractiveObject() = default;
+};
+
+template <class T, class... A> std::shared_ptr<T> make(A&&... args) {
+    auto p = std::make_shared<T>(std::forward<A>(args)...);
+    return p;
+}
+
+}  // namespace platform

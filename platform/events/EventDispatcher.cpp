@@ -1,0 +1,142 @@
+#include "platform/events/EventDispatcher.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+
+namespace platform {
+
+namespace {
+uint64_t gNextId = 1;
+
+// Dispatchers listening to a broadcast type, in the order they subscribed.
+struct BroadcastList {
+    std::vector<EventDispatcher*> members;
+};
+std::map<String, BroadcastList>& broadcastLists() {
+    static std::map<String, BroadcastList> lists;
+    return lists;
+}
+}  // namespace
+
+EventDispatcher::EventDispatcher() = default;
+
+EventDispatcher::~EventDispatcher() {
+    for (auto& [type, list] : broadcastLists()) {
+        auto& m = list.members;
+        std::replace(m.begin(), m.end(), this, static_cast<EventDispatcher*>(nullptr));
+    }
+}
+
+bool EventDispatcher::isBroadcastType(const String& type) {
+    return type == Event::ENTER_FRAME || type == Event::EXIT_FRAME || type == Event::ACTIVATE ||
+           type == Event::DEACTIVATE;
+}
+
+void EventDispatcher::registerBroadcast(const String& type) {
+    auto& m = broadcastLists()[type].members;
+    if (std::find(m.begin(), m.end(), this) == m.end()) m.push_back(this);
+}
+
+ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
+                                                 int priority) {
+    uint64_t id = gNextId++;
+    entries_.push_back(Entry{id, type, std::move(fn), useCapture, priority, id});
+    // Keep sorted: priority descending, then registration order.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+    if (isBroadcastType(type)) registerBroadcast(type);
+    return ListenerHandle{id};
+}
+
+void EventDispatcher::removeEventListener(ListenerHandle handle) {
+    if (!handle) return;
+    std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; });
+}
+
+void EventDispatcher::removeEventListeners(const String& type) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.type == type; });
+}
+
+void EventDispatcher::removeAllEventListeners() { entries_.clear(); }
+
+bool EventDispatcher::hasEventListener(const String& type) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.type == type; });
+}
+
+bool EventDispatcher::willTrigger(const String& type) const {
+    for (const EventDispatcher* d = this; d; d = d->parentDispatcher())
+        if (d->hasEventListener(type)) return true;
+    return false;
+}
+
+void EventDispatcher::invoke(Event& event, EventPhase phase) {
+    // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
+    std::vector<uint64_t> ids;
+    for (auto& e : entries_) {
+        if (e.type != event.type()) continue;
+        bool wanted = phase == EventPhase::AtTarget || (phase == EventPhase::Capturing) == e.capture;
+        if (wanted) ids.push_back(e.id);
+    }
+    if (ids.empty()) return;
+    event.currentTarget_ = this;
+    event.phase_ = phase;
+    // Keep this object alive while its listeners run, when it is shared.
+    auto keep = weak_from_this().lock();
+    for (uint64_t id : ids) {
+        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+        if (it == entries_.end()) continue;
+        Listener fn = it->fn;  // copy: the entry may go away while it runs
+        try {
+            fn(event);
+        } catch (...) {
+            trace("Error in listener of " + toUtf8(event.type()) + ": " + describeCurrentException());
+        }
+        if (event.stoppedImmediate_) break;
+    }
+}
+
+bool EventDispatcher::dispatchEvent(Event& event) {
+    event.target_ = this;
+    event.stopped_ = event.stoppedImmediate_ = false;
+    // Chain from the target up; capture runs root-first, bubble target-first.
+    std::vector<EventDispatcher*> chain;
+    std::vector<std::shared_ptr<EventDispatcher>> keepAlive;
+    for (EventDispatcher* p = parentDispatcher(); p; p = p->parentDispatcher()) {
+        chain.push_back(p);
+        if (auto s = p->weak_from_this().lock()) keepAlive.push_back(std::move(s));
+    }
+    for (auto it = chain.rbegin(); it != chain.rend() && !event.stopped_; ++it)
+        (*it)->invoke(event, EventPhase::Capturing);
+    if (!event.stopped_) invoke(event, EventPhase::AtTarget);
+    if (event.bubbles())
+        for (auto* p : chain) {
+            if (event.stopped_) break;
+            p->invoke(event, EventPhase::Bubbling);
+        }
+    event.phase_ = EventPhase::None;
+    event.currentTarget_ = nullptr;
+    return !event.prevented_;
+}
+
+void EventDispatcher::broadcast(const String& type) {
+    auto& lists = broadcastLists();
+    auto found = lists.find(type);
+    if (found == lists.end()) return;
+    // Members that subscribe during the broadcast wait for the next one.
+    size_t count = found->second.members.size();
+    for (size_t i = 0; i < count; ++i) {
+        EventDispatcher* d = lists[type].members[i];
+        if (!d || !d->hasEventListener(type)) continue;
+        auto keep = d->weak_from_this().lock();
+        Event e(type);
+        e.target_ = d;
+        d->invoke(e, EventPhase::AtTarget);
+    }
+    auto& m = lists[type].members;
+    std::erase_if(m, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+// One displayed frame, always in this order:
+//   1. queued input (pointer, touch, keys, activate/deactivate) and posted service answers
+//   2. due timers and call-later jobs
+//   3. the "enterFrame" broadcast
+//   4. playheads of the clips on the stage advance (children constructed / removed)
+//   5. frame scripts of the clips whose frame changed
+//   6. the "exitFrame" broadcast
+//   7. render (when a renderer is attached and a frame is wanted)
+// Everything runs inside catch-and-log: one faulty handler never stops the loop.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+class Stage;
+
+class FrameLoop {
+public:
+    static FrameLoop& instance();
+
+    void setStage(std::shared_ptr<Stage> stage);
+    const std::shared_ptr<Stage>& stage() const { return stage_; }
+
+    // Posts work for step 1 of the next frame; safe from any thread (workers, network).
+    void post(std::function<void()> fn);
+    // Services that poll (HTTP transfers, media buses) register here; polled in step 1.
+    using PollId = uint64_t;
+    PollId addPoller(std::function<void()> fn);
+    void removePoller(PollId id);
+
+    // Runs one frame. With the virtual clock, advances it by one frame interval first.
+    void step();
+    // Runs n frames.
+    void run(int frames);
+    // Called in step 7; the host draws here.
+    std::function<void(Stage&)> onRender;
+
+    double frameInterval() const;  // ms per frame from the stage's frame rate
+    uint64_t frameCount() const { return frames_; }
+    void reset();  // forget stage, posts and pollers (between tests)
+
+private:
+    std::shared_ptr<Stage> stage_;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::pair<PollId, std::function<void()>>> pollers_;
+    PollId nextPoll_ = 1;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace platform

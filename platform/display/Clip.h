@@ -5,6 +5,7 @@
 // keyframes interpolates position, scale, rotation and alpha linearly.
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/display/Container.h"
 
@@ -92,8 +93,12 @@ public:
 
 private:
     void goTo(int frame, bool play);
+    void enterFrame(int frame);
     void placeFrame();
     void applyKeys(DisplayObject& obj, const Placement& p, int frame);
+    void runScriptsOf(int frame);
+    void runAction(const FrameAction& a);
+    int insertIndexForDepth(int depth) const;
 
     std::shared_ptr<const Timeline> timeline_;
     int currentFrame_ = 1;
@@ -103,6 +108,12 @@ private:
     std::map<int, std::function<void()>> codeScripts_;
     // placement index -> the live child it made
     std::map<size_t, std::weak_ptr<DisplayObject>> live_;
+    int placedFrame_ = 0;        // frame the children were last placed for
+    uint64_t placeGeneration_ = 0;
+    struct PendingGoto {
+        int frame;
+    };
+    std::optional<PendingGoto> pendingGoto_;
 };
 
 }  // namespace platform

@@ -79,6 +79,9 @@ public:
     // Bounds in the coordinate space of `space` (nullptr = own space).
     Rect getBounds(const DisplayObject* space) const;
     Rect getBounds(const std::shared_ptr<DisplayObject>& space) const { return getBounds(space.get()); }
+    // Bounds of the drawing and all children mapped through toSpace (from this object's own
+    // space); an object that draws nothing gives an empty rectangle at its mapped origin.
+    Rect boundsIn(const Matrix& toSpace) const;
     Point localToGlobal(Point p) const;
     Point globalToLocal(Point p) const;
     // Pointer position in this object's coordinates.
@@ -88,6 +91,9 @@ public:
     // Stage coordinates. With shapeFlag the filled area counts, else the bounds.
     bool hitTestPoint(double stageX, double stageY, bool shapeFlag = false) const;
     bool hitTestObject(const DisplayObject& other) const;
+    // Filled area of this object or a descendant (not masks) under a stage point, given this
+    // object's concatenated matrix; honours masks, and visibility when asked.
+    bool hitShapeAt(Point stagePoint, const Matrix& concatenated, bool honourVisible) const;
 
     // Own drawing, in local coordinates, without children.
     virtual Rect contentBounds() const { return {}; }
@@ -110,6 +116,7 @@ public:
     // Timeline bookkeeping: once code sets the transform, the timeline stops animating it.
     bool transformScripted() const { return transformScripted_; }
     void setTransformByTimeline(const Matrix& m, double alpha);
+    void setTransformByTimeline(double x, double y, double scaleX, double scaleY, double rotation, double alpha);
     int timelineDepth = 0;  // depth of the placement that made it, 0 = added by code
 
 protected:
@@ -120,6 +127,7 @@ private:
     friend class Stage;
     void markScripted() { transformScripted_ = true; }
     void setParent(Container* p) { parent_ = p; }
+    void applyMatrix(const Matrix& m);
 
     String name_;
     Container* parent_ = nullptr;

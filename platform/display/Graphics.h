@@ -67,13 +67,19 @@ public:
     Rect bounds() const;            // including half the stroke width
     bool hitFill(double x, double y) const;  // inside any filled path (non-zero rule)
 
+    // Ends the current sub-path back at its start (SVG "Z").
+    void closePath();
+
 private:
     GraphicsPath& current();
     void finishCurrent();
+    void addPoint(Point p);
+    void arcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x, double y);
     std::vector<GraphicsPath> paths_;
     FillStyle fill_;
     LineStyle line_;
     bool open_ = false;
+    bool polyOpen_ = false;  // the last polygon of the current path is still being drawn
     Point pen_, start_;
 };
 

@@ -2,6 +2,8 @@
 // The stage: a fixed design size shown on a device surface. In show-all mode the design is
 // scaled uniformly to fit, centred, with the spare room visible; in no-scale mode one unit
 // is one device pixel and stageWidth/stageHeight report the surface size.
+#include <map>
+
 #include "platform/display/Container.h"
 #include "platform/events/InputEvents.h"
 
@@ -13,6 +15,7 @@ enum class StageOrientation { Default, RotatedLeft, RotatedRight, UpsideDown, Un
 class Stage : public Container {
 public:
     Stage(double designWidth, double designHeight);
+    ~Stage() override;
     static std::shared_ptr<Stage> create(double w, double h) { return std::make_shared<Stage>(w, h); }
 
     double designWidth() const { return designW_; }
@@ -52,13 +55,27 @@ public:
     void pointerMove(double px, double py, int touchId = -1);
     void pointerUp(double px, double py, int touchId = -1);
     void wheel(double px, double py, int lines);
-    // Keys go to the focused object (or the stage) and bubble.
-    void key(const String& type, uint32_t keyCode, uint32_t charCode = 0);
+    // Keys go to the focused object (or the stage) and bubble. Returns false when a listener
+    // prevented the default action.
+    bool key(const String& type, uint32_t keyCode, uint32_t charCode = 0);
+    bool dispatchKey(KeyboardEvent& event);
+
+    // Stage point of a surface pixel (inverse of stageToSurface).
+    Point surfaceToStage(double px, double py) const;
+    // Last pointer position seen by any stage (for objects that are not on a stage).
+    static Point lastPointer();
+    // Bookkeeping from the display list: focus and pressed objects never dangle.
+    void forgetRemoved(const DisplayObject* removed);
+    static void forgetDestroyed(const DisplayObject* obj);
 
     Stage* stageSelf() { return this; }
 
 private:
-    void dispatchPointer(const String& type, InteractiveObject* target, Point stagePt, bool bubbles = true);
+    void dispatchPointer(const String& type, InteractiveObject* target, Point stagePt, bool bubbles = true,
+                         int delta = 0);
+    void dispatchTouch(const String& type, InteractiveObject* target, Point stagePt, int touchId, bool primary);
+    InteractiveObject* targetAt(Point stagePt);
+    void sendResize();
     double designW_, designH_;
     ScaleMode scaleMode_ = ScaleMode::ShowAll;
     int surfaceW_, surfaceH_;
@@ -66,6 +83,11 @@ private:
     Point pointer_;
     std::weak_ptr<DisplayObject> pressed_;
     bool buttonDown_ = false;
+    struct Touch {
+        std::weak_ptr<DisplayObject> begun;  // object the touch began on
+        bool primary = false;
+    };
+    std::map<int, Touch> touches_;
 };
 
 }  // namespace platform

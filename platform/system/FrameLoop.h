@@ -5,9 +5,10 @@
 //   3. the "enterFrame" broadcast
 //   4. playheads of the clips on the stage advance (children constructed / removed)
 //   5. frame scripts of the clips whose frame changed
-//   6. the "exitFrame" broadcast
+//   6. the "exitFrame" broadcast, then the call-later jobs queued during the frame
 //   7. render (when a renderer is attached and a frame is wanted)
 // Everything runs inside catch-and-log: one faulty handler never stops the loop.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ public:
     void reset();  // forget stage, posts and pollers (between tests)
 
 private:
+    void runInput();
     std::shared_ptr<Stage> stage_;
     std::mutex mutex_;
     std::vector<std::function<void()>> posted_;

@@ -1,5 +1,6 @@
 #pragma once
 // Timers run on the frame loop's thread in the "due timers" step of a frame.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -50,8 +51,12 @@ namespace timers {
 void runDue();
 // Time of the next due timer, or a negative number when none.
 double nextDue();
+// Runs the call-later jobs queued so far (the frame loop does this before it renders).
+void runLater();
 // Drops every timer and job (between tests).
 void clearAll();
+// Timers and jobs waiting (for tests and leak checks).
+size_t pendingCount();
 }  // namespace timers
 
 }  // namespace platform

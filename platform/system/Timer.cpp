@@ -1,0 +1,156 @@
+#include "platform/system/Timer.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+#include "platform/system/Clock.h"
+
+namespace platform {
+
+namespace {
+struct Entry {
+    double due;
+    double interval;  // 0 = one-shot
+    std::function<void()> fn;
+};
+
+struct TimerState {
+    // Keyed by id: ids grow, so equal due times run in creation order.
+    std::map<TimerId, Entry> timers;
+    std::vector<std::function<void()>> later;
+    TimerId nextId = 1;
+};
+
+TimerState& state() {
+    static TimerState s;
+    return s;
+}
+
+TimerId add(std::function<void()> fn, double ms, bool repeat) {
+    auto& s = state();
+    if (!(ms >= 0)) ms = 0;  // NaN and negative delays run at the next chance
+    TimerId id = s.nextId++;
+    // A repeating timer needs a positive period, or it would run without end.
+    double interval = repeat ? std::max(ms, 1.0) : 0;
+    s.timers.emplace(id, Entry{Clock::now() + ms, interval, std::move(fn)});
+    return id;
+}
+
+void runLaterJobs() {
+    auto& s = state();
+    for (int rounds = 0; !s.later.empty() && rounds < 100; ++rounds) {
+        auto jobs = std::move(s.later);
+        s.later.clear();
+        for (auto& job : jobs) runGuarded("callLater", job);
+    }
+}
+}  // namespace
+
+TimerId setTimeout(std::function<void()> fn, double ms) { return add(std::move(fn), ms, false); }
+TimerId setInterval(std::function<void()> fn, double ms) { return add(std::move(fn), ms, true); }
+
+void clearTimer(TimerId id) {
+    if (id) state().timers.erase(id);
+}
+
+void callLater(std::function<void()> fn) {
+    if (fn) state().later.push_back(std::move(fn));
+}
+
+namespace timers {
+
+void runDue() {
+    auto& s = state();
+    runLaterJobs();
+    const double now = Clock::now();
+    // Timers set while this runs wait for the next pass, so a zero delay never spins.
+    const TimerId limit = s.nextId;
+    std::map<TimerId, bool> ran;
+    for (;;) {
+        auto best = s.timers.end();
+        for (auto it = s.timers.begin(); it != s.timers.end(); ++it) {
+            if (it->first >= limit || it->second.due > now || ran.count(it->first)) continue;
+            if (best == s.timers.end() || it->second.due < best->second.due) best = it;
+        }
+        if (best == s.timers.end()) break;
+        TimerId id = best->first;
+        std::function<void()> fn = best->second.fn;
+        ran[id] = true;
+        if (best->second.interval > 0) {
+            // Missed periods are skipped, keeping the phase.
+            Entry& e = best->second;
+            do e.due += e.interval;
+            while (e.due <= now);
+        } else {
+            s.timers.erase(best);
+        }
+        runGuarded("timer", fn);
+    }
+    runLaterJobs();
+}
+
+void runLater() { runLaterJobs(); }
+
+double nextDue() {
+    auto& s = state();
+    if (!s.later.empty()) return Clock::now();
+    double best = -1;
+    for (auto& [id, e] : s.timers)
+        if (best < 0 || e.due < best) best = e.due;
+    return best;
+}
+
+void clearAll() {
+    auto& s = state();
+    s.timers.clear();
+    s.later.clear();
+}
+
+size_t pendingCount() { return state().timers.size() + state().later.size(); }
+
+}  // namespace timers
+
+Timer::Timer(double delay, int repeatCount) : repeatCount(repeatCount), delay_(delay) {}
+
+Timer::~Timer() { clearTimer(id_); }
+
+void Timer::start() {
+    if (id_) return;
+    id_ = setInterval([this] { tick(); }, delay_);
+}
+
+void Timer::stop() {
+    clearTimer(id_);
+    id_ = 0;
+}
+
+void Timer::reset() {
+    stop();
+    count_ = 0;
+}
+
+void Timer::setDelay(double ms) {
+    delay_ = ms;
+    if (id_) {
+        // A new delay restarts the period.
+        stop();
+        start();
+    }
+}
+
+void Timer::tick() {
+    auto keep = weak_from_this().lock();
+    ++count_;
+    TimerEvent e(TimerEvent::TIMER);
+    dispatchEvent(e);
+    if (id_ && repeatCount > 0 && count_ >= repeatCount) {
+        stop();
+        TimerEvent done(TimerEvent::TIMER_COMPLETE);
+        dispatchEvent(done);
+    }
+}
+
+}  // namespace platform

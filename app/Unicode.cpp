@@ -207,8 +207,15 @@ bool Unicode::directionOf(char16_t c, bool lookingForard) {
 bool Unicode::QVDisEnglish(char16_t c, StringView whole, size_t index, bool hasWhole, bool lookingForard) {
     if (smartTextAlign && hasWhole) {
         if (contains(floatingChars, c)) {
+            // Floating characters take the direction of the first following character that
+            // is not floating itself; at the end of the text, the last decided direction.
             bool result = lastRtlStatus;
-            if (index + 1 < whole.size()) result = QVDisEnglish(whole[index + 1], whole, index + 1, true, true);
+            size_t j = index + 1;
+            while (j < whole.size() && contains(floatingChars, whole[j])) ++j;
+            if (j < whole.size()) {
+                const char16_t d = whole[j];
+                result = (contains(forceToEnglish, d) || contains(adad, d)) ? true : directionOf(d, true);
+            }
             if (!lookingForard) lastRtlStatus = result;
             return result;
         }
@@ -243,13 +250,14 @@ String Unicode::toUnicode(StringView text, int style) {
         pos -= runLength;
         if (runLength == 1) {
             // A lone digit or percent sign shows its replacement ("5" for a Persian five).
-            const UnicodeLetterEntry* e = QVDlistChr.find(t[runStart]);
-            out[pos] = (e && e->length == 1) ? e->chars[0] : t[runStart];
+            const char16_t c = mirrored.empty() ? t[runStart] : mirrored.front().second;
+            const UnicodeLetterEntry* e = QVDlistChr.find(c);
+            out[pos] = (e && e->length == 1) ? e->chars[0] : c;
         } else {
             std::copy_n(t.begin() + static_cast<ptrdiff_t>(runStart), runLength,
                         out.begin() + static_cast<ptrdiff_t>(pos));
+            for (const auto& [at, ch] : mirrored) out[pos + (at - runStart)] = ch;
         }
-        for (const auto& [at, ch] : mirrored) out[pos + (at - runStart)] = ch;
         mirrored.clear();
         runLength = 0;
     };
@@ -379,4 +387,200 @@ std::vector<int32_t> Unicode::getChars(StringView text, char16_t c) {
     for (size_t i = 1; i < text.size() && found.size() < 101; ++i)
         if (text[i] == c) found.push_back(static_cast<int32_t>(i));
     return found;
+}
+
+// ---------------------------------------------------------------- HTML
+
+namespace {
+
+inline char16_t lowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool matchesAt(StringView text, size_t i, StringView pattern, bool anyCase) {
+    if (i + pattern.size() > text.size()) return false;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        const char16_t a = text[i + k], b = pattern[k];
+        if (anyCase ? lowerAscii(a) != lowerAscii(b) : a != b) return false;
+    }
+    return true;
+}
+
+String replaceText(StringView text, StringView pattern, StringView with, bool anyCase) {
+    String out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (matchesAt(text, i, pattern, anyCase)) {
+            out.append(with);
+            i += pattern.size();
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
+enum class TagKind { Opening, Closing, Both };
+
+// Replaces every tag whose name begins with `name` (any case), attributes and all, up to
+// the next ">".
+String replaceTags(StringView text, StringView name, TagKind kind, StringView with) {
+    String out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'<') {
+            size_t j = i + 1;
+            bool ok = true;
+            if (j < text.size() && text[j] == u'/') {
+                ok = kind != TagKind::Opening;
+                ++j;
+            } else {
+                ok = kind != TagKind::Closing;
+            }
+            if (ok && matchesAt(text, j, name, true)) {
+                const size_t gt = text.find(u'>', j + name.size());
+                if (gt != StringView::npos) {
+                    out.append(with);
+                    i = gt + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
+String hexLower(uint32_t v) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    String s;
+    do {
+        s.insert(s.begin(), kDigits[v & 15]);
+        v >>= 4;
+    } while (v);
+    return s;
+}
+
+const char16_t* attributeName(bool color, bool size, bool align, bool leading) {
+    if (color) return u"COLOR";
+    if (size) return u"SIZE";
+    if (align) return u"ALIGN";
+    if (leading) return u"LEADING";
+    return nullptr;
+}
+
+// Start of the value of `name="` in markup, or npos; the name must not end a longer name.
+size_t findAttribute(StringView markup, StringView name, size_t from) {
+    String pattern(name);
+    pattern += u"=\"";
+    for (size_t at = markup.find(pattern, from); at != StringView::npos; at = markup.find(pattern, at + 1)) {
+        const char16_t before = at == 0 ? u' ' : markup[at - 1];
+        const bool letter = (before >= u'A' && before <= u'Z') || (before >= u'a' && before <= u'z');
+        if (!letter) return at + pattern.size();
+    }
+    return StringView::npos;
+}
+
+}  // namespace
+
+String Unicode::htmlCorrect(StringView html, int32_t linkColor, bool replacePwithEnter, double fontSizeIs) {
+    const double s = fontSizeIs;
+    String colorOpen, colorClose;
+    if (linkColor != -1) {
+        colorOpen = u"<FONT COLOR=\"#" + hexLower(static_cast<uint32_t>(linkColor)) + u"\">";
+        colorClose = u"</FONT>";
+    }
+    auto sizeTag = [](double v) { return u"<FONT SIZE=\"" + platform::number::toString(v) + u"\">"; };
+
+    String t = replaceTags(html, u"div", TagKind::Both, u"");
+    t = replaceTags(t, u"br", TagKind::Both, u"\n");
+    t = replaceText(t, u"<a", colorOpen + u"<A", false);
+    t = replaceTags(t, u"a", TagKind::Closing, u"</A>" + colorClose);
+    if (replacePwithEnter) {
+        t = replaceTags(t, u"p", TagKind::Closing, u"\n");
+    } else {
+        t = replaceTags(t, u"p", TagKind::Both, u"");
+    }
+    t = replaceText(t, u"<strong>", sizeTag(s + 5), true);
+    t = replaceText(t, u"</strong>", u"</FONT>", true);
+    t = replaceText(t, u"<span style=\"color:#", u"<FONT COLOR=\"#", true);
+    t = replaceText(t, u";\">", u"\">", false);
+    t = replaceText(t, u"</span>", u"</FONT>", true);
+    const std::pair<const char16_t*, double> sizes[] = {
+        {u"xx-small", std::max(1.0, s - 10)}, {u"x-small", std::max(1.0, s - 5)},
+        {u"small", std::max(1.0, s - 2)},     {u"large", s + 2},
+        {u"x-large", s + 5},                  {u"xx-large", s + 10},
+    };
+    for (const auto& [name, v] : sizes)
+        t = replaceText(t, u"<span style=\"font-size:" + String(name) + u"\">", sizeTag(v), true);
+    t = replaceTags(t, u"span", TagKind::Opening, u"<FONT>");
+    return t;
+}
+
+String Unicode::HTMLUnicode(StringView text) {
+    const String t = htmlCorrect(text);
+    std::vector<String> pieces;
+    std::vector<String> open;
+    size_t last = 0;
+    for (size_t lt = t.find(u'<'); lt != String::npos; lt = t.find(u'<', last)) {
+        const size_t gt = t.find(u'>', lt);
+        if (gt == String::npos) break;
+        const StringView tag = StringView(t).substr(lt, gt + 1 - lt);
+        pieces.push_back(toUnicode(StringView(t).substr(last, lt - last)));
+        last = gt + 1;
+        if (!platform::startsWith(tag, u"</")) {
+            open.emplace_back(tag);
+            continue;
+        }
+        if (open.empty()) return t;  // a closing tag with nothing open: leave the text as it is
+        String inner;
+        while (pieces.size() > open.size()) {
+            inner += pieces.back();
+            pieces.pop_back();
+        }
+        String element = std::move(open.back());
+        open.pop_back();
+        element += inner;
+        element += tag;
+        element += pieces.back();
+        pieces.back() = std::move(element);
+    }
+    pieces.push_back(toUnicode(StringView(t).substr(last)));
+    String out;
+    for (size_t i = pieces.size(); i-- > 0;) out += pieces[i];
+    return out;
+}
+
+String Unicode::getPorp(StringView markup, bool color, bool size, bool align, bool leading) {
+    const char16_t* name = attributeName(color, size, align, leading);
+    if (!name) return String();
+    const String upper = platform::toUpper(markup);
+    const size_t start = findAttribute(upper, name, 0);
+    if (start == StringView::npos) return String();
+    const size_t end = upper.find(u'"', start);
+    return upper.substr(start, end == String::npos ? String::npos : end - start);
+}
+
+String Unicode::setPorp(StringView markup, StringView value, bool color, bool size, bool align, bool leading) {
+    const char16_t* name = attributeName(color, size, align, leading);
+    String out(markup);
+    if (!name) return out;
+    for (size_t start = findAttribute(out, name, 0); start != String::npos;
+         start = findAttribute(out, name, start)) {
+        const size_t end = out.find(u'"', start);
+        if (end == String::npos) break;
+        out.replace(start, end - start, value);
+        start += value.size() + 1;
+    }
+    return out;
+}
+
+String Unicode::TagName(StringView tag) {
+    const size_t slash = tag.find(u"</");
+    const size_t start = slash == StringView::npos ? 1 : slash + 2;
+    if (start > tag.size()) return String();
+    const StringView rest = tag.substr(start);
+    size_t end = rest.find(u' ');
+    if (end == StringView::npos) end = rest.find(u'>');
+    return String(rest.substr(0, end));
 }

@@ -1,0 +1,441 @@
+#include "app/com/dravixapp/StringFunctions.h"
+
+#include <algorithm>
+#include <random>
+
+#include "app/Unicode.h"
+#include "platform/core/Number.h"
+#include "platform/core/Trace.h"
+
+using platform::String;
+using platform::StringView;
+
+namespace com::dravixapp {
+
+namespace {
+
+constexpr char16_t kEnglishEstesna = u'\u2019';
+
+bool isArabicMark(char16_t c) {
+    return (c >= 0x064B && c <= 0x065E) || (c >= 0x0610 && c <= 0x0615) || c == 0x0670 ||
+           (c >= 0x06D6 && c <= 0x06DC) || c == 0x06E2 || c == 0x06E3 || c == 0x200C || c == 0x0640 ||
+           c == u'?';
+}
+
+bool isArabicWordLetter(char16_t c) { return c == u'\u0648' || c == u'\u0627' || c == u'\u0644' || c == u'\u064A'; }
+
+// Groups of characters that a tolerant search treats as one, in lookup order.
+const std::vector<String>& arabicSames() {
+    static const std::vector<String> groups = {
+        u"\u0624\u0648", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"0",
+        u"0\u0660\u06F0", u"1\u0661\u06F1", u"9\u0669\u06F9", u"8\u0668\u06F8", u"7\u0667\u06F7",
+        u"6\u0666\u06F6", u"5\u0665\u06F5", u"4\u0664\u06F4", u"3\u0663\u06F3", u"2\u0662\u06F2",
+        u"\u064A\u06CC\u0649\u0626", u"\u0627\u0625\u0623\u0622?", u"\u06A9\u0643",
+    };
+    return groups;
+}
+
+// Persian yeh and kaf (and alef maksura) to their Arabic forms.
+String kaafYe(StringView text) {
+    String out(text);
+    for (char16_t& c : out) {
+        if (c == u'\u06CC' || c == u'\u0649') {
+            c = u'\u064A';
+        } else if (c == u'\u06A9') {
+            c = u'\u0643';
+        }
+    }
+    return out;
+}
+
+String removeBlanks(StringView text, bool arrows) {
+    String out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == u' ') continue;
+        if (arrows && (c == u'<' || c == u'>')) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// One pattern position of the tolerant search: the characters it accepts.
+struct SearchSlot {
+    char16_t literal = 0;
+    const String* group = nullptr;
+    bool accepts(char16_t c) const { return group ? group->find(c) != String::npos : c == literal; }
+};
+
+// Backtracking match of the slots from `at`, with runs of marks allowed between slots
+// (longest run tried first, as a greedy pattern would). Returns the end or npos.
+size_t matchSlots(StringView text, size_t at, const std::vector<SearchSlot>& slots, size_t k, bool arabic2) {
+    if (k == slots.size()) return at;
+    size_t gapEnd = at;
+    if (k > 0) {
+        while (gapEnd < text.size() &&
+               (isArabicMark(text[gapEnd]) || (arabic2 && isArabicWordLetter(text[gapEnd]))))
+            ++gapEnd;
+    }
+    for (size_t j = gapEnd + 1; j-- > at;) {
+        if (j < text.size() && slots[k].accepts(text[j])) {
+            const size_t end = matchSlots(text, j + 1, slots, k + 1, arabic2);
+            if (end != StringView::npos) return end;
+        }
+    }
+    return StringView::npos;
+}
+
+double roundHalfUp(double v) { return std::floor(v + 0.5); }
+
+}  // namespace
+
+bool StringFunctions::isWhiteSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x00A0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+bool StringFunctions::isPersian(StringView text, double stringLength) {
+    size_t n = text.size();
+    if (platform::number::isNaN(stringLength)) {
+        n = std::min<size_t>(n, 200);
+    } else if (stringLength < static_cast<double>(n)) {
+        n = stringLength <= 0 ? 0 : static_cast<size_t>(std::ceil(stringLength));
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] > 1000 && text[i] != kEnglishEstesna) return true;
+    return false;
+}
+
+bool StringFunctions::isPersian(const String* text, double stringLength) {
+    return text && isPersian(StringView(*text), stringLength);
+}
+
+String StringFunctions::clearSpacesAndTabs(StringView text) { return removeBlanks(text, false); }
+String StringFunctions::clearSpacesAndTabs(const String* text) { return text ? clearSpacesAndTabs(*text) : String(); }
+String StringFunctions::clearSpacesAndTabsAndArrows(StringView text) { return removeBlanks(text, true); }
+
+String StringFunctions::short_(StringView text, int32_t len, StringView removeEntersWith) {
+    String t(text);
+    if (!removeEntersWith.empty()) {
+        for (char16_t& c : t)
+            if (c == u'\r') c = u'\n';
+        String joined;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] == u'\n') {
+                joined.append(removeEntersWith);
+                if (i + 1 < t.size() && t[i + 1] == u'\n') ++i;
+            } else {
+                joined.push_back(t[i]);
+            }
+        }
+        t = std::move(joined);
+    }
+    if (static_cast<int64_t>(t.size()) <= len) return t;
+    const size_t k = static_cast<size_t>(std::max<int32_t>(0, len - 3));
+    const size_t blank = t.find(u' ', k);
+    if (blank == String::npos) return t.substr(0, k) + u"...";
+    return t.substr(0, blank) + u"...";
+}
+
+String StringFunctions::short_(const String* text, int32_t len, StringView removeEntersWith) {
+    return text ? short_(StringView(*text), len, removeEntersWith) : String();
+}
+
+String StringFunctions::makeHTMLWithSize(StringView html, uint32_t size) {
+    return u"<FONT SIZE=\"" + platform::number::toString(size) + u"\">" + String(html) + u"</FONT>";
+}
+
+String StringFunctions::htmlCorrect(StringView html, int32_t linkColor, bool replacePwithEnter, double fontSizeIs) {
+    return Unicode::htmlCorrect(html, linkColor, replacePwithEnter, fontSizeIs);
+}
+
+bool StringFunctions::isArabic(StringView text) {
+    const size_t l = std::min<size_t>(50, text.size());
+    size_t marks = 0;
+    for (size_t i = 0; i + 1 < l; ++i)
+        if (isArabicMark(text[i])) ++marks;
+    return static_cast<double>(marks) > static_cast<double>(l) / 4.0;
+}
+
+std::vector<StringFunctions::SearchPoint> StringFunctions::search(StringView text, StringView word, bool fineAll,
+                                                                  bool arabic, bool arabic2) {
+    std::vector<SearchPoint> found;
+    if (text.empty() || text == u" " || word.empty()) return found;
+    if (!arabic) {
+        for (size_t p = text.find(word); p != StringView::npos; p = text.find(word, p + 1)) {
+            found.push_back({static_cast<int32_t>(p), static_cast<int32_t>(p + word.size())});
+            if (!fineAll) break;
+        }
+        return found;
+    }
+    std::vector<SearchSlot> slots;
+    slots.reserve(word.size());
+    for (char16_t c : word) {
+        SearchSlot slot;
+        slot.literal = c;
+        for (const String& g : arabicSames()) {
+            if (g.find(c) != String::npos) {
+                slot.group = &g;
+                break;
+            }
+        }
+        slots.push_back(slot);
+    }
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t start = from, end = StringView::npos;
+        for (; start < text.size(); ++start) {
+            end = matchSlots(text, start, slots, 0, arabic2);
+            if (end != StringView::npos) break;
+        }
+        if (end == StringView::npos) break;
+        found.push_back({static_cast<int32_t>(start), static_cast<int32_t>(end)});
+        if (!fineAll) break;
+        from = end;
+    }
+    return found;
+}
+
+String StringFunctions::clearDoubleQuartmarksOnJSON(StringView json) {
+    String t(json);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t at = t.find(u"\":\""); at != String::npos; at = t.find(u"\":\"", at)) {
+            const size_t start = at + 3;
+            size_t end = start;
+            while (end < t.size() && t[end] != u'\n' && t[end] != u'\r') {
+                if (t[end] == u'"' && end + 1 < t.size() && t[end + 1] == u'}') break;
+                if (t.compare(end, 3, u"\",\"") == 0) break;
+                ++end;
+            }
+            size_t quote = String::npos;
+            for (size_t i = start; i < end; ++i) {
+                if (t[i] != u'"' || t[i - 1] == u'\\') continue;
+                const bool beforeBrace = i + 1 < t.size() && t[i + 1] == u'}';
+                const bool beforeComma = t.compare(i + 1, 2, u",\"") == 0;
+                if (!beforeBrace && !beforeComma) quote = i;
+            }
+            if (quote != String::npos) {
+                t.insert(quote, 1, u'\\');
+                ++end;
+                changed = true;
+            }
+            at = end;
+        }
+    }
+    return t;
+}
+
+String StringFunctions::jsonCorrector(StringView json) {
+    String out;
+    out.reserve(json.size());
+    for (char16_t c : json) {
+        if (c == u'\n') {
+            out += u" \\n";
+        } else if (c == u'\r') {
+            out += u" \\r";
+        } else if (c == u'\t') {
+            out += u"\\t";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+String StringFunctions::utfToUnicode(StringView text) {
+    auto hex = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
+    String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] == u'u' || text[i] == u'U') && i + 4 < text.size()) {
+            int v = 0;
+            bool ok = true;
+            for (size_t k = 1; k <= 4 && ok; ++k) {
+                const int d = hex(text[i + k]);
+                ok = d >= 0;
+                v = v * 16 + d;
+            }
+            if (ok) {
+                out.push_back(static_cast<char16_t>(v));
+                i += 4;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+String StringFunctions::removeHTML(StringView text) {
+    String out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'<') {
+            const size_t gt = text.find(u'>', i + 1);
+            if (gt != StringView::npos) {
+                i = gt + 1;
+                continue;
+            }
+        }
+        out.push_back(text[i++]);
+    }
+    return out;
+}
+
+String StringFunctions::removeHTML(const String* text) { return text ? removeHTML(StringView(*text)) : String(); }
+
+String StringFunctions::htmlCharacterEncoder(StringView text) {
+    static const std::pair<const char16_t*, const char16_t*> kEntities[] = {
+        {u"&laquo;", u"\u00AB"}, {u"&raquo;", u"\u00BB"}, {u"&nbsp;", u" "},      {u"&lt;", u"<"},
+        {u"&gt;", u">"},         {u"&amp;", u"&"},        {u"&quot;", u"\\\""},   {u"&apos;", u"'"},
+        {u"&cent;", u"\u00A2"},  {u"&pound;", u"\u00A3"}, {u"&yen;", u"\u00A5"},  {u"&euro;", u"\u20AC"},
+        {u"&copy;", u"\u00A9"},  {u"&reg;", u"\u00AE"},   {u"&zwnj;", u" "},
+    };
+    String t(text);
+    for (const auto& [entity, with] : kEntities) t = platform::replaceAll(t, entity, with);
+    return t;
+}
+
+int32_t StringFunctions::compairFarsiString(StringView a, StringView b) {
+    static constexpr StringView kOrder =
+        u"\u0627\u0628\u067E\u062A\u062B\u062C\u0686\u062D\u062E\u062F\u0630\u0631\u0632\u0698\u0633"
+        u"\u0634\u0635\u0636\u0637\u0638\u0639\u063A\u0641\u0642\u0643\u06AF\u0644\u0645\u0646\u0648"
+        u"\u0647\u06CC\u064A";
+    const String la = platform::toLower(a), lb = platform::toLower(b);
+    if (la.empty() && lb.empty()) return 0;
+    if (la.empty()) return -1;
+    if (lb.empty()) return 1;
+    const size_t pa = kOrder.find(kaafYe(StringView(la).substr(0, 1))[0]);
+    const size_t pb = kOrder.find(kaafYe(StringView(lb).substr(0, 1))[0]);
+    if (pa == StringView::npos || pb == StringView::npos) {
+        const int c = la.compare(lb);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+}
+
+int32_t StringFunctions::compairFarsiString(const String* a, const String* b) {
+    return compairFarsiString(a ? StringView(*a) : StringView(), b ? StringView(*b) : StringView());
+}
+
+String StringFunctions::removeNumberFromBegining(StringView text) {
+    const size_t hyphen = text.find(u'-');
+    if (hyphen == StringView::npos) return String(text);
+    for (size_t i = 0; i < hyphen; ++i) {
+        if (platform::number::isNaN(platform::number::toNumber(text.substr(i, 1)))) {
+            platform::trace(u"removeNumberFromBegining: no number before the hyphen in: " + String(text));
+            return String(text);
+        }
+    }
+    return String(text.substr(hyphen + 1));
+}
+
+String StringFunctions::currancyPrint(const platform::Value& value) {
+    const String s = value.toString();
+    const size_t dot = s.find(u'.');
+    const String whole = s.substr(0, dot);
+    String out;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out.push_back(u',');
+        out.push_back(whole[i]);
+    }
+    if (dot != String::npos) {
+        const size_t next = s.find(u'.', dot + 1);
+        out += s.substr(dot, next == String::npos ? String::npos : next - dot);
+    }
+    return out;
+}
+
+uint32_t StringFunctions::returnLasNumberPartInInteger(StringView text) {
+    size_t start = text.size();
+    while (start > 0 && text[start - 1] >= u'0' && text[start - 1] <= u'9') --start;
+    uint32_t v = 0;
+    for (size_t i = start; i < text.size(); ++i) v = v * 10u + static_cast<uint32_t>(text[i] - u'0');
+    return v;
+}
+
+uint32_t StringFunctions::stringToColor(StringView text) {
+    uint32_t acc = 0;
+    for (char16_t c : text) acc = platform::number::toUint32(std::trunc(acc + c * 17.7589894));
+    const uint32_t d = acc % 10;
+    const double redLimit = d <= 3 ? 2752 : 10;
+    const double greenLimit = (d >= 4 && d <= 6) ? 192 : 10;
+    const double blueLimit = d >= 7 ? 192 : 10;
+    const auto red = static_cast<uint32_t>(std::fmod(d * 87789.15484848, redLimit) + 64);
+    const auto green = static_cast<uint32_t>(std::fmod(d * 55.15641498, greenLimit) + 64);
+    const auto blue = static_cast<uint32_t>(std::fmod(d * 99.3894516, blueLimit) + 64);
+    return red * 65536u + green * 256u + blue;
+}
+
+String StringFunctions::randomString(uint32_t length) {
+    static constexpr StringView kChars = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
+    static std::mt19937 rng{std::random_device{}()};
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    String out;
+    out.reserve(length);
+    for (uint32_t i = 0; i < length; ++i)
+        out.push_back(kChars[std::min<size_t>(61, static_cast<size_t>(fraction(rng) * 62))]);
+    return out;
+}
+
+String StringFunctions::removeReservedChar(StringView text, StringView joinChar) {
+    static constexpr StringView kReserved = u"?\"|:*<>/\\";
+    String out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (kReserved.find(c) != StringView::npos) {
+            out.append(joinChar);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+String StringFunctions::removeSpacesFromTwoSides(StringView text) {
+    size_t end = text.size();
+    while (end > 0 && isWhiteSpace(text[end - 1])) --end;
+    size_t start = 0;
+    while (start < end && isWhiteSpace(text[start])) ++start;
+    return String(text.substr(start, end - start));
+}
+
+std::optional<String> StringFunctions::removeSpacesFromTwoSides(const String* text) {
+    if (!text) return std::nullopt;
+    return removeSpacesFromTwoSides(StringView(*text));
+}
+
+String StringFunctions::clearExtraSpaces(StringView text) {
+    String out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (isWhiteSpace(text[i]) && i + 1 < text.size() && isWhiteSpace(text[i + 1])) {
+            while (i < text.size() && isWhiteSpace(text[i])) ++i;
+            out.push_back(u' ');
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    if (!out.empty() && isWhiteSpace(out.back())) out.pop_back();
+    if (!out.empty() && isWhiteSpace(out.front())) out.erase(0, 1);
+    return out;
+}
+
+String StringFunctions::fileSizeInString(double bytes) {
+    using platform::number::toString;
+    if (platform::number::isNaN(bytes)) return String();
+    if (bytes < 1000) return toString(roundHalfUp(bytes)) + u" B";
+    if (bytes < 1000.0 * 1000) return toString(roundHalfUp(bytes / 1000)) + u" K";
+    if (bytes < 1000.0 * 1000 * 1000) return toString(roundHalfUp(bytes / 1000000)) + u" M";
+    return toString(roundHalfUp(bytes / 1000000000)) + u" G";
+}
+
+}  // namespace com::dravixapp

@@ -232,11 +232,56 @@ int Unicode::typeAsNeighbour(char16_t c) {
 
 // ---------------------------------------------------------------- shaping
 
+namespace {
+
+// Membership of a switch set, rebuilt whenever the set's text has changed.
+struct CharSetSnapshot {
+    String source;
+    bool built = false;
+    std::array<uint64_t, 2> ascii{};
+    String other;
+
+    void refresh(const String& set) {
+        if (built && set == source) return;
+        source = set;
+        built = true;
+        ascii = {};
+        other.clear();
+        for (char16_t c : set) {
+            if (c < 128) {
+                ascii[c >> 6] |= uint64_t{1} << (c & 63);
+            } else {
+                other.push_back(c);
+            }
+        }
+    }
+    bool has(char16_t c) const {
+        if (c < 128) return (ascii[c >> 6] >> (c & 63)) & 1;
+        return !other.empty() && other.find(c) != String::npos;
+    }
+};
+
+thread_local CharSetSnapshot notSureSnapshot;
+
+}  // namespace
+
 String Unicode::toUnicode(StringView text, int style) {
     if (text.empty()) return String();
     lastRtlStatus = true;
     const String t = farsiCorrection(text);
     const size_t n = t.size();
+
+    // With the app's switches (no context mode, nothing forced left to right) direction and
+    // joining come straight from the memos; the general path runs the full direction test.
+    const bool general = smartTextAlign || !forceToEnglish.empty();
+    CharSetSnapshot& notSure = notSureSnapshot;
+    notSure.refresh(notSureChars);
+    bool lastLtr = true;
+    auto typeOf = [&](char16_t ch) -> int {
+        if (general) return typeAsNeighbour(ch);
+        const int8_t m = typeHirostic[ch];
+        return m >= 0 ? m : QVDfindeType(ch);
+    };
 
     // Every glyph and every flushed run goes in front of what came before, so the output
     // is written from its right end towards its left.
@@ -265,17 +310,27 @@ String Unicode::toUnicode(StringView text, int style) {
     int prevType = (style & 1) ? 3 : 0;  // nearest earlier character that is not transparent
     for (size_t i = 0; i < n; ++i) {
         const char16_t c = t[i];
-        if (QVDisEnglish(c, t, i, true)) {
+        bool ltr;
+        if (general) {
+            ltr = QVDisEnglish(c, t, i, true);
+        } else {
+            const int8_t m = helperObject[c];
+            ltr = m >= 0 ? m == 1 : directionOf(c, true);
+            if (!notSure.has(c)) lastLtr = ltr;
+        }
+        if (ltr) {
             if (runLength == 0) runStart = i;
             if (c == u'(' || c == u')') {
+                if (!general) lastRtlStatus = lastLtr;
                 auto side = [&](size_t j) {  // 0 neutral, 1 left to right, 2 right to left
                     if (j >= n || t[j] == u' ') return 0;
                     return QVDisEnglish(t[j]) ? 1 : 2;
                 };
                 if (side(i - 1) != 1 && side(i + 1) != 1) mirrored.emplace_back(i, c == u'(' ? u')' : u'(');
+                if (!general) lastLtr = lastRtlStatus;
             }
             ++runLength;
-            const int type = typeAsNeighbour(c);
+            const int type = typeOf(c);
             if (type != 4) prevType = type;
             continue;
         }
@@ -289,10 +344,10 @@ String Unicode::toUnicode(StringView text, int style) {
             prevType = 0;
             continue;
         }
-        const int type = typeAsNeighbour(c);
+        const int type = typeOf(c);
         int nextType = (style & 2) ? 3 : 0;
         for (size_t j = i + 1; j < n; ++j) {
-            const int tj = typeAsNeighbour(t[j]);
+            const int tj = typeOf(t[j]);
             if (tj != 4) {
                 nextType = tj;
                 break;
@@ -309,27 +364,28 @@ String Unicode::toUnicode(StringView text, int style) {
         out[--pos] = glyph;
     }
     flushRun();
+    if (!general) lastRtlStatus = lastLtr;
 
-    // Shift the visual string to the front and fuse lam-alef pairs on the way.
-    const size_t len = n - pos;
-    if (pos > 0) std::copy(out.begin() + static_cast<ptrdiff_t>(pos), out.end(), out.begin());
-    out.resize(UnicodeLaCorrector::laCorrectionInPlace(out.data(), len));
+    // Move the visual string to the front, fusing lam-alef pairs on the way.
+    out.resize(UnicodeLaCorrector::laCorrectionInto(out.data() + pos, n - pos, out.data()));
     if (convertToArabicNumber) out = NumberChange(out);
     return out;
 }
 
 String Unicode::farsiCorrection(StringView text) {
-    String out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c == u'\u0627' && i + 1 < text.size() && text[i + 1] == u'\u0653') {
-            out.push_back(u'\u0622');
-            ++i;
-            continue;
+    String out(text);
+    size_t w = 0;
+    const size_t n = out.size();
+    for (size_t r = 0; r < n; ++r) {
+        const char16_t c = out[r];
+        if (c == u'\u0627' && r + 1 < n && out[r + 1] == u'\u0653') {
+            out[w++] = u'\u0622';
+            ++r;
+        } else {
+            out[w++] = c == u'\u06CC' ? u'\u064A' : c;
         }
-        out.push_back(c == u'\u06CC' ? u'\u064A' : c);
     }
+    out.resize(w);
     return out;
 }
 

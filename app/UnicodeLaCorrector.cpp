@@ -18,7 +18,7 @@ char16_t ligatureOf(char16_t alef, char16_t lam) {
             case u'\uFE84': return u'\uFEF7';
             case u'\uFE82': return u'\uFEF5';
             case u'\uFE88': return u'\uFEF9';
-            default: return 0;  // plain alef with initial lam is fused only before the NBSP removal
+            default: return 0;
         }
     }
     return 0;
@@ -26,39 +26,37 @@ char16_t ligatureOf(char16_t alef, char16_t lam) {
 
 }  // namespace
 
-size_t UnicodeLaCorrector::laCorrectionInPlace(char16_t* s, size_t n) {
-    // Pass 1: plain alef + initial lam, then deletion of no-break spaces. The fusion runs
-    // first, so an alef and a lam that only meet once a no-break space has gone stay apart.
+// The pass is nine replacements in turn: plain alef + initial lam, then the deletion of
+// no-break spaces, then the seven other pairs. One left-to-right sweep gives the same
+// result: a pair never overlaps another (a ligature is neither an alef nor a lam form), and
+// plain alef + initial lam fuses only when the two were adjacent before the deletion.
+size_t UnicodeLaCorrector::laCorrectionInto(const char16_t* src, size_t n, char16_t* dst) {
     size_t w = 0;
+    bool adjacent = false;  // dst[w - 1] stood right before the current unit in the input
     for (size_t r = 0; r < n; ++r) {
-        const char16_t c = s[r];
-        if (c == u'\uFE8E' && r + 1 < n && s[r + 1] == u'\uFEDF') {
-            s[w++] = u'\uFEFB';
-            ++r;
-        } else if (c != u'\u00A0') {
-            s[w++] = c;
+        const char16_t c = src[r];
+        if (c == u'\u00A0') {
+            adjacent = false;
+            continue;
         }
-    }
-    // Pass 2: the other seven pairs. A pair never overlaps another (a ligature is neither an
-    // alef nor a lam form), so one left-to-right pass equals the seven replacements in turn.
-    n = w;
-    w = 0;
-    for (size_t r = 0; r < n; ++r) {
-        const char16_t c = s[r];
-        if (r + 1 < n) {
-            if (char16_t lig = ligatureOf(c, s[r + 1])) {
-                s[w++] = lig;
-                ++r;
+        if (w > 0 && (c == u'\uFEDF' || c == u'\uFEE0')) {
+            const char16_t prev = dst[w - 1];
+            char16_t lig = ligatureOf(prev, c);
+            if (!lig && adjacent && prev == u'\uFE8E' && c == u'\uFEDF') lig = u'\uFEFB';
+            if (lig) {
+                dst[w - 1] = lig;
+                adjacent = true;
                 continue;
             }
         }
-        s[w++] = c;
+        dst[w++] = c;
+        adjacent = true;
     }
     return w;
 }
 
 platform::String UnicodeLaCorrector::laCorrection(platform::StringView text) {
     platform::String out(text);
-    out.resize(laCorrectionInPlace(out.data(), out.size()));
+    out.resize(laCorrectionInto(out.data(), out.size(), out.data()));
     return out;
 }

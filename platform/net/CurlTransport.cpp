@@ -1,0 +1,287 @@
+#include "platform/net/CurlTransport.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Trace.h"
+
+namespace platform {
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+std::string trimAscii(std::string s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+}  // namespace
+
+struct CurlTransport::Transfer {
+    TransferId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpReplySink* sink = nullptr;
+    Bytes postBody;
+    Bytes body;
+    HttpHeaders headers;
+    size_t maxBytes = 0;
+    bool tooLarge = false;
+    bool opened = false;
+    double reportedLoaded = -1;
+    double reportedTotal = -1;
+    double idleMs = 0;
+    curl_off_t uploaded = 0;
+    SteadyClock::time_point lastActivity;
+    bool done = false;
+    int doneCode = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t n = size * count;
+        t->lastActivity = SteadyClock::now();
+        if (t->body.size() + n > t->maxBytes) {
+            t->tooLarge = true;
+            return 0;  // curl stops the transfer with a write error
+        }
+        t->body.insert(t->body.end(), data, data + n);
+        return n;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t n = size * count;
+        t->lastActivity = SteadyClock::now();
+        std::string line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->headers.clear();  // a new response (after a redirect or a 100 Continue)
+        } else if (auto colon = line.find(':'); colon != std::string::npos) {
+            t->headers.emplace_back(fromUtf8(trimAscii(line.substr(0, colon))),
+                                    fromUtf8(trimAscii(line.substr(colon + 1))));
+        }
+        return n;
+    }
+};
+
+CurlTransport::CurlTransport() {
+    globalInit();
+    multi_ = curl_multi_init();
+}
+
+CurlTransport::~CurlTransport() {
+    if (pollId_) FrameLoop::instance().removePoller(pollId_);
+    for (auto& [id, t] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+    transfers_.clear();
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlTransport::ensurePoller() {
+    // Registered afresh whenever work starts from idle, so a frame loop that was reset
+    // between runs still polls us.
+    auto& loop = FrameLoop::instance();
+    if (pollId_) loop.removePoller(pollId_);
+    std::weak_ptr<int> alive = alive_;
+    pollId_ = loop.addPoller([this, alive] {
+        if (!alive.expired()) poll();
+    });
+}
+
+HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, HttpReplySink* sink) {
+    auto t = std::make_unique<Transfer>();
+    t->id = nextId_++;
+    t->sink = sink;
+    t->maxBytes = request.maxReplyBytes;
+    t->idleMs = request.idleTimeoutMs;
+    t->lastActivity = SteadyClock::now();
+    t->easy = curl_easy_init();
+    CURL* e = t->easy;
+
+    std::string url = toUtf8(request.url);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<uintptr_t>(t->id)));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Velandra/1.0");
+    // Only web addresses, also after a redirect: a server cannot send us to file:// or ftp://.
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (request.connectTimeoutMs > 0)
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    if (request.totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxReplyBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+
+    for (const auto& [name, value] : request.headers) {
+        std::string n = toUtf8(name), v = toUtf8(value);
+        // A header may not smuggle further header lines in.
+        if (n.empty() || hasLineBreak(n) || hasLineBreak(v) || n.find(':') != std::string::npos) {
+            trace("HTTP header refused: " + n);
+            continue;
+        }
+        t->headerList = curl_slist_append(t->headerList, (n + ": " + v).c_str());
+    }
+    if (request.method == HttpMethod::Post) {
+        std::string type = request.contentType.empty() ? std::string("application/x-www-form-urlencoded")
+                                                       : toUtf8(request.contentType);
+        if (!hasLineBreak(type)) t->headerList = curl_slist_append(t->headerList, ("Content-Type: " + type).c_str());
+        t->headerList = curl_slist_append(t->headerList, "Expect:");
+        t->postBody = request.body;
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->postBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postBody.empty() ? "" : reinterpret_cast<const char*>(t->postBody.data()));
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    if (t->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    TransferId id = t->id;
+    bool wasIdle = transfers_.empty();
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+    transfers_.emplace(id, std::move(t));
+    if (wasIdle || !pollId_) ensurePoller();
+    return id;
+}
+
+void CurlTransport::drop(TransferId id) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
+    transfers_.erase(it);
+}
+
+void CurlTransport::cancel(TransferId id) { drop(id); }
+
+void CurlTransport::poll() {
+    if (transfers_.empty()) return;
+    auto* multi = static_cast<CURLM*>(multi_);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        char* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        auto it = transfers_.find(static_cast<TransferId>(reinterpret_cast<uintptr_t>(priv)));
+        if (it == transfers_.end()) continue;
+        it->second->done = true;
+        it->second->doneCode = msg->data.result;
+    }
+
+    // Listeners may close or start requests while we report, so walk a snapshot of ids
+    // and look each one up again before touching it.
+    std::vector<TransferId> ids;
+    ids.reserve(transfers_.size());
+    for (const auto& [id, t] : transfers_) ids.push_back(id);
+    auto now = SteadyClock::now();
+    std::weak_ptr<int> alive = alive_;
+    for (TransferId id : ids) {
+        auto find = [&]() -> Transfer* {
+            if (alive.expired()) return nullptr;
+            auto it = transfers_.find(id);
+            return it == transfers_.end() ? nullptr : it->second.get();
+        };
+        Transfer* t = find();
+        if (!t) continue;
+        if (!t->opened) {
+            t->opened = true;
+            t->sink->httpOpened();
+            if (!(t = find())) continue;
+        }
+        curl_off_t length = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        double loaded = double(t->body.size());
+        double total = length > 0 ? double(length) : 0;
+        if (loaded != t->reportedLoaded || total != t->reportedTotal) {
+            bool first = t->reportedLoaded < 0;
+            t->reportedLoaded = loaded;
+            t->reportedTotal = total;
+            // Nothing to tell before the first byte.
+            if (!(first && loaded == 0)) {
+                t->sink->httpProgress(loaded, total);
+                if (!(t = find())) continue;
+            }
+        }
+        curl_off_t sent = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (sent != t->uploaded) {
+            t->uploaded = sent;  // a long upload is not idle
+            t->lastActivity = now;
+        }
+        if (t->done) {
+            finish(id, t->doneCode);
+        } else if (t->idleMs > 0 &&
+                   std::chrono::duration<double, std::milli>(now - t->lastActivity).count() > t->idleMs) {
+            finish(id, CURLE_OPERATION_TIMEDOUT);
+        }
+        if (alive.expired()) return;
+    }
+}
+
+void CurlTransport::finish(TransferId id, int curlCode) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers_.erase(it);
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective);
+    String finalUrl = effective ? fromUtf8(effective) : String();
+    HttpReplySink* sink = t->sink;
+
+    if (curlCode == CURLE_OK && status >= 200 && status < 400) {
+        sink->httpFinished(int(status), std::move(t->headers), std::move(finalUrl), std::move(t->body));
+        return;
+    }
+    std::string why;
+    if (curlCode == CURLE_OK) {
+        why = "HTTP status " + std::to_string(status);
+    } else if (t->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
+        why = "The reply is larger than " + std::to_string(t->maxBytes) + " bytes";
+        status = 0;
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
+        why = "The request timed out";
+        status = 0;
+    } else if (curlCode == CURLE_UNSUPPORTED_PROTOCOL) {
+        why = "Redirect to an address that is not http or https refused";
+        status = 0;
+    } else {
+        why = t->errorText[0] ? t->errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        status = 0;
+    }
+    sink->httpFailed(int(status), std::move(t->headers), fromUtf8(why));
+}
+
+}  // namespace platform

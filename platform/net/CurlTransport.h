@@ -1,0 +1,42 @@
+#pragma once
+// HTTP over libcurl's multi interface, driven from the frame loop: a poller registered with
+// FrameLoop::addPoller advances every transfer without blocking, so answers reach their
+// requests on the loop's thread. Redirects are followed for http and https only; peers and
+// host names are always verified.
+#include <map>
+#include <memory>
+
+#include "platform/net/HttpRequest.h"
+#include "platform/system/FrameLoop.h"
+
+namespace platform {
+
+class CurlTransport : public HttpTransport {
+public:
+    CurlTransport();
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    TransferId start(const HttpRequestData& request, HttpReplySink* sink) override;
+    void cancel(TransferId id) override;
+
+    // One round of work; the frame loop calls it in the input step of each frame.
+    void poll();
+    size_t activeCount() const { return transfers_.size(); }
+
+    struct Transfer;
+
+private:
+    void ensurePoller();
+    void finish(TransferId id, int curlCode);
+    void drop(TransferId id);
+
+    void* multi_ = nullptr;
+    std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
+    TransferId nextId_ = 1;
+    FrameLoop::PollId pollId_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#include "platform/system/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/Trace.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+struct OpenerState {
+    bool recording = std::getenv("VELANDRA_TEST") != nullptr;
+    std::vector<String> recorded;
+    std::string program = "xdg-open";
+    UrlOpener::Launcher launcher;
+};
+
+OpenerState& state() {
+    static OpenerState s;
+    return s;
+}
+
+bool spawnDetached(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        trace("Could not start " + argv[0] + ": " + std::strerror(rc));
+        return false;
+    }
+    // Reaped in the background so no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+constexpr StringView kSchemes[] = {u"http:", u"https:", u"mailto:", u"tel:", u"market:", u"itms-apps:"};
+}  // namespace
+
+bool UrlOpener::isAllowed(StringView url) {
+    for (char16_t c : url)
+        if (c < 0x20 || c == 0x7F) return false;
+    String lower = toLower(url.substr(0, 16));
+    for (StringView scheme : kSchemes)
+        if (startsWith(lower, scheme)) return url.size() > scheme.size();
+    return false;
+}
+
+std::vector<std::string> UrlOpener::commandFor(StringView url) { return {state().program, toUtf8(trim(url))}; }
+
+bool UrlOpener::open(StringView url) {
+    String address = trim(url);
+    if (!isAllowed(address)) {
+        // The address itself may be hostile; only its scheme part goes to the log.
+        String shown = address.substr(0, std::min<size_t>(address.find(u':'), 16));
+        trace(u"Refused to open an address of scheme \"" + shown + u"\"");
+        return false;
+    }
+    auto& s = state();
+    if (s.recording) {
+        s.recorded.push_back(address);
+        return true;
+    }
+    auto argv = commandFor(address);
+    return s.launcher ? s.launcher(argv) : spawnDetached(argv);
+}
+
+void UrlOpener::setRecording(bool on) { state().recording = on; }
+bool UrlOpener::isRecording() { return state().recording; }
+const std::vector<String>& UrlOpener::recorded() { return state().recorded; }
+void UrlOpener::clearRecorded() { state().recorded.clear(); }
+void UrlOpener::setProgram(std::string program) { state().program = std::move(program); }
+void UrlOpener::setLauncher(Launcher launcher) { state().launcher = std::move(launcher); }
+void UrlOpener::reset() { state() = OpenerState{}; }
+
+}  // namespace platform

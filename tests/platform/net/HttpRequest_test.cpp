@@ -1,0 +1,429 @@
+// HttpRequest over libcurl against a real server on 127.0.0.1, and the scripted double.
+#include <httplib.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/core/Trace.h"
+#include "platform/net/FakeHttpTransport.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/system/FrameLoop.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Steps the frame loop until the condition holds, sleeping a little per frame.
+template <class Pred>
+bool stepUntil(Pred done, int maxSteps = 3000) {
+    for (int i = 0; i < maxSteps; ++i) {
+        if (done()) return true;
+        FrameLoop::instance().step();
+        std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+void stepFor(int steps) {
+    for (int i = 0; i < steps; ++i) {
+        FrameLoop::instance().step();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+// Everything a request told its listeners, and on which thread.
+struct Recorder {
+    std::vector<std::string> events;
+    std::vector<std::pair<double, double>> progress;
+    int status = -1;
+    int errorID = -1;
+    bool offThread = false;
+    std::thread::id loopThread = std::this_thread::get_id();
+
+    void attach(HttpRequest& r) {
+        auto note = [this](const char* name) {
+            return [this, name](Event& e) {
+                if (std::this_thread::get_id() != loopThread) offThread = true;
+                events.push_back(name);
+                if (auto* p = e.as<ProgressEvent>()) progress.emplace_back(p->bytesLoaded, p->bytesTotal);
+                if (auto* s = e.as<HttpStatusEvent>()) status = s->status;
+                if (auto* x = e.as<ErrorEvent>()) errorID = x->errorID;
+            };
+        };
+        r.addEventListener(HttpRequest::OPEN, note("open"));
+        r.addEventListener(HttpRequest::PROGRESS, note("progress"));
+        r.addEventListener(HttpRequest::HTTP_STATUS, note("httpStatus"));
+        r.addEventListener(HttpRequest::COMPLETE, note("complete"));
+        r.addEventListener(HttpRequest::IO_ERROR, note("ioError"));
+    }
+    bool finished() const {
+        return !events.empty() && (events.back() == "complete" || events.back() == "ioError");
+    }
+    int count(const std::string& name) const { return int(std::count(events.begin(), events.end(), name)); }
+};
+
+constexpr size_t kBigSize = 2 * 1024 * 1024;
+
+class LocalServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new httplib::Server();
+        auto& s = *server_;
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello, \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "text/plain; charset=utf-8");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Probe") + "|" +
+                                req.body,
+                            "text/plain");
+        });
+        s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        // A large body sent in pieces, so several frames see it grow.
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kBigSize, "application/octet-stream",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         std::string chunk(std::min<size_t>(length, 64 * 1024), char('a' + offset % 26));
+                                         std::this_thread::sleep_for(1ms);
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        });
+        // Answers nothing for a long while.
+        s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
+            res.set_content("late", "text/plain");
+        });
+        // Keeps sending a byte now and then, for a long while.
+        s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (stopping_ || offset > 200) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(20ms);
+                return sink.write("x", 1);
+            });
+        });
+        // Streams until the client goes away; notes when it does.
+        s.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (stopping_ || offset > 200u * 1024 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                std::string chunk(16 * 1024, 'z');
+                std::this_thread::sleep_for(2ms);
+                if (!sink.write(chunk.data(), chunk.size())) {
+                    streamAborted_ = true;
+                    return false;
+                }
+                return true;
+            });
+        });
+        s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        // Points at a socket of ours that only notes whether anyone connected.
+        s.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(ftpPort_) + "/secret");
+        });
+        ftpFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(ftpFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(ftpFd_, 4);
+        socklen_t len = sizeof addr;
+        getsockname(ftpFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        ftpPort_ = ntohs(addr.sin_port);
+        port_ = s.bind_to_any_port("127.0.0.1");
+        thread_ = new std::thread([] { server_->listen_after_bind(); });
+        for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(2ms);
+    }
+
+    static void TearDownTestSuite() {
+        stopping_ = true;
+        server_->stop();
+        thread_->join();
+        delete thread_;
+        delete server_;
+        close(ftpFd_);
+    }
+
+    void SetUp() override {
+        FrameLoop::instance().reset();
+        HttpRequest::resetTransport();
+        streamAborted_ = false;
+    }
+    void TearDown() override { HttpRequest::resetTransport(); }
+
+    static String url(const std::string& path) { return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path); }
+
+    static inline httplib::Server* server_ = nullptr;
+    static inline std::thread* thread_ = nullptr;
+    static inline int port_ = 0;
+    static inline int ftpFd_ = -1;
+    static inline int ftpPort_ = 0;
+    static inline std::atomic<bool> stopping_{false};
+    static inline std::atomic<bool> streamAborted_{false};
+};
+
+TEST_F(LocalServer, GetDeliversTextOnTheLoopThreadInOrder) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    req->load(HttpRequestData::get(url("/hello")));
+    EXPECT_TRUE(rec.events.empty()) << "nothing is told inside load()";
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+
+    EXPECT_EQ(rec.events.front(), "open");
+    EXPECT_EQ(rec.events.back(), "complete");
+    EXPECT_EQ(rec.count("httpStatus"), 1);
+    EXPECT_EQ(rec.status, 200);
+    EXPECT_FALSE(rec.offThread);
+    EXPECT_EQ(req->text(), u"hello, سلام");
+    EXPECT_EQ(req->status(), 200);
+    EXPECT_NE(req->responseHeader(u"content-type").find(u"text/plain"), String::npos);
+    EXPECT_FALSE(req->isLoading());
+}
+
+TEST_F(LocalServer, PostSendsBodyTypeAndHeaders) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    auto data = HttpRequestData::post(url("/echo"), u"{\"AppId\":\"com.example.app\"}", u"application/json");
+    data.headers.emplace_back(u"X-Probe", u"42");
+    req->load(data);
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+    EXPECT_EQ(rec.events.back(), "complete");
+    EXPECT_EQ(req->text(), u"application/json|42|{\"AppId\":\"com.example.app\"}");
+}
+
+TEST_F(LocalServer, HeaderWithLineBreakIsNotSent) {
+    TraceCapture log;
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    auto data = HttpRequestData::post(url("/echo"), u"x");
+    data.headers.emplace_back(u"X-Probe", u"1\r\nX-Evil: 1");
+    req->load(data);
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+    EXPECT_EQ(req->text(), u"application/x-www-form-urlencoded||x");
+    EXPECT_TRUE(log.contains("HTTP header refused"));
+}
+
+TEST_F(LocalServer, LargeBodyReportsGrowingProgressWithTotal) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    auto data = HttpRequestData::get(url("/big"));
+    data.dataFormat = HttpDataFormat::Binary;
+    req->load(data);
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+    ASSERT_EQ(rec.events.back(), "complete");
+    ASSERT_GE(rec.progress.size(), 2u);
+    for (size_t i = 1; i < rec.progress.size(); ++i) EXPECT_GT(rec.progress[i].first, rec.progress[i - 1].first);
+    EXPECT_EQ(rec.progress.back().first, double(kBigSize));
+    EXPECT_EQ(rec.progress.back().second, double(kBigSize));
+    EXPECT_EQ(req->bytes().size(), kBigSize);
+    EXPECT_EQ(req->bytes()[0], 'a');
+}
+
+TEST_F(LocalServer, FailuresAreIoErrors) {
+    // A port nobody listens on: bound once for its number, then released.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int closedPort = ntohs(addr.sin_port);
+    close(fd);
+
+    struct Case {
+        const char* name;
+        String address;
+        int status;
+    };
+    const Case cases[] = {
+        {"404", url("/missing"), 404},
+        {"closed port", fromUtf8("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), 0},
+        {"redirect to file", url("/to-file"), 0},
+        {"redirect to ftp", url("/to-ftp"), 0},
+        {"not a web address", u"file:///etc/passwd", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto req = HttpRequest::create();
+        Recorder rec;
+        rec.attach(*req);
+        req->load(HttpRequestData::get(c.address));
+        EXPECT_TRUE(rec.events.empty());
+        ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+        EXPECT_EQ(rec.events.back(), "ioError");
+        EXPECT_EQ(rec.count("complete"), 0);
+        EXPECT_EQ(rec.errorID, c.status);
+        if (c.status) {
+            EXPECT_EQ(rec.status, c.status);
+        }
+        EXPECT_TRUE(req->bytes().empty()) << "no error page is handed over as a body";
+    }
+    EXPECT_LT(accept(ftpFd_, nullptr, nullptr), 0) << "the ftp redirect was not even tried";
+}
+
+TEST_F(LocalServer, RedirectWithinHttpIsFollowed) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    req->load(HttpRequestData::get(url("/to-hello")));
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+    EXPECT_EQ(rec.events.back(), "complete");
+    EXPECT_EQ(rec.status, 200);
+    EXPECT_TRUE(endsWith(req->responseURL(), u"/hello"));
+}
+
+TEST_F(LocalServer, TimeoutsEndSlowReplies) {
+    struct Case {
+        const char* name;
+        std::string path;
+        double idleMs, totalMs;
+    };
+    const Case cases[] = {
+        {"silent server, idle limit", "/slow", 150, 0},
+        {"trickling server, total limit", "/trickle", 5000, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto req = HttpRequest::create();
+        Recorder rec;
+        rec.attach(*req);
+        auto data = HttpRequestData::get(url(c.path));
+        data.idleTimeoutMs = c.idleMs;
+        data.totalTimeoutMs = c.totalMs;
+        auto started = std::chrono::steady_clock::now();
+        req->load(data);
+        ASSERT_TRUE(stepUntil([&] { return rec.finished(); }, 1500));
+        auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(rec.events.back(), "ioError");
+        EXPECT_LT(took, 2500ms);
+    }
+}
+
+TEST_F(LocalServer, ReplyOverTheCapFails) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    auto data = HttpRequestData::get(url("/big"));
+    data.maxReplyBytes = 100000;
+    req->load(data);
+    ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
+    EXPECT_EQ(rec.events.back(), "ioError");
+    EXPECT_LE(req->bytes().size(), 100000u);
+}
+
+TEST_F(LocalServer, CloseMidDownloadStopsTransferAndEvents) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    // Closing from inside a listener is the hard case.
+    req->addEventListener(HttpRequest::PROGRESS, [&](Event&) { req->close(); });
+    req->load(HttpRequestData::get(url("/stream")));
+    ASSERT_TRUE(stepUntil([&] { return rec.count("progress") > 0; }));
+    size_t seen = rec.events.size();
+    EXPECT_FALSE(req->isLoading());
+    EXPECT_TRUE(stepUntil([&] { return streamAborted_.load(); }, 1000)) << "the server still sends";
+    stepFor(20);
+    EXPECT_EQ(rec.events.size(), seen);
+    EXPECT_EQ(rec.count("progress"), 1);
+}
+
+TEST_F(LocalServer, RequestDroppedInItsOwnListenerAndReloaded) {
+    // A request may be reused from its completion listener, and one may be destroyed there.
+    auto req = HttpRequest::create();
+    int completes = 0;
+    req->addEventListener(HttpRequest::COMPLETE, [&](Event&) {
+        if (++completes == 1) req->load(HttpRequestData::get(url("/hello")));
+    });
+    req->load(HttpRequestData::get(url("/hello")));
+    ASSERT_TRUE(stepUntil([&] { return completes == 2; }));
+
+    auto other = HttpRequest::create();
+    bool heard = false;
+    other->addEventListener(HttpRequest::COMPLETE, [&](Event&) {
+        heard = true;
+        other.reset();
+    });
+    other->load(HttpRequestData::get(url("/hello")));
+    ASSERT_TRUE(stepUntil([&] { return heard; }));
+    stepFor(3);
+}
+
+// ---- the double ----
+
+class FakeTransport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FrameLoop::instance().reset();
+        fake = FakeHttpTransport::install();
+    }
+    void TearDown() override { HttpRequest::resetTransport(); }
+    std::shared_ptr<FakeHttpTransport> fake;
+};
+
+TEST_F(FakeTransport, ScriptedRepliesRecordedRequestsAndOffline) {
+    fake->respond(u"https://example.test/a", FakeHttpReply::text(u"A"));
+    fake->respond(u"https://example.test/gone", FakeHttpReply::text(u"no", 410));
+    struct Case {
+        String address;
+        std::string last;
+        int status;
+    };
+    const Case cases[] = {{u"https://example.test/a", "complete", 200},
+                          {u"https://example.test/gone", "ioError", 410},
+                          {u"https://example.test/unknown", "ioError", 0}};
+    for (const auto& c : cases) {
+        auto req = HttpRequest::create();
+        Recorder rec;
+        rec.attach(*req);
+        req->load(HttpRequestData::get(c.address));
+        EXPECT_TRUE(rec.events.empty());
+        ASSERT_TRUE(stepUntil([&] { return rec.finished(); }, 5));
+        EXPECT_EQ(rec.events.back(), c.last);
+        EXPECT_EQ(rec.errorID == -1 ? 200 : rec.errorID, c.status);
+    }
+    ASSERT_EQ(fake->requests.size(), 3u);
+    EXPECT_EQ(fake->requests[1].url, u"https://example.test/gone");
+}
+
+TEST_F(FakeTransport, HeldRequestClosedBeforeReleaseHearsNothing) {
+    FakeHttpReply held = FakeHttpReply::text(u"late");
+    held.hold = true;
+    fake->respond(u"https://example.test/held", held);
+    auto a = HttpRequest::create(), b = HttpRequest::create();
+    Recorder ra, rb;
+    ra.attach(*a);
+    rb.attach(*b);
+    a->load(HttpRequestData::get(u"https://example.test/held"));
+    b->load(HttpRequestData::get(u"https://example.test/held"));
+    stepFor(3);
+    EXPECT_EQ(fake->pendingCount(), 2u);
+    a->close();
+    EXPECT_EQ(fake->release(u"https://example.test/held", FakeHttpReply::text(u"now")), 1);
+    ASSERT_TRUE(stepUntil([&] { return rb.finished(); }, 5));
+    EXPECT_EQ(b->text(), u"now");
+    EXPECT_TRUE(ra.events.empty());
+    EXPECT_EQ(fake->cancelled, 1);
+}
+
+}  // namespace

@@ -49,9 +49,11 @@ GstPadProbeReturn countBytes(GstPad*, GstPadProbeInfo* info, gpointer data) {
         while (end > now && !shared->bytesSeen.compare_exchange_weak(now, end)) {
         }
     };
-    if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info)) seen(buf);
-    if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info)) {
-        for (guint i = 0; i < gst_buffer_list_length(list); ++i) seen(gst_buffer_list_get(list, i));
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        if (GstBuffer* buf = GST_PAD_PROBE_INFO_BUFFER(info)) seen(buf);
+    } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        if (GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+            for (guint i = 0; i < gst_buffer_list_length(list); ++i) seen(gst_buffer_list_get(list, i));
     }
     return GST_PAD_PROBE_OK;
 }

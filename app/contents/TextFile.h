@@ -1,0 +1,22 @@
+#pragma once
+// Whole text files in one call: UTF-8 in, UTF-8 out.
+#include <filesystem>
+#include <optional>
+
+#include "platform/core/String.h"
+
+namespace contents {
+
+using platform::String;
+
+class TextFile {
+public:
+    // The file's text (a leading byte-order mark dropped), or none with a log line when the
+    // file does not exist or cannot be read.
+    static std::optional<String> load(const std::filesystem::path& file);
+    // Replaces the file's contents with the text as UTF-8 (no byte-order mark). Returns the
+    // write status: "" on success, "Error:" and the reason otherwise. Never throws.
+    static String save(const std::filesystem::path& file, platform::StringView text);
+};
+
+}  // namespace contents

@@ -1,1 +1,148 @@
-int main() { return 0; }
+// velandra: picks a host from its flags. The headless host runs frames on the virtual clock
+// and writes what the stage shows to a PNG.
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "main/DemoScene.h"
+#include "platform/core/String.h"
+#include "platform/core/Trace.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "platform/system/PlatformInfo.h"
+#ifdef VELANDRA_HAVE_SHAPE_COMMAND
+#include "main/ShapeCommand.h"
+#endif
+
+namespace {
+
+constexpr int kMaxFrames = 1000000;
+constexpr int kMaxSide = 16384;
+
+const char* kUsage =
+    "usage: velandra [options]\n"
+    "\n"
+    "  (no options)          open the desktop window\n"
+    "  --headless            run without a window on the virtual clock\n"
+    "  --frames N            frames to run before the shot, and again after each tap (default 1)\n"
+    "  --shot FILE.png       write what the stage shows at the end of the run\n"
+    "  --tap NAME            tap the centre of the visible object with this instance name\n"
+    "                        (repeatable; taps run in order)\n"
+    "  --size WxH            surface size in pixels (default: the design size, 750x1334)\n"
+    "  --platform KIND       platform to report: desktop, android or ios (default desktop)\n"
+    "  --app-dir DIR         the application folder (holding Data/)\n"
+#ifdef VELANDRA_HAVE_SHAPE_COMMAND
+    "  --shape               shape text lines read from standard input\n"
+#endif
+    "  --help                show this help\n";
+
+struct Options {
+    bool help = false, headless = false, shape = false;
+    int frames = 1;
+    int width = 0, height = 0;
+    std::string shot, platform = "desktop", appDir;
+    std::vector<std::string> taps;
+};
+
+bool parseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSize(const std::string& s, int& w, int& h) {
+    auto x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w > 0 && h > 0 && w <= kMaxSide &&
+           h <= kMaxSide;
+}
+
+// Returns an error text, empty when the flags are sound.
+std::string parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--shape") {
+            o.shape = true;
+        } else if (a == "--frames") {
+            if (!value(v) || !parseInt(v, o.frames) || o.frames < 0 || o.frames > kMaxFrames)
+                return "--frames needs a whole number from 0 to " + std::to_string(kMaxFrames);
+        } else if (a == "--shot") {
+            if (!value(o.shot) || o.shot.empty()) return "--shot needs a file name";
+        } else if (a == "--tap") {
+            if (!value(v) || v.empty()) return "--tap needs an instance name";
+            o.taps.push_back(v);
+        } else if (a == "--size") {
+            if (!value(v) || !parseSize(v, o.width, o.height))
+                return "--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxSide);
+        } else if (a == "--platform") {
+            if (!value(o.platform) || (o.platform != "desktop" && o.platform != "android" && o.platform != "ios"))
+                return "--platform needs desktop, android or ios";
+        } else if (a == "--app-dir") {
+            if (!value(o.appDir) || o.appDir.empty()) return "--app-dir needs a folder";
+            std::error_code ec;
+            if (!std::filesystem::is_directory(o.appDir, ec)) return "--app-dir: no such folder: " + o.appDir;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    return {};
+}
+
+int runHeadless(const Options& o) {
+    using platform::PlatformInfo;
+    if (auto kind = PlatformInfo::parseKind(platform::fromUtf8(o.platform))) PlatformInfo::setKind(*kind);
+    if (!o.appDir.empty()) PlatformInfo::setApplicationDirectory(std::filesystem::absolute(o.appDir));
+    platform::HeadlessHost host(velandra::kDesignWidth, velandra::kDesignHeight, o.width, o.height);
+    auto scene = velandra::buildDemoScene(host.stage());
+    host.step(o.frames);
+    bool allFound = true;
+    for (const auto& name : o.taps) {
+        if (!host.tap(platform::fromUtf8(name))) allFound = false;
+        host.step(o.frames > 0 ? o.frames : 1);  // the tap lands in the next frame's input step
+    }
+    if (!o.shot.empty()) {
+        if (!host.writePng(o.shot)) return 1;
+        std::cout << "wrote " << o.shot << " (" << host.stage().surfaceWidth() << "x" << host.stage().surfaceHeight()
+                  << ")\n";
+    }
+    return allFound ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error = parse(argc, argv, o);
+    if (!error.empty()) {
+        std::cerr << "velandra: " << error << "\n(velandra --help lists the options)\n";
+        return 2;
+    }
+    if (o.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (o.shape) {
+#ifdef VELANDRA_HAVE_SHAPE_COMMAND
+        return runShapeCommand(std::cin, std::cout);
+#else
+        std::cerr << "velandra: --shape is not built yet\n";
+        return 1;
+#endif
+    }
+    if (!o.headless) {
+        std::cerr << "velandra: the desktop host is not built yet; use --headless (see --help)\n";
+        return 1;
+    }
+    return runHeadless(o);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "platform/core/Trace.h"
+#include "platform/display/Stage.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "platform/render/Renderer.h"
+#include "platform/system/FrameLoop.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Container> button(const String& name, double x, double y, int& clicks) {
+    auto b = Container::create();
+    b->setName(name);
+    b->graphics().beginFill(0x7CC6A4);
+    b->graphics().drawRoundRect(-50, -20, 100, 40, 40);
+    b->graphics().endFill();
+    b->setX(x);
+    b->setY(y);
+    b->addEventListener(MouseEvent::CLICK, [&clicks](Event&) { ++clicks; });
+    return b;
+}
+
+}  // namespace
+
+TEST(HeadlessHost, TapByNameLandsOnTheNextFrameAtTheObjectsCentre) {
+    // A surface of another shape than the design: taps go through the show-all transform.
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{375, 667}, std::pair{1200, 800}}) {
+        HeadlessHost host(750, 1334, w, h);
+        int clicks = 0, decoyClicks = 0;
+        auto panel = Container::create();
+        panel->setX(100);
+        panel->setScaleX(2);
+        host.stage().addChild(panel);
+        panel->addChild(button(u"ok", 200, 600, clicks));  // stage centre (500, 600)
+        host.stage().addChild(button(u"decoy", 100, 100, decoyClicks));
+        auto hidden = button(u"ok", 100, 1200, decoyClicks);
+        hidden->setVisible(false);
+        host.stage().addChildAt(hidden, 0);  // an invisible namesake is passed over
+
+        ASSERT_TRUE(host.tap(u"ok"));
+        EXPECT_EQ(clicks, 0) << "input waits for the frame's input step";
+        host.step();
+        EXPECT_EQ(clicks, 1) << w << "x" << h;
+        EXPECT_EQ(decoyClicks, 0);
+        EXPECT_EQ(host.stage().surfaceWidth(), w ? w : 750);
+    }
+}
+
+TEST(HeadlessHost, UnknownNameIsReportedAndNothingIsQueued) {
+    HeadlessHost host(100, 100);
+    TraceCapture cap;
+    EXPECT_FALSE(host.tap(u"nowhere"));
+    EXPECT_TRUE(cap.contains("no visible object named nowhere"));
+    EXPECT_EQ(host.find(u"nowhere"), nullptr);
+}
+
+TEST(HeadlessHost, StepsTheVirtualClockAndRendersOnlyWhenAsked) {
+    HeadlessHost host(200, 100, 400, 200);
+    int frames = 0;
+    host.stage().addEventListener(Event::ENTER_FRAME, [&](Event&) { ++frames; });
+    auto box = Shape::create();
+    box->graphics().beginFill(0x336699);
+    box->graphics().drawRect(0, 0, 200, 100);
+    box->graphics().endFill();
+    host.stage().addChild(box);
+    uint64_t before = FrameLoop::instance().frameCount();
+    host.step(12);
+    EXPECT_EQ(FrameLoop::instance().frameCount() - before, 12u);
+    EXPECT_EQ(frames, 12);
+    EXPECT_EQ(host.renderer().image().width(), 0) << "stepping alone renders nothing";
+    const BitmapData& img = host.render();
+    ASSERT_EQ(img.width(), 400);
+    ASSERT_EQ(img.height(), 200);
+    EXPECT_EQ(img.getPixel32(200, 100), 0xFF336699u);
+}
+
+// The executable's headless mode.
+namespace {
+
+struct CommandResult {
+    int code;
+    std::string out;
+};
+
+CommandResult velandra(const std::string& args) {
+    std::string outFile = ::testing::TempDir() + "velandra_out.txt";
+    std::string cmd = std::string("'") + VELANDRA_EXE + "' " + args + " >'" + outFile + "' 2>&1";
+    int st = std::system(cmd.c_str());
+    CommandResult r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, {}};
+    if (FILE* f = std::fopen(outFile.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
+        std::fclose(f);
+    }
+    return r;
+}
+
+std::string shotPath(const char* name) {
+    std::string p = ::testing::TempDir() + name;
+    std::filesystem::remove(p);
+    return p;
+}
+
+}  // namespace
+
+TEST(VelandraHeadless, WritesAShotOfTheStageSize) {
+    for (auto [size, w, h] : {std::tuple{"", 750, 1334}, std::tuple{"--size 480x320", 480, 320}}) {
+        std::string shot = shotPath("velandra_shot.png");
+        CommandResult r = velandra(std::string("--headless --frames 30 --shot '") + shot + "' " + size);
+        ASSERT_EQ(r.code, 0) << r.out;
+        auto img = readPng(shot);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->width(), w);
+        EXPECT_EQ(img->height(), h);
+        std::set<uint32_t> colours;
+        for (int i = 0; i < img->width() * img->height(); i += 97) colours.insert(img->data()[i]);
+        EXPECT_GT(colours.size(), 20u) << "the frame is not blank";
+    }
+}
+
+TEST(VelandraHeadless, TapReachesTheButton) {
+    std::string plain = shotPath("velandra_plain.png"), tapped = shotPath("velandra_tapped.png");
+    ASSERT_EQ(velandra("--headless --frames 5 --shot '" + plain + "'").code, 0);
+    CommandResult r = velandra("--headless --frames 5 --tap button --shot '" + tapped + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto a = readPng(plain), b = readPng(tapped);
+    ASSERT_TRUE(a && b);
+    // Beside the play mark on the button face; the button keeps its place.
+    EXPECT_NE(a->getPixel32(475, 1180), b->getPixel32(475, 1180));
+    EXPECT_EQ(a->getPixel32(20, 20), b->getPixel32(20, 20));
+
+    CommandResult missing = velandra("--headless --frames 1 --tap nothing");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.out.find("no visible object named nothing"), std::string::npos) << missing.out;
+}
+
+TEST(VelandraHeadless, FlagsAndModes) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* says;
+    };
+    for (Case c : {Case{"--help", 0, "--headless"}, Case{"", 1, "desktop host is not built yet"},
+                   Case{"--bogus", 2, "unknown option --bogus"}, Case{"--headless --frames x", 2, "--frames"},
+                   Case{"--headless --size 10by10", 2, "--size"}, Case{"--headless --size 0x5", 2, "--size"},
+                   Case{"--headless --platform toaster", 2, "--platform"},
+                   Case{"--headless --app-dir /no/such/dir", 2, "no such folder"},
+                   Case{"--headless --shot", 2, "--shot"},
+                   Case{"--headless --frames 1 --shot /no/such/dir/x.png", 1, "cannot write"},
+                   Case{"--headless --frames 2 --platform android", 0, ""}}) {
+        CommandResult r = velandra(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    }
+}

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/Trace.h"
+#include "platform/display/Stage.h"
+#include "platform/render/Renderer.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string kFixtures = std::string(VELANDRA_SOURCE_DIR) + "/tests/fixtures/render/";
+
+uint32_t px(const BitmapData& b, int x, int y) { return b.getPixel32(x, y); }
+
+int channelDiff(uint32_t p, uint32_t q) {
+    int d = 0;
+    for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)));
+    return d;
+}
+
+// Near a colour within antialiasing noise.
+::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 3) {
+    if (channelDiff(actual, expected) <= tolerance) return ::testing::AssertionSuccess();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%08X, expected %08X", actual, expected);
+    return ::testing::AssertionFailure() << buf;
+}
+
+std::shared_ptr<Shape> rect(double x, double y, double w, double h, uint32_t colour, double alpha = 1) {
+    auto s = Shape::create();
+    s->graphics().beginFill(colour, alpha);
+    s->graphics().drawRect(x, y, w, h);
+    s->graphics().endFill();
+    return s;
+}
+
+std::shared_ptr<Shape> circle(double x, double y, double r, uint32_t colour, double alpha = 1) {
+    auto s = Shape::create();
+    s->graphics().beginFill(colour, alpha);
+    s->graphics().drawCircle(x, y, r);
+    s->graphics().endFill();
+    return s;
+}
+
+GradientFill gradientBox(bool radial, double x, double y, double w, double h, std::vector<uint32_t> colours,
+                         std::vector<double> alphas) {
+    GradientFill g;
+    g.radial = radial;
+    g.colors = std::move(colours);
+    g.alphas = std::move(alphas);
+    for (size_t i = 0; i < g.colors.size(); ++i) g.ratios.push_back(255.0 * i / (g.colors.size() - 1));
+    g.matrix = {w / 1638.4, 0, 0, h / 1638.4, x + w / 2, y + h / 2};
+    return g;
+}
+
+std::shared_ptr<BitmapData> checker(int n, uint32_t a, uint32_t b) {
+    auto bmp = BitmapData::create(n, n, true, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) bmp->setPixel32(x, y, (x + y) % 2 ? a : b);
+    return bmp;
+}
+
+// Every feature the renderer handles, on one small stage.
+std::shared_ptr<Stage> referenceScene() {
+    auto stage = Stage::create(200, 150);
+    stage->setSurfaceSize(200, 150);
+    stage->color = 0xF4F1EA;
+
+    auto solid = rect(10, 10, 50, 36, 0xE05A47);
+    solid->graphics().lineStyle(3, 0x2F4858);
+    solid->graphics().drawRect(14, 14, 42, 28);  // stroked, unfilled outline
+    stage->addChild(solid);
+
+    auto linear = Shape::create();
+    linear->graphics().beginGradientFill(gradientBox(false, 70, 10, 80, 36, {0x3366CC, 0xFFCC00}, {1, 0.4}));
+    linear->graphics().drawRoundRect(70, 10, 80, 36, 16);
+    linear->graphics().endFill();
+    stage->addChild(linear);
+
+    auto radial = Shape::create();
+    radial->graphics().beginGradientFill(gradientBox(true, 160, 8, 36, 36, {0xFFFFFF, 0x7CC6A4, 0x2A7F62}, {1, 1, 1}));
+    radial->graphics().drawCircle(178, 26, 18);
+    radial->graphics().endFill();
+    stage->addChild(radial);
+
+    // Group alpha: the overlap of the two discs is no darker than the rest.
+    auto faded = Container::create();
+    faded->addChild(circle(25, 80, 16, 0x2A9D8F));
+    faded->addChild(circle(45, 80, 16, 0x2A9D8F));
+    faded->setAlpha(0.5);
+    stage->addChild(faded);
+
+    // Stripes masked by a disc (a clip) and by two discs (a coverage mask).
+    for (int i = 0; i < 2; ++i) {
+        auto stripes = Container::create();
+        for (int k = 0; k < 6; ++k) stripes->addChild(rect(70 + i * 60 + k * 8, 58, 4, 44, 0x6D597A));
+        auto mask = i == 0 ? circle(95, 80, 20, 0xFF00FF) : circle(150, 72, 12, 0xFF00FF);
+        if (i == 1) {
+            mask->graphics().beginFill(0xFF00FF);
+            mask->graphics().drawCircle(162, 90, 12);
+            mask->graphics().endFill();
+        }
+        stage->addChild(mask);
+        stripes->setMask(mask);
+        stage->addChild(stripes);
+    }
+
+    auto bmp = Bitmap::create(checker(4, 0xFF264653, 0xFFE9C46A));
+    bmp->setX(10);
+    bmp->setY(108);
+    bmp->setScaleX(8);
+    bmp->setScaleY(8);
+    bmp->setRotation(0);
+    stage->addChild(bmp);
+
+    auto blurred = rect(60, 112, 28, 28, 0x264653);
+    blurred->setFilters({BlurFilter{8, 8, 2}});
+    stage->addChild(blurred);
+
+    auto grey = rect(100, 112, 28, 28, 0xE76F51);
+    grey->setFilters({ColorMatrixFilter{{0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0, 0, 0, 1, 0}}});
+    stage->addChild(grey);
+
+    auto turned = rect(-14, -14, 28, 28, 0xF4A261, 0.8);
+    turned->setX(164);
+    turned->setY(126);
+    turned->setRotation(30);
+    stage->addChild(turned);
+    return stage;
+}
+
+}  // namespace
+
+TEST(Renderer, MatchesReferenceScene) {
+    auto stage = referenceScene();
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    ASSERT_EQ(img.width(), 200);
+    ASSERT_EQ(img.height(), 150);
+
+    const std::string ref = kFixtures + "scene.png";
+    const char* update = std::getenv("VELANDRA_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(writePng(img, ref));
+        GTEST_SKIP() << "reference rewritten: " << ref;
+    }
+    auto expected = readPng(ref);
+    ASSERT_TRUE(expected) << "missing reference " << ref << " (VELANDRA_UPDATE_REFERENCES=1 writes it)";
+    ASSERT_EQ(expected->width(), img.width());
+    ASSERT_EQ(expected->height(), img.height());
+    int worst = 0, wx = 0, wy = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            int d = channelDiff(img.data()[y * img.width() + x], expected->data()[y * img.width() + x]);
+            if (d > worst) worst = d, wx = x, wy = y;
+        }
+    if (worst > 4) writePng(img, ref + ".actual");
+    EXPECT_LE(worst, 4) << "at " << wx << "," << wy << "; the frame is in " << ref << ".actual";
+}
+
+TEST(Renderer, FeaturesOfReferenceScene) {
+    auto stage = referenceScene();
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    EXPECT_TRUE(near(px(img, 2, 2), 0xFFF4F1EA));       // background
+    EXPECT_TRUE(near(px(img, 30, 30), 0xFFE05A47));     // solid fill
+    EXPECT_TRUE(near(px(img, 14, 28), 0xFF2F4858));     // stroke over it
+    EXPECT_TRUE(near(px(img, 35, 80), px(img, 20, 80), 1));  // group alpha: overlap = single
+    EXPECT_TRUE(near(px(img, 20, 80), 0xFF8FC7BC, 4));  // half of 0x2A9D8F over the background
+    // Mask: stripe inside the disc drawn, outside not, the mask itself never drawn.
+    EXPECT_TRUE(near(px(img, 95, 80), 0xFF6D597A));
+    EXPECT_TRUE(near(px(img, 71, 60), 0xFFF4F1EA));
+    EXPECT_TRUE(near(px(img, 163, 90), 0xFF6D597A));   // second disc of the two-disc mask
+    EXPECT_TRUE(near(px(img, 154, 100), 0xFFF4F1EA));  // stripe between the discs' reach
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ASSERT_GT(channelDiff(px(img, x, y), 0xFFFF00FF), 40) << x << "," << y;
+    // Bitmap scaled 8x without smoothing: hard cells.
+    EXPECT_EQ(px(img, 13, 111), 0xFFE9C46Au);
+    EXPECT_EQ(px(img, 21, 111), 0xFF264653u);
+    // Blur softens the edge and reaches beyond it.
+    EXPECT_TRUE(near(px(img, 74, 126), 0xFF264653, 6));
+    uint32_t edge = px(img, 60, 126), outside = px(img, 57, 126);
+    EXPECT_GT(channelDiff(edge, 0xFF264653), 30);
+    EXPECT_GT(channelDiff(outside, 0xFFF4F1EA), 10);
+    // Colour matrix: grey of 0xE76F51.
+    uint32_t g = px(img, 114, 126);
+    EXPECT_TRUE(near(g, 0xFF000000 | (0x90 << 16) | (0x90 << 8) | 0x90, 3));
+}
+
+TEST(Renderer, SpareRoomShowsStageColourAroundTheDesign) {
+    auto stage = Stage::create(100, 100);
+    stage->setSurfaceSize(300, 100);  // show-all: scale 1, 100 px spare on each side
+    stage->color = 0x112233;
+    stage->addChild(rect(-50, 0, 200, 100, 0xFF0000));  // reaches beyond the design edges
+    stage->addChild(rect(0, 0, 100, 100, 0x00FF00));
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    ASSERT_EQ(img.width(), 300);
+    Point c = stage->stageToSurface().apply({50, 50});
+    EXPECT_EQ(px(img, int(c.x), int(c.y)), 0xFF00FF00u);
+    EXPECT_EQ(px(img, 60, 50), 0xFFFF0000u);   // drawing beyond the design shows in the spare room
+    EXPECT_EQ(px(img, 10, 50), 0xFF112233u);   // nothing drawn there: the stage colour
+    EXPECT_EQ(px(img, 290, 50), 0xFF112233u);
+
+    stage->setSurfaceSize(200, 400);  // scale 2, centred vertically
+    const BitmapData& tall = r.render(*stage);
+    ASSERT_EQ(tall.height(), 400);
+    EXPECT_EQ(px(tall, 100, 40), 0xFF112233u);
+    EXPECT_EQ(px(tall, 100, 200), 0xFF00FF00u);
+}
+
+TEST(Renderer, SkipsHiddenAndDegenerateObjectsAndKeepsDrawing) {
+    auto stage = Stage::create(40, 10);
+    stage->setSurfaceSize(40, 10);
+    stage->color = 0xFFFFFF;
+    auto hidden = rect(0, 0, 10, 10, 0xFF0000);
+    hidden->setVisible(false);
+    auto clear = rect(10, 0, 10, 10, 0xFF0000, 1);
+    clear->setAlpha(0);
+    auto flat = rect(20, 0, 10, 10, 0xFF0000);
+    flat->setScaleX(0);  // a singular matrix must not break the context
+    auto bad = Shape::create();
+    GradientFill g = gradientBox(false, 0, 0, 10, 10, {0xFF0000, 0x0000FF}, {1, 1});
+    g.matrix = {0, 0, 0, 0, 0, 0};
+    bad->graphics().beginGradientFill(g);
+    bad->graphics().drawRect(20, 0, 1, 1);
+    bad->graphics().endFill();
+    for (auto& s : {hidden, clear, flat, bad}) stage->addChild(s);
+    stage->addChild(rect(30, 0, 10, 10, 0x0000FF));
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    EXPECT_EQ(px(img, 5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(px(img, 15, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(px(img, 25, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(px(img, 35, 5), 0xFF0000FFu);
+    // A second frame draws too (the context is still sound).
+    EXPECT_EQ(px(r.render(*stage), 35, 5), 0xFF0000FFu);
+}
+
+TEST(Renderer, MaskFollowsItsOwnTransformAndLeavesNothingOnItsOwn) {
+    auto stage = Stage::create(60, 20);
+    stage->setSurfaceSize(60, 20);
+    stage->color = 0xFFFFFF;
+    auto holder = Container::create();
+    holder->setX(20);
+    stage->addChild(holder);
+    auto content = rect(-20, 0, 60, 20, 0x000000);
+    holder->addChild(content);
+    auto mask = rect(0, 0, 10, 20, 0xFF0000);
+    mask->setX(30);  // in stage space: 30..40; content is in holder space
+    stage->addChild(mask);
+    content->setMask(mask);
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    EXPECT_EQ(px(img, 25, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(px(img, 35, 10), 0xFF000000u);
+    EXPECT_EQ(px(img, 45, 10), 0xFFFFFFFFu);
+    content->setMask(nullptr);  // released: the former mask draws again
+    EXPECT_EQ(px(r.render(*stage), 35, 10), 0xFFFF0000u);
+}
+
+TEST(Renderer, BitmapSmoothingFlag) {
+    auto data = BitmapData::create(2, 1, true, 0);
+    data->setPixel32(0, 0, 0xFF000000);
+    data->setPixel32(1, 0, 0xFFFFFFFF);
+    auto stage = Stage::create(20, 2);
+    stage->setSurfaceSize(20, 2);
+    auto bmp = Bitmap::create(data, false);
+    bmp->setScaleX(10);
+    bmp->setScaleY(2);
+    stage->addChild(bmp);
+    Renderer r;
+    EXPECT_EQ(px(r.render(*stage), 9, 0), 0xFF000000u);
+    bmp->smoothing = true;
+    uint32_t mid = px(r.render(*stage), 9, 0) & 0xFF;
+    EXPECT_GT(mid, 0x10u);
+    EXPECT_LT(mid, 0xF0u);
+    // Pixels changed after a frame show in the next one (the cached surface is refreshed).
+    bmp->smoothing = false;
+    data->setPixel32(0, 0, 0xFF00FF00);
+    EXPECT_EQ(px(r.render(*stage), 2, 0), 0xFF00FF00u);
+}
+
+namespace {
+class Badge : public DisplayObject {
+public:
+    static std::shared_ptr<Badge> create() { return std::shared_ptr<Badge>(new Badge); }
+    bool drawsItself() const override { return true; }
+    void drawSelf(cairo_t* cr) const override {
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_rectangle(cr, 0, 0, 4, 4);
+        cairo_fill(cr);
+    }
+    Rect contentBounds() const override { return {0, 0, 4, 4}; }
+};
+}  // namespace
+
+TEST(Renderer, ObjectsThatDrawThemselvesGetTheirTransform) {
+    auto stage = Stage::create(20, 20);
+    stage->setSurfaceSize(40, 40);  // design scaled 2x
+    stage->color = 0xFFFFFF;
+    auto b = Badge::create();
+    b->setX(5);
+    b->setY(5);
+    stage->addChild(b);
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    EXPECT_EQ(px(img, 9, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(px(img, 11, 11), 0xFF0000FFu);
+    EXPECT_EQ(px(img, 17, 17), 0xFF0000FFu);
+    EXPECT_EQ(px(img, 19, 19), 0xFFFFFFFFu);
+    b->setAlpha(0.5);
+    EXPECT_TRUE(near(px(r.render(*stage), 12, 12), 0xFF7F7FFF, 2));
+}
+
+TEST(DrawInto, UsesTheGivenMatrixInsteadOfTheSourceTransform) {
+    auto holder = Container::create();
+    holder->setX(100);  // ignored: the matrix is the whole transform
+    holder->setAlpha(0.1);
+    holder->setVisible(false);
+    auto child = rect(0, 0, 4, 4, 0xFF0000);
+    child->setX(2);  // a descendant keeps its own
+    holder->addChild(child);
+    BitmapData target(20, 20, true, 0);
+    drawInto(target, *holder, Matrix{2, 0, 0, 2, 1, 1});
+    EXPECT_EQ(target.getPixel32(4, 4), 0u);
+    EXPECT_EQ(target.getPixel32(6, 6), 0xFFFF0000u);
+    EXPECT_EQ(target.getPixel32(12, 8), 0xFFFF0000u);
+    EXPECT_EQ(target.getPixel32(14, 4), 0u);
+    EXPECT_EQ(target.getPixel32(6, 10), 0u);
+
+    BitmapData clipped(20, 20, true, 0);
+    Rect clip{0, 0, 8, 20};
+    drawInto(clipped, *holder, Matrix{2, 0, 0, 2, 1, 1}, 0.5, &clip);
+    EXPECT_EQ(clipped.getPixel32(10, 10), 0u);
+    EXPECT_NEAR(double(clipped.getPixel32(6, 6) >> 24), 128, 2);
+}
+
+TEST(DrawInto, OpaqueTargetStaysOpaque) {
+    BitmapData target(10, 10, false, 0xFF000000);
+    auto s = rect(0, 0, 10, 10, 0xFFFFFF, 0.5);
+    drawInto(target, *s, Matrix{});
+    uint32_t p = target.getPixel32(5, 5);
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_NEAR(double(p & 0xFF), 128, 2);
+}
+
+TEST(DrawBitmapInto, ScalesWithOrWithoutSmoothingAndReadsItselfSafely) {
+    auto src = checker(2, 0xFF000000, 0xFFFFFFFF);
+    BitmapData hard(8, 8, true, 0), soft(8, 8, true, 0);
+    drawBitmapInto(hard, *src, Matrix{4, 0, 0, 4, 0, 0});
+    drawBitmapInto(soft, *src, Matrix{4, 0, 0, 4, 0, 0}, 1, nullptr, true);
+    EXPECT_EQ(hard.getPixel32(3, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(hard.getPixel32(4, 0), 0xFF000000u);
+    uint32_t m = soft.getPixel32(4, 0) & 0xFF;
+    EXPECT_GT(m, 0x10u);
+    EXPECT_LT(m, 0xF0u);
+
+    BitmapData self(4, 1, true, 0);
+    self.setPixel32(0, 0, 0xFFFF0000);
+    drawBitmapInto(self, self, Matrix{1, 0, 0, 1, 2, 0});
+    EXPECT_EQ(self.getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(self.getPixel32(2, 0), 0xFFFF0000u);
+}
+
+TEST(Png, RoundTripAndFailureIsReported) {
+    auto bmp = checker(3, 0x80FF0000, 0xFF00FF00);
+    std::string path = ::testing::TempDir() + "render_roundtrip.png";
+    ASSERT_TRUE(writePng(*bmp, path));
+    auto back = readPng(path);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->width(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_TRUE(near(back->getPixel32(x, y), bmp->getPixel32(x, y), 2));
+
+    TraceCapture cap;
+    EXPECT_FALSE(writePng(*bmp, ::testing::TempDir() + "no/such/folder/x.png"));
+    EXPECT_TRUE(cap.contains("png: cannot write"));
+    std::string junk = ::testing::TempDir() + "render_junk.png";
+    { FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    EXPECT_EQ(readPng(junk), nullptr);
+    EXPECT_TRUE(cap.contains("png: cannot read"));
+}

@@ -6,13 +6,10 @@
 namespace platform {
 
 Application& Application::instance() {
-    // Never destroyed: listeners elsewhere may outlive static destruction order.
-    static Application* app = [] {
-        auto shared = std::make_shared<Application>();
-        static std::shared_ptr<Application> holder = shared;
-        return shared.get();
-    }();
-    return *app;
+    // Shared like every dispatcher, and never destroyed: other statics (the broadcast lists)
+    // may be gone by the time exit handlers run.
+    static auto* holder = new std::shared_ptr<Application>(std::make_shared<Application>());
+    return **holder;
 }
 
 void Application::activate() {

@@ -11,14 +11,17 @@ public:
     static Application& instance();
 
     bool isActive() const { return active_; }
-    // From the host: sends "activate" / "deactivate" to the application and broadcasts them.
+    // From the host: broadcasts "activate" / "deactivate" (the application's own listeners
+    // included), on every call.
     void activate();
     void deactivate();
-    // From the host: sends a cancelable "keyDown"/"keyUp"; returns false when a listener
-    // prevented the default action (for BACK: leaving the app).
+    // From the host (the one entry for keys): sends a cancelable "keyDown"/"keyUp" first to
+    // the frame loop's stage (the focused object, bubbling to the stage), then the same event
+    // to the application's listeners; returns false when a listener prevented the default
+    // action (for BACK: leaving the app).
     bool key(const String& type, uint32_t keyCode, uint32_t charCode = 0);
 
-    // Asks the host to quit (sends "exiting" first).
+    // Asks the host to quit: sends a cancelable "exiting" first; a prevented one keeps the app.
     void exit(int code = 0);
     bool exitRequested() const { return exitRequested_; }
     int exitCode() const { return exitCode_; }

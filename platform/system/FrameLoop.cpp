@@ -20,8 +20,9 @@ void collectClips(const std::shared_ptr<DisplayObject>& obj, std::vector<std::sh
 }  // namespace
 
 FrameLoop& FrameLoop::instance() {
-    static FrameLoop loop;
-    return loop;
+    // Never destroyed: the stage it holds must not outlive the event statics at exit.
+    static auto* loop = new FrameLoop();
+    return *loop;
 }
 
 void FrameLoop::setStage(std::shared_ptr<Stage> stage) { stage_ = std::move(stage); }

@@ -34,8 +34,8 @@ TimerId add(std::function<void()> fn, double ms, bool repeat) {
     if (!(ms >= 0)) ms = 0;  // NaN and negative delays run at the next chance
     TimerId id = s.nextId++;
     // A repeating timer needs a positive period, or it would run without end.
-    double interval = repeat ? std::max(ms, 1.0) : 0;
-    s.timers.emplace(id, Entry{Clock::now() + ms, interval, std::move(fn)});
+    if (repeat) ms = std::max(ms, 1.0);
+    s.timers.emplace(id, Entry{Clock::now() + ms, repeat ? ms : 0, std::move(fn)});
     return id;
 }
 

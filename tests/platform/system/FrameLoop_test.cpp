@@ -1,0 +1,179 @@
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Trace.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Stage.h"
+#include "tests/platform/system/SystemFixture.h"
+
+using namespace platform;
+
+using FrameLoopTest = SystemTest;
+
+namespace {
+struct Ear : EventDispatcher {};
+
+std::shared_ptr<Timeline> framesWithChild(int total, int childFrom, std::vector<std::string>* log) {
+    auto t = std::make_shared<Timeline>();
+    t->totalFrames = total;
+    Placement p;
+    p.depth = 1;
+    p.firstFrame = childFrom;
+    p.lastFrame = total;
+    p.name = u"child";
+    p.make = [log] {
+        if (log) log->push_back("construct child");
+        return std::static_pointer_cast<DisplayObject>(Shape::create());
+    };
+    p.keys.push_back(KeyFrame{childFrom});
+    t->placements.push_back(p);
+    return t;
+}
+}  // namespace
+
+TEST_F(FrameLoopTest, DocumentedOrderOfOneFrame) {
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    std::vector<std::string> log;
+    auto clip = Clip::create();
+    clip->setTimeline(framesWithChild(3, 2, &log));
+    stage->addChild(clip);
+    for (int f = 1; f <= 3; ++f)
+        clip->addFrameScript(f, [&log, f] {
+            log.push_back("script " + std::to_string(f));
+            if (f == 1) callLater([&log] { log.push_back("call later"); });
+        });
+    auto ear = std::make_shared<Ear>();
+    ear->addEventListener(Event::ENTER_FRAME, [&](Event&) { log.push_back("enterFrame"); });
+    ear->addEventListener(Event::EXIT_FRAME, [&](Event&) { log.push_back("exitFrame"); });
+    loop.onRender = [&](Stage&) { log.push_back("render"); };
+    bool polled = false;
+    auto poll = loop.addPoller([&] {
+        if (!polled) log.push_back("poll");
+        polled = true;
+    });
+    loop.post([&] { log.push_back("input"); });
+    setTimeout([&] { log.push_back("timer"); }, 10);
+
+    loop.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"poll", "input", "timer", "enterFrame", "script 1", "exitFrame",
+                                             "call later", "render"}));
+    log.clear();
+    loop.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"enterFrame", "construct child", "script 2", "exitFrame", "render"}));
+    EXPECT_EQ(clip->currentFrame(), 2);
+    EXPECT_EQ(loop.frameCount(), 2u);
+    EXPECT_NEAR(Clock::now(), 2000.0 / 30, 1e-9);
+    loop.removePoller(poll);
+}
+
+TEST_F(FrameLoopTest, OnlyClipsOnTheStageAdvance) {
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    auto on = Clip::create(), off = Clip::create(), nested = Clip::create();
+    on->setTimeline(framesWithChild(5, 5, nullptr));
+    off->setTimeline(framesWithChild(5, 5, nullptr));
+    nested->setTimeline(framesWithChild(5, 5, nullptr));
+    auto holder = Container::create();
+    holder->addChild(nested);
+    stage->addChild(on);
+    stage->addChild(holder);
+    loop.run(3);
+    EXPECT_EQ(on->currentFrame(), 3);
+    EXPECT_EQ(nested->currentFrame(), 3);
+    EXPECT_EQ(off->currentFrame(), 1);
+    // A clip put on the stage shows its first frame and runs its scripts before it moves on.
+    int firstScripts = 0;
+    off->addFrameScript(1, [&] { ++firstScripts; });
+    stage->addChild(off);
+    loop.step();
+    EXPECT_EQ(off->currentFrame(), 1);
+    EXPECT_EQ(firstScripts, 1);
+    loop.step();
+    EXPECT_EQ(off->currentFrame(), 2);
+}
+
+TEST_F(FrameLoopTest, ChildClipsPlacedThisFrameRunTheirFirstScripts) {
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    int childScripts = 0;
+    auto t = std::make_shared<Timeline>();
+    t->totalFrames = 2;
+    Placement p;
+    p.depth = 1;
+    p.firstFrame = 2;
+    p.lastFrame = 2;
+    p.make = [&] {
+        auto c = Clip::create();
+        c->setTimeline(framesWithChild(4, 4, nullptr));
+        c->addFrameScript(1, [&] { ++childScripts; });
+        return std::static_pointer_cast<DisplayObject>(c);
+    };
+    p.keys.push_back(KeyFrame{2});
+    t->placements.push_back(p);
+    auto parent = Clip::create();
+    parent->setTimeline(t);
+    stage->addChild(parent);
+    loop.run(2);
+    EXPECT_EQ(parent->currentFrame(), 2);
+    ASSERT_EQ(parent->numChildren(), 1);
+    EXPECT_EQ(childScripts, 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<Clip>(parent->getChildAt(0))->currentFrame(), 1);
+}
+
+TEST_F(FrameLoopTest, FaultyHandlersNeverStopTheLoop) {
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    auto clip = Clip::create();
+    clip->setTimeline(framesWithChild(3, 3, nullptr));
+    clip->addFrameScript(2, [] { throw std::runtime_error("script fault"); });
+    stage->addChild(clip);
+    auto ear = std::make_shared<Ear>();
+    ear->addEventListener(Event::ENTER_FRAME, [](Event&) { throw std::runtime_error("enterFrame fault"); });
+    int exits = 0;
+    ear->addEventListener(Event::EXIT_FRAME, [&](Event&) { ++exits; });
+    setInterval([] { throw std::logic_error("timer fault"); }, 1);
+    loop.addPoller([] { throw std::runtime_error("poller fault"); });
+    loop.post([] { throw std::runtime_error("posted fault"); });
+    int renders = 0;
+    loop.onRender = [&](Stage&) {
+        ++renders;
+        throw std::runtime_error("render fault");
+    };
+    TraceCapture capture;
+    loop.run(4);
+    EXPECT_EQ(exits, 4);
+    EXPECT_EQ(renders, 4);
+    EXPECT_EQ(clip->currentFrame(), 1);  // 1, 2, 3, then round to 1
+    for (const char* f : {"script fault", "enterFrame fault", "timer fault", "poller fault", "posted fault", "render fault"})
+        EXPECT_TRUE(capture.contains(f)) << f;
+}
+
+TEST_F(FrameLoopTest, WorkPostedFromAnotherThreadRunsInTheNextFrame) {
+    auto& loop = FrameLoop::instance();
+    std::vector<int> got;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) loop.post([&got, i] { got.push_back(i); });
+    });
+    worker.join();
+    loop.step();
+    ASSERT_EQ(got.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(got[i], i);
+}
+
+TEST_F(FrameLoopTest, FrameIntervalFollowsTheStage) {
+    auto& loop = FrameLoop::instance();
+    EXPECT_NEAR(loop.frameInterval(), 1000.0 / 30, 1e-9);
+    auto stage = Stage::create(10, 10);
+    stage->frameRate = 60;
+    loop.setStage(stage);
+    EXPECT_NEAR(loop.frameInterval(), 1000.0 / 60, 1e-9);
+    stage->frameRate = 0;
+    EXPECT_NEAR(loop.frameInterval(), 1000.0 / 30, 1e-9);
+}

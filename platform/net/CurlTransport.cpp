@@ -19,7 +19,9 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool hasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 std::string trimAscii(std::string s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -153,12 +155,14 @@ HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, H
     if (request.method == HttpMethod::Post) {
         std::string type = request.contentType.empty() ? std::string("application/x-www-form-urlencoded")
                                                        : toUtf8(request.contentType);
-        if (!hasLineBreak(type)) t->headerList = curl_slist_append(t->headerList, ("Content-Type: " + type).c_str());
+        if (!hasLineBreak(type))
+            t->headerList = curl_slist_append(t->headerList, ("Content-Type: " + type).c_str());
         t->headerList = curl_slist_append(t->headerList, "Expect:");
         t->postBody = request.body;
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->postBody.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->postBody.empty() ? "" : reinterpret_cast<const char*>(t->postBody.data()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                         t->postBody.empty() ? "" : reinterpret_cast<const char*>(t->postBody.data()));
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
@@ -179,7 +183,9 @@ void CurlTransport::drop(TransferId id) {
     transfers_.erase(it);
 }
 
-void CurlTransport::cancel(TransferId id) { drop(id); }
+void CurlTransport::cancel(TransferId id) {
+    drop(id);
+}
 
 void CurlTransport::poll() {
     if (transfers_.empty()) return;

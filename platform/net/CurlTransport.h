@@ -12,7 +12,7 @@
 namespace platform {
 
 class CurlTransport : public HttpTransport {
-public:
+  public:
     CurlTransport();
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
@@ -27,7 +27,7 @@ public:
 
     struct Transfer;
 
-private:
+  private:
     void ensurePoller();
     void finish(TransferId id, int curlCode);
     void drop(TransferId id);

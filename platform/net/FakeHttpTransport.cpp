@@ -18,7 +18,9 @@ std::shared_ptr<FakeHttpTransport> FakeHttpTransport::install() {
     return t;
 }
 
-void FakeHttpTransport::respond(const String& url, FakeHttpReply reply) { replies_[url] = std::move(reply); }
+void FakeHttpTransport::respond(const String& url, FakeHttpReply reply) {
+    replies_[url] = std::move(reply);
+}
 
 HttpTransport::TransferId FakeHttpTransport::start(const HttpRequestData& request, HttpReplySink* sink) {
     TransferId id = nextId_++;
@@ -84,7 +86,8 @@ void FakeHttpTransport::deliver(TransferId id, FakeHttpReply reply) {
     if (reply.status >= 200 && reply.status < 400) {
         s->httpFinished(reply.status, std::move(reply.headers), std::move(url), std::move(reply.body));
     } else {
-        s->httpFailed(reply.status, std::move(reply.headers), u"HTTP status " + fromUtf8(std::to_string(reply.status)));
+        s->httpFailed(reply.status, std::move(reply.headers),
+                      u"HTTP status " + fromUtf8(std::to_string(reply.status)));
     }
 }
 

@@ -29,7 +29,7 @@ struct FakeHttpReply {
 };
 
 class FakeHttpTransport : public HttpTransport {
-public:
+  public:
     using Handler = std::function<std::optional<FakeHttpReply>(const HttpRequestData&)>;
 
     // Installs a new double as the process-wide transport and returns it.
@@ -50,7 +50,7 @@ public:
     std::vector<HttpRequestData> requests;  // every request started, in order
     int cancelled = 0;                      // how many transfers were cancelled while running
 
-private:
+  private:
     struct Pending {
         HttpRequestData request;
         HttpReplySink* sink;
@@ -59,7 +59,7 @@ private:
 
     std::map<String, FakeHttpReply> replies_;
     Handler handler_;
-    std::map<TransferId, Pending> pending_;  // held
+    std::map<TransferId, Pending> pending_;                         // held
     std::map<TransferId, std::pair<HttpReplySink*, String>> live_;  // sink and address
     TransferId nextId_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

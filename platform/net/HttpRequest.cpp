@@ -8,6 +8,8 @@ namespace platform {
 
 namespace {
 std::shared_ptr<HttpTransport>& currentTransport() {
+    // The loop is made first so it outlives the transport, which unregisters from it.
+    FrameLoop::instance();
     static std::shared_ptr<HttpTransport> t;
     return t;
 }
@@ -28,7 +30,9 @@ void HttpRequest::setTransport(std::shared_ptr<HttpTransport> transport) {
     currentTransport() = std::move(transport);
 }
 
-void HttpRequest::resetTransport() { currentTransport().reset(); }
+void HttpRequest::resetTransport() {
+    currentTransport().reset();
+}
 
 bool HttpRequest::isWebAddress(StringView url) {
     String lower = toLower(url.substr(0, 8));

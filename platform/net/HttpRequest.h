@@ -62,7 +62,7 @@ struct HttpRequestData {
 
 // What a transport tells the request. Called on the loop's thread only.
 class HttpReplySink {
-public:
+  public:
     virtual ~HttpReplySink() = default;
     virtual void httpOpened() = 0;
     virtual void httpProgress(double loaded, double total) = 0;
@@ -72,7 +72,7 @@ public:
 
 // The face behind HttpRequest: libcurl for real, a scripted double in tests.
 class HttpTransport {
-public:
+  public:
     using TransferId = uint64_t;
     virtual ~HttpTransport() = default;
     // Starts a transfer; every answer reaches the sink later, never inside start().
@@ -82,7 +82,7 @@ public:
 };
 
 class HttpRequest : public EventDispatcher, private HttpReplySink {
-public:
+  public:
     HttpRequest();
     ~HttpRequest() override;
     static std::shared_ptr<HttpRequest> create() { return std::make_shared<HttpRequest>(); }
@@ -116,7 +116,7 @@ public:
     static constexpr const char16_t* COMPLETE = u"complete";
     static constexpr const char16_t* IO_ERROR = u"ioError";
 
-private:
+  private:
     void httpOpened() override;
     void httpProgress(double loaded, double total) override;
     void httpFinished(int status, HttpHeaders headers, String finalUrl, Bytes body) override;

@@ -22,7 +22,8 @@ pugi::xml_node at(pugi::xml_node root, std::string_view path) {
     size_t start = 0;
     while (n && start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        std::string part(
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (!part.empty()) n = n.child(part.c_str());
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -39,7 +40,9 @@ String textOf(pugi::xml_node n) {
     return trim(fromUtf8(s));
 }
 
-bool isTrue(const String& s) { return toLower(s) == u"true"; }
+bool isTrue(const String& s) {
+    return toLower(s) == u"true";
+}
 }  // namespace
 
 std::filesystem::path ApplicationDescriptor::defaultPath() {
@@ -60,8 +63,12 @@ const ApplicationDescriptor& ApplicationDescriptor::current() {
     return *slot;
 }
 
-void ApplicationDescriptor::setCurrent(ApplicationDescriptor descriptor) { currentSlot() = std::move(descriptor); }
-void ApplicationDescriptor::resetCurrent() { currentSlot().reset(); }
+void ApplicationDescriptor::setCurrent(ApplicationDescriptor descriptor) {
+    currentSlot() = std::move(descriptor);
+}
+void ApplicationDescriptor::resetCurrent() {
+    currentSlot().reset();
+}
 
 std::expected<ApplicationDescriptor, String> ApplicationDescriptor::load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -75,10 +82,11 @@ std::expected<ApplicationDescriptor, String> ApplicationDescriptor::load(const s
 
 std::expected<ApplicationDescriptor, String> ApplicationDescriptor::parse(std::string_view utf8) {
     auto doc = std::make_shared<pugi::xml_document>();
-    pugi::xml_parse_result r =
-        doc->load_buffer(utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_trim_pcdata, pugi::encoding_utf8);
+    pugi::xml_parse_result r = doc->load_buffer(
+        utf8.data(), utf8.size(), pugi::parse_default | pugi::parse_trim_pcdata, pugi::encoding_utf8);
     if (!r) {
-        return std::unexpected(fromUtf8(std::string(r.description()) + " at byte " + std::to_string(r.offset)));
+        return std::unexpected(
+            fromUtf8(std::string(r.description()) + " at byte " + std::to_string(r.offset)));
     }
     pugi::xml_node root = doc->document_element();
     if (!root) return std::unexpected(String(u"no root element"));

@@ -7,8 +7,8 @@
 //     <id/> <filename/> <name/> <versionNumber/> <versionLabel/>
 //     <initialWindow> <aspectRatio/> <fullScreen/> <depthAndStencil/> ... </initialWindow>
 //     <android> <containsVideo/> <manifestAdditions><![CDATA[ manifest ]]></manifestAdditions> </android>
-//     <iPhone> <InfoAdditions><![CDATA[ plist keys ]]></InfoAdditions> <requestedDisplayResolution/> </iPhone>
-//     <extensions> <extensionID/>... </extensions>
+//     <iPhone> <InfoAdditions><![CDATA[ plist keys ]]></InfoAdditions> <requestedDisplayResolution/>
+//     </iPhone> <extensions> <extensionID/>... </extensions>
 //   </application>
 #include <expected>
 #include <filesystem>
@@ -25,12 +25,12 @@ class xml_document;
 namespace platform {
 
 class ApplicationDescriptor {
-public:
+  public:
     // The descriptor of the running app, read once from defaultPath(). A missing or
     // ill-formed file is logged and gives an empty descriptor (loaded false).
     static const ApplicationDescriptor& current();
     static void setCurrent(ApplicationDescriptor descriptor);
-    static void resetCurrent();  // read again on next use
+    static void resetCurrent();                  // read again on next use
     static std::filesystem::path defaultPath();  // <application folder>/Data/velandra-app.xml
 
     static std::expected<ApplicationDescriptor, String> parse(std::string_view utf8);
@@ -68,7 +68,7 @@ public:
     // ("initialWindow/aspectRatio"); empty when absent.
     String text(std::string_view path) const;
 
-private:
+  private:
     std::shared_ptr<const pugi::xml_document> doc_;
 };
 

@@ -17,8 +17,12 @@ Clipboard& Clipboard::instance() {
     return *c;
 }
 
-void Clipboard::setInstance(std::shared_ptr<Clipboard> clipboard) { current() = std::move(clipboard); }
-void Clipboard::reset() { current().reset(); }
+void Clipboard::setInstance(std::shared_ptr<Clipboard> clipboard) {
+    current() = std::move(clipboard);
+}
+void Clipboard::reset() {
+    current().reset();
+}
 
 void MemoryClipboard::readText(TextCallback done) {
     ++reads_;

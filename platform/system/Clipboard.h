@@ -14,7 +14,7 @@
 namespace platform {
 
 class Clipboard : public EventDispatcher {
-public:
+  public:
     // The text, or nullopt when the clipboard holds no text.
     using TextCallback = std::function<void(std::optional<String>)>;
 
@@ -30,7 +30,7 @@ public:
 
 // Headless and test clipboard.
 class MemoryClipboard : public Clipboard {
-public:
+  public:
     void readText(TextCallback done) override;
     void writeText(const String& text) override;
     void clear() override;
@@ -41,7 +41,7 @@ public:
     const std::optional<String>& contents() const { return text_; }
     int reads() const { return reads_; }
 
-private:
+  private:
     void changed();
     std::optional<String> text_;
     int reads_ = 0;

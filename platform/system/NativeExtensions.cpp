@@ -11,9 +11,13 @@ Value NativeExtension::call(const String& name, const ValueArray& args) {
     return it->second(args);
 }
 
-bool NativeExtension::hasCall(const String& name) const { return calls_.count(name) != 0; }
+bool NativeExtension::hasCall(const String& name) const {
+    return calls_.count(name) != 0;
+}
 
-void NativeExtension::define(const String& name, Call fn) { calls_[name] = std::move(fn); }
+void NativeExtension::define(const String& name, Call fn) {
+    calls_[name] = std::move(fn);
+}
 
 void NativeExtension::defineValue(const String& name, Value result) {
     calls_[name] = [result](const ValueArray&) { return result; };
@@ -30,16 +34,25 @@ std::map<String, Entry>& registry() {
 }
 }  // namespace
 
-String NativeExtensions::normalise(StringView className) { return replaceAll(className, u"::", u"."); }
+String NativeExtensions::normalise(StringView className) {
+    return replaceAll(className, u"::", u".");
+}
 
-void NativeExtensions::add(const String& className, std::shared_ptr<NativeExtension> classObject, Factory factory) {
+void NativeExtensions::add(const String& className, std::shared_ptr<NativeExtension> classObject,
+                           Factory factory) {
     registry()[normalise(className)] = Entry{std::move(classObject), std::move(factory)};
 }
 
-void NativeExtensions::remove(const String& className) { registry().erase(normalise(className)); }
-void NativeExtensions::clear() { registry().clear(); }
+void NativeExtensions::remove(const String& className) {
+    registry().erase(normalise(className));
+}
+void NativeExtensions::clear() {
+    registry().clear();
+}
 
-bool NativeExtensions::has(StringView className) { return registry().count(normalise(className)) != 0; }
+bool NativeExtensions::has(StringView className) {
+    return registry().count(normalise(className)) != 0;
+}
 
 std::shared_ptr<NativeExtension> NativeExtensions::find(StringView className) {
     auto it = registry().find(normalise(className));

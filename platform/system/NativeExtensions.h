@@ -15,7 +15,7 @@
 namespace platform {
 
 class NativeExtension : public EventDispatcher {
-public:
+  public:
     using Call = std::function<Value(const ValueArray& args)>;
 
     // Runs a named call. A name the extension does not have throws a TextError, as calling a
@@ -31,18 +31,19 @@ public:
     // Every call made, in order, with its arguments.
     const std::vector<std::pair<String, ValueArray>>& callLog() const { return log_; }
 
-private:
+  private:
     std::map<String, Call> calls_;
     std::vector<std::pair<String, ValueArray>> log_;
 };
 
 class NativeExtensions {
-public:
+  public:
     using Factory = std::function<std::shared_ptr<NativeExtension>()>;
 
     // The class object answers the class-level calls and sends the class-level notices; the
     // factory (optional) makes instances.
-    static void add(const String& className, std::shared_ptr<NativeExtension> classObject, Factory factory = {});
+    static void add(const String& className, std::shared_ptr<NativeExtension> classObject,
+                    Factory factory = {});
     static void remove(const String& className);
     static void clear();
 

@@ -36,8 +36,12 @@ String desktopOs() {
 }
 }  // namespace
 
-PlatformKind PlatformInfo::kind() { return facts().kind; }
-void PlatformInfo::setKind(PlatformKind kind) { facts().kind = kind; }
+PlatformKind PlatformInfo::kind() {
+    return facts().kind;
+}
+void PlatformInfo::setKind(PlatformKind kind) {
+    facts().kind = kind;
+}
 
 std::optional<PlatformKind> PlatformInfo::parseKind(StringView name) {
     String n = toLower(trim(name));
@@ -49,9 +53,12 @@ std::optional<PlatformKind> PlatformInfo::parseKind(StringView name) {
 
 String PlatformInfo::kindName(PlatformKind kind) {
     switch (kind) {
-        case PlatformKind::Android: return u"android";
-        case PlatformKind::IOS: return u"ios";
-        default: return u"desktop";
+        case PlatformKind::Android:
+            return u"android";
+        case PlatformKind::IOS:
+            return u"ios";
+        default:
+            return u"desktop";
     }
 }
 
@@ -59,8 +66,10 @@ String PlatformInfo::os() {
     auto& f = facts();
     if (f.os) return *f.os;
     switch (f.kind) {
-        case PlatformKind::Android: return u"Linux 5.10.157-android13-4-00001";
-        case PlatformKind::IOS: return u"iPhone OS 16.6 iPhone14,5";
+        case PlatformKind::Android:
+            return u"Linux 5.10.157-android13-4-00001";
+        case PlatformKind::IOS:
+            return u"iPhone OS 16.6 iPhone14,5";
         default: {
             static const String os = desktopOs();
             return os;
@@ -68,11 +77,19 @@ String PlatformInfo::os() {
     }
 }
 
-void PlatformInfo::setOs(String os) { facts().os = std::move(os); }
+void PlatformInfo::setOs(String os) {
+    facts().os = std::move(os);
+}
 
-double PlatformInfo::screenResolutionX() { return facts().resolutionX; }
-double PlatformInfo::screenResolutionY() { return facts().resolutionY; }
-double PlatformInfo::screenDPI() { return facts().dpi; }
+double PlatformInfo::screenResolutionX() {
+    return facts().resolutionX;
+}
+double PlatformInfo::screenResolutionY() {
+    return facts().resolutionY;
+}
+double PlatformInfo::screenDPI() {
+    return facts().dpi;
+}
 
 void PlatformInfo::setScreen(double resolutionX, double resolutionY, double dpi) {
     auto& f = facts();
@@ -81,18 +98,36 @@ void PlatformInfo::setScreen(double resolutionX, double resolutionY, double dpi)
     if (dpi > 0) f.dpi = dpi;
 }
 
-bool PlatformInfo::isDebugger() { return facts().debugger; }
-void PlatformInfo::setDebugger(bool on) { facts().debugger = on; }
-String PlatformInfo::runtimeVersion() { return facts().runtimeVersion; }
-void PlatformInfo::setRuntimeVersion(String text) { facts().runtimeVersion = std::move(text); }
+bool PlatformInfo::isDebugger() {
+    return facts().debugger;
+}
+void PlatformInfo::setDebugger(bool on) {
+    facts().debugger = on;
+}
+String PlatformInfo::runtimeVersion() {
+    return facts().runtimeVersion;
+}
+void PlatformInfo::setRuntimeVersion(String text) {
+    facts().runtimeVersion = std::move(text);
+}
 
-bool PlatformInfo::isApplicationActive() { return Application::instance().isActive(); }
+bool PlatformInfo::isApplicationActive() {
+    return Application::instance().isActive();
+}
 
-String PlatformInfo::applicationId() { return ApplicationDescriptor::current().id; }
-String PlatformInfo::publisherId() { return facts().publisherId; }
-void PlatformInfo::setPublisherId(String id) { facts().publisherId = std::move(id); }
+String PlatformInfo::applicationId() {
+    return ApplicationDescriptor::current().id;
+}
+String PlatformInfo::publisherId() {
+    return facts().publisherId;
+}
+void PlatformInfo::setPublisherId(String id) {
+    facts().publisherId = std::move(id);
+}
 
-std::filesystem::path PlatformInfo::applicationDirectory() { return facts().appDir; }
+std::filesystem::path PlatformInfo::applicationDirectory() {
+    return facts().appDir;
+}
 
 void PlatformInfo::setApplicationDirectory(std::filesystem::path dir) {
     facts().appDir = std::move(dir);

@@ -13,7 +13,7 @@ namespace platform {
 enum class PlatformKind { Desktop, Android, IOS };
 
 class PlatformInfo {
-public:
+  public:
     static PlatformKind kind();
     static void setKind(PlatformKind kind);
     static bool isDesktop() { return kind() == PlatformKind::Desktop; }

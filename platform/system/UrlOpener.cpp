@@ -57,7 +57,9 @@ bool UrlOpener::isAllowed(StringView url) {
     return false;
 }
 
-std::vector<std::string> UrlOpener::commandFor(StringView url) { return {state().program, toUtf8(trim(url))}; }
+std::vector<std::string> UrlOpener::commandFor(StringView url) {
+    return {state().program, toUtf8(trim(url))};
+}
 
 bool UrlOpener::open(StringView url) {
     String address = trim(url);
@@ -76,12 +78,26 @@ bool UrlOpener::open(StringView url) {
     return s.launcher ? s.launcher(argv) : spawnDetached(argv);
 }
 
-void UrlOpener::setRecording(bool on) { state().recording = on; }
-bool UrlOpener::isRecording() { return state().recording; }
-const std::vector<String>& UrlOpener::recorded() { return state().recorded; }
-void UrlOpener::clearRecorded() { state().recorded.clear(); }
-void UrlOpener::setProgram(std::string program) { state().program = std::move(program); }
-void UrlOpener::setLauncher(Launcher launcher) { state().launcher = std::move(launcher); }
-void UrlOpener::reset() { state() = OpenerState{}; }
+void UrlOpener::setRecording(bool on) {
+    state().recording = on;
+}
+bool UrlOpener::isRecording() {
+    return state().recording;
+}
+const std::vector<String>& UrlOpener::recorded() {
+    return state().recorded;
+}
+void UrlOpener::clearRecorded() {
+    state().recorded.clear();
+}
+void UrlOpener::setProgram(std::string program) {
+    state().program = std::move(program);
+}
+void UrlOpener::setLauncher(Launcher launcher) {
+    state().launcher = std::move(launcher);
+}
+void UrlOpener::reset() {
+    state() = OpenerState{};
+}
 
 }  // namespace platform

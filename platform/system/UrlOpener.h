@@ -14,7 +14,7 @@
 namespace platform {
 
 class UrlOpener {
-public:
+  public:
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
 
     // The allow-list check alone (scheme, no control characters, something after the scheme).

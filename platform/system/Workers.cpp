@@ -65,8 +65,12 @@ namespace {
 std::atomic<bool> gWorkersSupported{true};
 }
 
-bool Worker::isSupported() { return gWorkersSupported.load(); }
-void Worker::setSupported(bool on) { gWorkersSupported.store(on); }
+bool Worker::isSupported() {
+    return gWorkersSupported.load();
+}
+void Worker::setSupported(bool on) {
+    gWorkersSupported.store(on);
+}
 
 Worker::Worker(Program program) : program_(std::move(program)) {}
 
@@ -223,7 +227,9 @@ Worker::Program WorkerJobs::program(String incoming, String outgoing) {
 
 // ---- WorkerPool ----
 
-WorkerPool::~WorkerPool() { stop(); }
+WorkerPool::~WorkerPool() {
+    stop();
+}
 
 bool WorkerPool::start(size_t count, ReplyHandler onReply) {
     stop();

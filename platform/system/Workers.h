@@ -44,7 +44,7 @@ struct WorkerMessage {
 };
 
 class MessageChannel : public EventDispatcher {
-public:
+  public:
     enum class Receiver { Loop, Worker };
     enum class State { Open, Closed };
 
@@ -65,7 +65,7 @@ public:
 
     static constexpr const char16_t* CHANNEL_MESSAGE = u"channelMessage";
 
-private:
+  private:
     const Receiver receiver_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
@@ -75,13 +75,15 @@ private:
 };
 
 class Worker : public EventDispatcher {
-public:
+  public:
     enum class State { New, Running, Terminated };
     using Program = std::function<void(Worker& self)>;
 
     explicit Worker(Program program);
     ~Worker() override;  // terminates and joins
-    static std::shared_ptr<Worker> create(Program program) { return std::make_shared<Worker>(std::move(program)); }
+    static std::shared_ptr<Worker> create(Program program) {
+        return std::make_shared<Worker>(std::move(program));
+    }
 
     // Whether background threads may be used; tests switch it off to take the in-process path.
     static bool isSupported();
@@ -103,7 +105,7 @@ public:
 
     static constexpr const char16_t* WORKER_STATE = u"workerState";
 
-private:
+  private:
     void changeState(State s);
 
     Program program_;
@@ -118,13 +120,13 @@ private:
 
 // The "workerState" notice.
 class WorkerStateEvent : public Event {
-public:
+  public:
     WorkerStateEvent(Worker::State state) : Event(Worker::WORKER_STATE), state(state) {}
     Worker::State state;
 };
 
 class WorkerJobs {
-public:
+  public:
     // Runs on a worker thread (or in-process on the loop's thread): takes the payload and the
     // byte buffers of the request, returns the result array and its byte buffers.
     using Job = std::function<WorkerMessage(WorkerMessage payload)>;
@@ -146,7 +148,7 @@ public:
 // N job workers, each with its own request and reply channel. Replies reach `onReply` on the
 // loop's thread with the index of the worker that answered.
 class WorkerPool {
-public:
+  public:
     using ReplyHandler = std::function<void(size_t worker, WorkerMessage reply)>;
 
     WorkerPool() = default;
@@ -165,7 +167,7 @@ public:
     static constexpr const char16_t* REQUESTS = u"requests";
     static constexpr const char16_t* REPLIES = u"replies";
 
-private:
+  private:
     struct Slot {
         std::shared_ptr<Worker> worker;
         std::shared_ptr<MessageChannel> requests;

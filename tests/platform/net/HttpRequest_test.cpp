@@ -1,6 +1,6 @@
 // HttpRequest over libcurl against a real server on 127.0.0.1, and the scripted double.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ struct Recorder {
 constexpr size_t kBigSize = 2 * 1024 * 1024;
 
 class LocalServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         server_ = new httplib::Server();
         auto& s = *server_;
@@ -80,9 +80,9 @@ protected:
             res.set_content("hello, \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "text/plain; charset=utf-8");
         });
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Probe") + "|" +
-                                req.body,
-                            "text/plain");
+            res.set_content(
+                req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Probe") + "|" + req.body,
+                "text/plain");
         });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -92,7 +92,8 @@ protected:
         s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(kBigSize, "application/octet-stream",
                                      [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         std::string chunk(std::min<size_t>(length, 64 * 1024), char('a' + offset % 26));
+                                         std::string chunk(std::min<size_t>(length, 64 * 1024),
+                                                           char('a' + offset % 26));
                                          std::this_thread::sleep_for(1ms);
                                          return sink.write(chunk.data(), chunk.size());
                                      });
@@ -115,21 +116,23 @@ protected:
         });
         // Streams until the client goes away; notes when it does.
         s.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (stopping_ || offset > 200u * 1024 * 1024) {
-                    sink.done();
-                    return true;
-                }
-                std::string chunk(16 * 1024, 'z');
-                std::this_thread::sleep_for(2ms);
-                if (!sink.write(chunk.data(), chunk.size())) {
-                    streamAborted_ = true;
-                    return false;
-                }
-                return true;
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (stopping_ || offset > 200u * 1024 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 std::string chunk(16 * 1024, 'z');
+                                                 std::this_thread::sleep_for(2ms);
+                                                 if (!sink.write(chunk.data(), chunk.size())) {
+                                                     streamAborted_ = true;
+                                                     return false;
+                                                 }
+                                                 return true;
+                                             });
         });
-        s.Get("/to-hello", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        s.Get("/to-hello",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
@@ -167,7 +170,9 @@ protected:
     }
     void TearDown() override { HttpRequest::resetTransport(); }
 
-    static String url(const std::string& path) { return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path); }
+    static String url(const std::string& path) {
+        return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
+    }
 
     static inline httplib::Server* server_ = nullptr;
     static inline std::thread* thread_ = nullptr;
@@ -232,7 +237,8 @@ TEST_F(LocalServer, LargeBodyReportsGrowingProgressWithTotal) {
     ASSERT_TRUE(stepUntil([&] { return rec.finished(); }));
     ASSERT_EQ(rec.events.back(), "complete");
     ASSERT_GE(rec.progress.size(), 2u);
-    for (size_t i = 1; i < rec.progress.size(); ++i) EXPECT_GT(rec.progress[i].first, rec.progress[i - 1].first);
+    for (size_t i = 1; i < rec.progress.size(); ++i)
+        EXPECT_GT(rec.progress[i].first, rec.progress[i - 1].first);
     EXPECT_EQ(rec.progress.back().first, double(kBigSize));
     EXPECT_EQ(rec.progress.back().second, double(kBigSize));
     EXPECT_EQ(req->bytes().size(), kBigSize);
@@ -372,7 +378,7 @@ TEST_F(LocalServer, RequestDroppedInItsOwnListenerAndReloaded) {
 // ---- the double ----
 
 class FakeTransport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FrameLoop::instance().reset();
         fake = FakeHttpTransport::install();

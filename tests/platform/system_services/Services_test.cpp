@@ -1,9 +1,9 @@
 // Clipboard double, platform facts, native extension registry, application descriptor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -56,8 +56,10 @@ TEST(PlatformInfoTest, KindIsReportedAndOsTextFollowsIt) {
         String flag;
         std::optional<PlatformKind> kind;
     };
-    const Case cases[] = {{u"desktop", PlatformKind::Desktop}, {u"Android", PlatformKind::Android},
-                          {u" ios ", PlatformKind::IOS},         {u"windows", std::nullopt},
+    const Case cases[] = {{u"desktop", PlatformKind::Desktop},
+                          {u"Android", PlatformKind::Android},
+                          {u" ios ", PlatformKind::IOS},
+                          {u"windows", std::nullopt},
                           {u"", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(PlatformInfo::parseKind(c.flag), c.kind) << toUtf8(c.flag);
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <sstream>
 #include <thread>
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class Opener : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { UrlOpener::reset(); }
     void TearDown() override { UrlOpener::reset(); }
 };
@@ -93,10 +93,11 @@ TEST_F(Opener, RealLaunchPassesTheAddressAsOneArgumentWithoutAShell) {
     UrlOpener::setRecording(false);
     UrlOpener::setProgram(script.string());
 
-    std::string hostile = "https://example.test/?q=$(touch " + marker.string() + ")&r=`touch " + marker.string() +
-                          "`;touch " + marker.string();
+    std::string hostile = "https://example.test/?q=$(touch " + marker.string() + ")&r=`touch " +
+                          marker.string() + "`;touch " + marker.string();
     ASSERT_TRUE(UrlOpener::open(fromUtf8(hostile)));
-    for (int i = 0; i < 400 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(out));
     std::ifstream in(out);
     std::stringstream got;

@@ -30,7 +30,7 @@ constexpr int32_t kDouble = 7;
 constexpr int32_t kThrows = 8;
 
 class Workers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FrameLoop::instance().reset();
         Worker::setSupported(true);
@@ -39,8 +39,9 @@ protected:
         WorkerJobs::add(kDouble, [](WorkerMessage in) {
             auto tid = std::hash<std::thread::id>{}(std::this_thread::get_id());
             for (auto& b : in.bytes) std::reverse(b.begin(), b.end());
-            return WorkerMessage{Value(ValueArray{Value(in.value.toNumber() * 2), Value(double(tid % 1000003))}),
-                                 std::move(in.bytes)};
+            return WorkerMessage{
+                Value(ValueArray{Value(in.value.toNumber() * 2), Value(double(tid % 1000003))}),
+                std::move(in.bytes)};
         });
         WorkerJobs::add(kThrows, [](WorkerMessage) -> WorkerMessage { throw TextError(u"picture broken"); });
     }

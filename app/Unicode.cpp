@@ -105,10 +105,16 @@ UnicodeLetterTable buildTable(bool numCorrection) {
     return t;
 }
 
-inline bool contains(const String& set, char16_t c) { return set.find(c) != String::npos; }
+inline bool contains(const String& set, char16_t c) {
+    return set.find(c) != String::npos;
+}
 
-inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool isHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool isLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -211,7 +217,12 @@ bool Unicode::QVDisEnglish(char16_t c, StringView whole, size_t index, bool hasW
             // is not floating itself; at the end of the text, the last decided direction.
             bool result = lastRtlStatus;
             size_t j = index + 1;
-            while (j < whole.size() && contains(floatingChars, whole[j])) ++j;
+            if (index < floatScanEnd_) {
+                j = floatScanEnd_;  // a run of floating characters is scanned once
+            } else {
+                while (j < whole.size() && contains(floatingChars, whole[j])) ++j;
+                floatScanEnd_ = j;
+            }
             if (j < whole.size()) {
                 const char16_t d = whole[j];
                 result = (contains(forceToEnglish, d) || contains(adad, d)) ? true : directionOf(d, true);
@@ -308,6 +319,10 @@ String Unicode::toUnicode(StringView text, int style) {
     };
 
     int prevType = (style & 1) ? 3 : 0;  // nearest earlier character that is not transparent
+    const int endType = (style & 2) ? 3 : 0;
+    size_t nextPos = 0;
+    int nextTypeFound = endType;
+    floatScanEnd_ = 0;
     for (size_t i = 0; i < n; ++i) {
         const char16_t c = t[i];
         bool ltr;
@@ -345,14 +360,14 @@ String Unicode::toUnicode(StringView text, int style) {
             continue;
         }
         const int type = typeOf(c);
-        int nextType = (style & 2) ? 3 : 0;
-        for (size_t j = i + 1; j < n; ++j) {
-            const int tj = typeOf(t[j]);
-            if (tj != 4) {
-                nextType = tj;
-                break;
-            }
+        // Nearest later character that is not transparent. A scan is reused while i stays
+        // before the character it found, so a long run of marks costs one scan, not one each.
+        if (nextPos <= i) {
+            nextPos = i + 1;
+            while (nextPos < n && typeOf(t[nextPos]) == 4) ++nextPos;
+            nextTypeFound = nextPos < n ? typeOf(t[nextPos]) : endType;
         }
+        const int nextType = nextTypeFound;
         const int form = ((nextType & 1) && (type & 2) ? 2 : 0) + ((type & 1) && (prevType & 2) ? 1 : 0);
         if (type != 4) prevType = type;
         if (c == halfSpace1 || c == halfSpace2) continue;  // separates the joining, shows nothing
@@ -449,7 +464,9 @@ std::vector<int32_t> Unicode::getChars(StringView text, char16_t c) {
 
 namespace {
 
-inline char16_t lowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+inline char16_t lowerAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool matchesAt(StringView text, size_t i, StringView pattern, bool anyCase) {
     if (i + pattern.size() > text.size()) return false;
@@ -495,15 +512,15 @@ String replaceTags(StringView text, StringView name, TagKind kind, StringView wi
             }
             if (ok && matchesAt(text, j, name, true)) {
                 const size_t gt = text.find(u'>', j + name.size());
-                if (gt != StringView::npos) {
-                    out.append(with);
-                    i = gt + 1;
-                    continue;
-                }
+                if (gt == StringView::npos) break;  // no tag can close after this point
+                out.append(with);
+                i = gt + 1;
+                continue;
             }
         }
         out.push_back(text[i++]);
     }
+    if (i < text.size()) out.append(text.substr(i));
     return out;
 }
 
@@ -563,9 +580,12 @@ String Unicode::htmlCorrect(StringView html, int32_t linkColor, bool replacePwit
     t = replaceText(t, u";\">", u"\">", false);
     t = replaceText(t, u"</span>", u"</FONT>", true);
     const std::pair<const char16_t*, double> sizes[] = {
-        {u"xx-small", std::max(1.0, s - 10)}, {u"x-small", std::max(1.0, s - 5)},
-        {u"small", std::max(1.0, s - 2)},     {u"large", s + 2},
-        {u"x-large", s + 5},                  {u"xx-large", s + 10},
+        {u"xx-small", std::max(1.0, s - 10)},
+        {u"x-small", std::max(1.0, s - 5)},
+        {u"small", std::max(1.0, s - 2)},
+        {u"large", s + 2},
+        {u"x-large", s + 5},
+        {u"xx-large", s + 10},
     };
     for (const auto& [name, v] : sizes)
         t = replaceText(t, u"<span style=\"font-size:" + String(name) + u"\">", sizeTag(v), true);
@@ -617,7 +637,8 @@ String Unicode::getPorp(StringView markup, bool color, bool size, bool align, bo
     return upper.substr(start, end == String::npos ? String::npos : end - start);
 }
 
-String Unicode::setPorp(StringView markup, StringView value, bool color, bool size, bool align, bool leading) {
+String Unicode::setPorp(StringView markup, StringView value, bool color, bool size, bool align,
+                        bool leading) {
     const char16_t* name = attributeName(color, size, align, leading);
     String out(markup);
     if (!name) return out;

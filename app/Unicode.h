@@ -23,7 +23,7 @@ struct UnicodeLetterEntry {
 
 // The letter table: one-character keys to entries, read by array index.
 class UnicodeLetterTable {
-public:
+  public:
     // nullptr when the character is not a key.
     const UnicodeLetterEntry* find(char16_t key) const {
         int slot = -1;
@@ -44,7 +44,7 @@ public:
 
     void add(char16_t key, platform::StringView entry);
 
-private:
+  private:
     std::vector<char16_t> keys_;
     std::vector<UnicodeLetterEntry> entries_;
     std::array<uint8_t, 256> latin_{};   // slot + 1 for U+0000..U+00FF, 0 = no entry
@@ -52,7 +52,7 @@ private:
 };
 
 class Unicode {
-public:
+  public:
     explicit Unicode(bool numCorrection = true);
 
     // ---- letter table and joining types
@@ -105,7 +105,7 @@ public:
                                     bool size = false, bool align = false, bool leading = false);
     static platform::String TagName(platform::StringView tag);
 
-private:
+  private:
     bool QVDisEnglish(char16_t c, platform::StringView whole = {}, size_t index = 0, bool hasWhole = false,
                       bool lookingForard = false);
     bool directionOf(char16_t c, bool lookingForard);
@@ -114,6 +114,8 @@ private:
     // Memos, one slot per UTF-16 code unit, -1 until asked.
     std::vector<int8_t> typeHirostic;
     std::vector<int8_t> helperObject;
+    // End of the last scanned run of floating characters (context mode), reset per line.
+    size_t floatScanEnd_ = 0;
     // Reverse map for revertConvert, built with the table.
     std::vector<std::pair<char16_t, char16_t>> revertMap_;
 };

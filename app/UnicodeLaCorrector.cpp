@@ -6,19 +6,28 @@ namespace {
 char16_t ligatureOf(char16_t alef, char16_t lam) {
     if (lam == u'\uFEE0') {  // medial lam: final ligature
         switch (alef) {
-            case u'\uFE84': return u'\uFEF8';
-            case u'\uFE88': return u'\uFEFA';
-            case u'\uFE82': return u'\uFEF6';
-            case u'\uFE8E': return u'\uFEFC';
-            default: return 0;
+            case u'\uFE84':
+                return u'\uFEF8';
+            case u'\uFE88':
+                return u'\uFEFA';
+            case u'\uFE82':
+                return u'\uFEF6';
+            case u'\uFE8E':
+                return u'\uFEFC';
+            default:
+                return 0;
         }
     }
     if (lam == u'\uFEDF') {  // initial lam: isolated ligature
         switch (alef) {
-            case u'\uFE84': return u'\uFEF7';
-            case u'\uFE82': return u'\uFEF5';
-            case u'\uFE88': return u'\uFEF9';
-            default: return 0;
+            case u'\uFE84':
+                return u'\uFEF7';
+            case u'\uFE82':
+                return u'\uFEF5';
+            case u'\uFE88':
+                return u'\uFEF9';
+            default:
+                return 0;
         }
     }
     return 0;

@@ -6,7 +6,7 @@
 #include "platform/core/String.h"
 
 class UnicodeLaCorrector {
-public:
+  public:
     static platform::String laCorrection(platform::StringView text);
     // Reads n units at src and writes the result at dst (dst may equal src or lie before
     // it in the same buffer); returns the result's length.

@@ -16,9 +16,12 @@ using platform::String;
 
 // A mixed paragraph: Persian words, half spaces, Persian and ASCII digits, brackets, punctuation.
 constexpr const char* kParagraph =
-    "هوش و استعداد کودک را باید با دقت و حوصله ارزیابی کرد. والدین می‌توانند با بازی‌های ساده، "
-    "خواندن کتاب و گفت‌وگوی روزانه به رشد ذهنی فرزندشان کمک کنند. در این برنامه ۱۲ مقاله آموزشی، "
-    "ویدئوهای انگیزشی و جدول ارزیابی (نسخه 2.5) آماده شده است؛ هر بخش حدود ۱۵ دقیقه وقت می‌گیرد.";
+    "هوش و استعداد کودک را باید با دقت و حوصله ارزیابی کرد. والدین می‌توانند با بازی‌های "
+    "ساده، "
+    "خواندن کتاب و گفت‌وگوی روزانه به رشد ذهنی فرزندشان کمک کنند. در این برنامه ۱۲ مقاله "
+    "آموزشی، "
+    "ویدئوهای انگیزشی و جدول ارزیابی (نسخه 2.5) آماده شده است؛ هر بخش حدود ۱۵ دقیقه وقت "
+    "می‌گیرد.";
 
 struct Corpus {
     std::vector<String> lines;
@@ -69,8 +72,9 @@ const Corpus& paragraphCorpus() {
 }
 
 void setRate(benchmark::State& state, const Corpus& c) {
-    state.counters["cp/s"] = benchmark::Counter(static_cast<double>(c.codePoints) * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["cp/s"] =
+        benchmark::Counter(static_cast<double>(c.codePoints) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 void runUnicode(benchmark::State& state, const Corpus& c) {
@@ -95,10 +99,18 @@ void runFribidi(benchmark::State& state, const Corpus& c) {
     setRate(state, c);
 }
 
-void BM_toUnicode_words(benchmark::State& s) { runUnicode(s, wordCorpus()); }
-void BM_fribidi_words(benchmark::State& s) { runFribidi(s, wordCorpus()); }
-void BM_toUnicode_paragraph(benchmark::State& s) { runUnicode(s, paragraphCorpus()); }
-void BM_fribidi_paragraph(benchmark::State& s) { runFribidi(s, paragraphCorpus()); }
+void BM_toUnicode_words(benchmark::State& s) {
+    runUnicode(s, wordCorpus());
+}
+void BM_fribidi_words(benchmark::State& s) {
+    runFribidi(s, wordCorpus());
+}
+void BM_toUnicode_paragraph(benchmark::State& s) {
+    runUnicode(s, paragraphCorpus());
+}
+void BM_fribidi_paragraph(benchmark::State& s) {
+    runFribidi(s, paragraphCorpus());
+}
 
 BENCHMARK(BM_toUnicode_words);
 BENCHMARK(BM_fribidi_words);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unordered_map>
 
 #include "app/Unicode.h"
 #include "platform/core/Number.h"
@@ -22,15 +23,37 @@ bool isArabicMark(char16_t c) {
            c == u'?';
 }
 
-bool isArabicWordLetter(char16_t c) { return c == u'\u0648' || c == u'\u0627' || c == u'\u0644' || c == u'\u064A'; }
+bool isArabicWordLetter(char16_t c) {
+    return c == u'\u0648' || c == u'\u0627' || c == u'\u0644' || c == u'\u064A';
+}
 
 // Groups of characters that a tolerant search treats as one, in lookup order.
 const std::vector<String>& arabicSames() {
     static const std::vector<String> groups = {
-        u"\u0624\u0648", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"0",
-        u"0\u0660\u06F0", u"1\u0661\u06F1", u"9\u0669\u06F9", u"8\u0668\u06F8", u"7\u0667\u06F7",
-        u"6\u0666\u06F6", u"5\u0665\u06F5", u"4\u0664\u06F4", u"3\u0663\u06F3", u"2\u0662\u06F2",
-        u"\u064A\u06CC\u0649\u0626", u"\u0627\u0625\u0623\u0622?", u"\u06A9\u0643",
+        u"\u0624\u0648",
+        u"1",
+        u"2",
+        u"3",
+        u"4",
+        u"5",
+        u"6",
+        u"7",
+        u"8",
+        u"9",
+        u"0",
+        u"0\u0660\u06F0",
+        u"1\u0661\u06F1",
+        u"9\u0669\u06F9",
+        u"8\u0668\u06F8",
+        u"7\u0667\u06F7",
+        u"6\u0666\u06F6",
+        u"5\u0665\u06F5",
+        u"4\u0664\u06F4",
+        u"3\u0663\u06F3",
+        u"2\u0662\u06F2",
+        u"\u064A\u06CC\u0649\u0626",
+        u"\u0627\u0625\u0623\u0622?",
+        u"\u06A9\u0643",
     };
     return groups;
 }
@@ -67,25 +90,39 @@ struct SearchSlot {
 };
 
 // Backtracking match of the slots from `at`, with runs of marks allowed between slots
-// (longest run tried first, as a greedy pattern would). Returns the end or npos.
-size_t matchSlots(StringView text, size_t at, const std::vector<SearchSlot>& slots, size_t k, bool arabic2) {
-    if (k == slots.size()) return at;
-    size_t gapEnd = at;
-    if (k > 0) {
-        while (gapEnd < text.size() &&
-               (isArabicMark(text[gapEnd]) || (arabic2 && isArabicWordLetter(text[gapEnd]))))
-            ++gapEnd;
-    }
-    for (size_t j = gapEnd + 1; j-- > at;) {
-        if (j < text.size() && slots[k].accepts(text[j])) {
-            const size_t end = matchSlots(text, j + 1, slots, k + 1, arabic2);
-            if (end != StringView::npos) return end;
-        }
-    }
-    return StringView::npos;
-}
+// (longest run tried first, as a greedy pattern would). Returns the end or npos. The answer
+// for (at, k) never changes within one search, so it is memoised: a word of repeated gap
+// letters cannot make the backtracking exponential.
+struct SlotMatcher {
+    StringView text;
+    const std::vector<SearchSlot>& slots;
+    bool arabic2;
+    std::unordered_map<uint64_t, size_t> memo;
 
-double roundHalfUp(double v) { return std::floor(v + 0.5); }
+    size_t match(size_t at, size_t k) {
+        if (k == slots.size()) return at;
+        const uint64_t key = static_cast<uint64_t>(at) * (slots.size() + 1) + k;
+        if (k > 0) {
+            if (auto it = memo.find(key); it != memo.end()) return it->second;
+        }
+        size_t gapEnd = at;
+        if (k > 0) {
+            while (gapEnd < text.size() &&
+                   (isArabicMark(text[gapEnd]) || (arabic2 && isArabicWordLetter(text[gapEnd]))))
+                ++gapEnd;
+        }
+        size_t result = StringView::npos;
+        for (size_t j = gapEnd + 1; j-- > at && result == StringView::npos;) {
+            if (j < text.size() && slots[k].accepts(text[j])) result = match(j + 1, k + 1);
+        }
+        if (k > 0) memo.emplace(key, result);  // a start is asked only once
+        return result;
+    }
+};
+
+double roundHalfUp(double v) {
+    return std::floor(v + 0.5);
+}
 
 }  // namespace
 
@@ -111,9 +148,15 @@ bool StringFunctions::isPersian(const String* text, double stringLength) {
     return text && isPersian(StringView(*text), stringLength);
 }
 
-String StringFunctions::clearSpacesAndTabs(StringView text) { return removeBlanks(text, false); }
-String StringFunctions::clearSpacesAndTabs(const String* text) { return text ? clearSpacesAndTabs(*text) : String(); }
-String StringFunctions::clearSpacesAndTabsAndArrows(StringView text) { return removeBlanks(text, true); }
+String StringFunctions::clearSpacesAndTabs(StringView text) {
+    return removeBlanks(text, false);
+}
+String StringFunctions::clearSpacesAndTabs(const String* text) {
+    return text ? clearSpacesAndTabs(*text) : String();
+}
+String StringFunctions::clearSpacesAndTabsAndArrows(StringView text) {
+    return removeBlanks(text, true);
+}
 
 String StringFunctions::short_(StringView text, int32_t len, StringView removeEntersWith) {
     String t(text);
@@ -146,7 +189,8 @@ String StringFunctions::makeHTMLWithSize(StringView html, uint32_t size) {
     return u"<FONT SIZE=\"" + platform::number::toString(size) + u"\">" + String(html) + u"</FONT>";
 }
 
-String StringFunctions::htmlCorrect(StringView html, int32_t linkColor, bool replacePwithEnter, double fontSizeIs) {
+String StringFunctions::htmlCorrect(StringView html, int32_t linkColor, bool replacePwithEnter,
+                                    double fontSizeIs) {
     return Unicode::htmlCorrect(html, linkColor, replacePwithEnter, fontSizeIs);
 }
 
@@ -158,8 +202,8 @@ bool StringFunctions::isArabic(StringView text) {
     return static_cast<double>(marks) > static_cast<double>(l) / 4.0;
 }
 
-std::vector<StringFunctions::SearchPoint> StringFunctions::search(StringView text, StringView word, bool fineAll,
-                                                                  bool arabic, bool arabic2) {
+std::vector<StringFunctions::SearchPoint> StringFunctions::search(StringView text, StringView word,
+                                                                  bool fineAll, bool arabic, bool arabic2) {
     std::vector<SearchPoint> found;
     if (text.empty() || text == u" " || word.empty()) return found;
     if (!arabic) {
@@ -182,11 +226,12 @@ std::vector<StringFunctions::SearchPoint> StringFunctions::search(StringView tex
         }
         slots.push_back(slot);
     }
+    SlotMatcher matcher{text, slots, arabic2, {}};
     size_t from = 0;
     while (from < text.size()) {
         size_t start = from, end = StringView::npos;
         for (; start < text.size(); ++start) {
-            end = matchSlots(text, start, slots, 0, arabic2);
+            end = matcher.match(start, 0);
             if (end != StringView::npos) break;
         }
         if (end == StringView::npos) break;
@@ -280,23 +325,25 @@ String StringFunctions::removeHTML(StringView text) {
     while (i < text.size()) {
         if (text[i] == u'<') {
             const size_t gt = text.find(u'>', i + 1);
-            if (gt != StringView::npos) {
-                i = gt + 1;
-                continue;
-            }
+            if (gt == StringView::npos) break;  // nothing closes after this point
+            i = gt + 1;
+            continue;
         }
         out.push_back(text[i++]);
     }
+    if (i < text.size()) out.append(text.substr(i));
     return out;
 }
 
-String StringFunctions::removeHTML(const String* text) { return text ? removeHTML(StringView(*text)) : String(); }
+String StringFunctions::removeHTML(const String* text) {
+    return text ? removeHTML(StringView(*text)) : String();
+}
 
 String StringFunctions::htmlCharacterEncoder(StringView text) {
     static const std::pair<const char16_t*, const char16_t*> kEntities[] = {
-        {u"&laquo;", u"\u00AB"}, {u"&raquo;", u"\u00BB"}, {u"&nbsp;", u" "},      {u"&lt;", u"<"},
-        {u"&gt;", u">"},         {u"&amp;", u"&"},        {u"&quot;", u"\\\""},   {u"&apos;", u"'"},
-        {u"&cent;", u"\u00A2"},  {u"&pound;", u"\u00A3"}, {u"&yen;", u"\u00A5"},  {u"&euro;", u"\u20AC"},
+        {u"&laquo;", u"\u00AB"}, {u"&raquo;", u"\u00BB"}, {u"&nbsp;", u" "},     {u"&lt;", u"<"},
+        {u"&gt;", u">"},         {u"&amp;", u"&"},        {u"&quot;", u"\\\""},  {u"&apos;", u"'"},
+        {u"&cent;", u"\u00A2"},  {u"&pound;", u"\u00A3"}, {u"&yen;", u"\u00A5"}, {u"&euro;", u"\u20AC"},
         {u"&copy;", u"\u00A9"},  {u"&reg;", u"\u00AE"},   {u"&zwnj;", u" "},
     };
     String t(text);

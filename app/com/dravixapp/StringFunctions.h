@@ -14,7 +14,7 @@
 namespace com::dravixapp {
 
 class StringFunctions {
-public:
+  public:
     struct SearchPoint {
         int32_t x;  // start of the match
         int32_t y;  // end of the match (exclusive)
@@ -58,7 +58,8 @@ public:
     static uint32_t returnLasNumberPartInInteger(platform::StringView text);
     static uint32_t stringToColor(platform::StringView text);
     static platform::String randomString(uint32_t length);
-    static platform::String removeReservedChar(platform::StringView text, platform::StringView joinChar = u"_");
+    static platform::String removeReservedChar(platform::StringView text,
+                                               platform::StringView joinChar = u"_");
     static platform::String removeSpacesFromTwoSides(platform::StringView text);
     static std::optional<platform::String> removeSpacesFromTwoSides(const platform::String* text);
     static platform::String trim(platform::StringView text) { return removeSpacesFromTwoSides(text); }

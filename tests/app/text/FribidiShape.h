@@ -11,7 +11,7 @@
 namespace texttest {
 
 class FribidiShaper {
-public:
+  public:
     // Marks are left where plain reordering puts them (in front of their letter), as the
     // app's shaper does; FRIBIDI_FLAG_REORDER_NSM would move them behind it.
     static constexpr FriBidiFlags kFlags =
@@ -28,12 +28,14 @@ public:
         fribidi_get_bidi_types(str_.data(), len, types_.data());
         fribidi_get_bracket_types(str_.data(), len, types_.data(), brackets_.data());
         FriBidiParType base = FRIBIDI_PAR_ON;
-        ok_ = fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), len, &base, levels_.data()) != 0;
+        ok_ = fribidi_get_par_embedding_levels_ex(types_.data(), brackets_.data(), len, &base,
+                                                  levels_.data()) != 0;
         if (!ok_) return str_;
         fribidi_get_joining_types(str_.data(), len, props_.data());
         fribidi_join_arabic(types_.data(), len, levels_.data(), props_.data());
         fribidi_shape(kFlags, levels_.data(), len, props_.data(), str_.data());
-        ok_ = fribidi_reorder_line(kFlags, types_.data(), len, 0, base, levels_.data(), str_.data(), nullptr) != 0;
+        ok_ = fribidi_reorder_line(kFlags, types_.data(), len, 0, base, levels_.data(), str_.data(),
+                                   nullptr) != 0;
         return str_;
     }
 
@@ -55,7 +57,7 @@ public:
     // False when FriBidi reported a failure for the last line (out of memory).
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_ = true;
     std::vector<FriBidiChar> str_;
     std::vector<FriBidiCharType> types_;

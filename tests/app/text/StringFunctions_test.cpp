@@ -32,7 +32,8 @@ TEST(StringFunctions, IsPersian) {
 TEST(StringFunctions, ClearingBlanks) {
     EXPECT_EQ(StringFunctions::clearSpacesAndTabs(static_cast<const String*>(nullptr)), u"");
     EXPECT_EQ(StringFunctions::clearSpacesAndTabs(u" a\tb\r\nc\u00A0d "), u"abc\u00A0d");
-    EXPECT_EQ(StringFunctions::clearSpacesAndTabsAndArrows(u"<uses-permission a=\"b\" />"), u"uses-permissiona=\"b\"/");
+    EXPECT_EQ(StringFunctions::clearSpacesAndTabsAndArrows(u"<uses-permission a=\"b\" />"),
+              u"uses-permissiona=\"b\"/");
     EXPECT_EQ(StringFunctions::clearExtraSpaces(u"  a   b\tc \t d "), u"a b\tc d");
     EXPECT_EQ(StringFunctions::trim(u" \u00A0 a b \n"), u"a b");
     EXPECT_FALSE(StringFunctions::trim(static_cast<const String*>(nullptr)).has_value());
@@ -56,17 +57,21 @@ TEST(StringFunctions, ShortKeepsWholeWords) {
         {u"abcdef", 2, u"..."},
         {u"ab cdef", 4, u"ab..."},
     };
-    for (const auto& c : cases) EXPECT_EQ(StringFunctions::short_(c.in, c.len), c.out) << platform::toUtf8(c.in);
+    for (const auto& c : cases)
+        EXPECT_EQ(StringFunctions::short_(c.in, c.len), c.out) << platform::toUtf8(c.in);
     EXPECT_EQ(StringFunctions::short_(static_cast<const String*>(nullptr)), u"");
     EXPECT_EQ(StringFunctions::short_(u"a\r\n\n\nb\nc", 20, u" | "), u"a |  | b | c");
 }
 
 TEST(StringFunctions, HtmlHelpers) {
     EXPECT_EQ(StringFunctions::makeHTMLWithSize(u"x", 14), u"<FONT SIZE=\"14\">x</FONT>");
-    EXPECT_EQ(StringFunctions::htmlCorrect(u"<strong>a</strong>", -1, false, 10), u"<FONT SIZE=\"15\">a</FONT>");
+    EXPECT_EQ(StringFunctions::htmlCorrect(u"<strong>a</strong>", -1, false, 10),
+              u"<FONT SIZE=\"15\">a</FONT>");
     EXPECT_EQ(StringFunctions::removeHTML(u"<p class=\"a\nb\">x</p> 1 < 2"), u"x 1 < 2");
     EXPECT_EQ(StringFunctions::clearHTMLTags(static_cast<const String*>(nullptr)), u"");
-    EXPECT_EQ(StringFunctions::htmlCharacterEncoder(u"&laquo;a&raquo;&nbsp;&lt;b&gt; &amp;lt; &amp;quot; &euro;&zwnj;"),
+    EXPECT_EQ(StringFunctions::removeHTML(u"a<b>c<d<e"), u"ac<d<e");
+    EXPECT_EQ(StringFunctions::htmlCharacterEncoder(
+                  u"&laquo;a&raquo;&nbsp;&lt;b&gt; &amp;lt; &amp;quot; &euro;&zwnj;"),
               u"\u00ABa\u00BB <b> &lt; \\\" \u20AC ");
 }
 
@@ -77,26 +82,37 @@ TEST(StringFunctions, SearchPlainAndTolerant) {
     EXPECT_TRUE(StringFunctions::search(u"abc", u"").empty());
     // Persian digits find the same number in any digit family; ASCII digits only ASCII.
     const String text = u"x 12 \u06F1\u06F2 \u0661\u0662";
-    EXPECT_EQ(StringFunctions::search(text, u"\u06F1\u06F2", true, true), (std::vector<SP>{{2, 4}, {5, 7}, {8, 10}}));
+    EXPECT_EQ(StringFunctions::search(text, u"\u06F1\u06F2", true, true),
+              (std::vector<SP>{{2, 4}, {5, 7}, {8, 10}}));
     EXPECT_EQ(StringFunctions::search(text, u"12", true, true), (std::vector<SP>{{2, 4}}));
     // Yeh and kaf variants and marks between letters.
-    EXPECT_EQ(StringFunctions::search(u"\u0643\u064E\u062A\u0627\u0628", u"\u06A9\u062A\u0627\u0628", true, true),
-              (std::vector<SP>{{0, 5}}));
+    EXPECT_EQ(
+        StringFunctions::search(u"\u0643\u064E\u062A\u0627\u0628", u"\u06A9\u062A\u0627\u0628", true, true),
+        (std::vector<SP>{{0, 5}}));
     // With arabic2 the letters waw, alef, lam, yeh may stand between the word's letters.
     EXPECT_TRUE(StringFunctions::search(u"\u0628\u0627\u062A", u"\u0628\u062A", true, true).empty());
     EXPECT_EQ(StringFunctions::search(u"\u0628\u0627\u062A", u"\u0628\u062A", true, true, true),
               (std::vector<SP>{{0, 3}}));
     // A gap letter that is also the next letter of the word is tried both ways.
-    EXPECT_EQ(StringFunctions::search(u"\u0628\u0627", u"\u0628\u0627", true, true, true), (std::vector<SP>{{0, 2}}));
+    EXPECT_EQ(StringFunctions::search(u"\u0628\u0627", u"\u0628\u0627", true, true, true),
+              (std::vector<SP>{{0, 2}}));
+    // Words of repeated gap letters in a long text without a match: the search ends.
+    const String alefs(600, u'\u0627');
+    EXPECT_TRUE(StringFunctions::search(alefs, String(12, u'\u0627') + u"\u0628", true, true, true).empty());
+    EXPECT_EQ(
+        StringFunctions::search(alefs + u"\u0628", String(12, u'\u0627') + u"\u0628", false, true, true),
+        (std::vector<SP>{{0, 601}}));
     // Tolerant matches do not overlap.
-    EXPECT_EQ(StringFunctions::search(u"\u0628\u0628\u0628", u"\u0628\u0628", true, true), (std::vector<SP>{{0, 2}}));
+    EXPECT_EQ(StringFunctions::search(u"\u0628\u0628\u0628", u"\u0628\u0628", true, true),
+              (std::vector<SP>{{0, 2}}));
 }
 
 TEST(StringFunctions, JsonHelpers) {
     EXPECT_EQ(StringFunctions::clearDoubleQuartmarksOnJSON(u"{\"a\":\"say \"hi\" now\",\"b\":\"x\"}"),
               u"{\"a\":\"say \\\"hi\\\" now\",\"b\":\"x\"}");
     EXPECT_EQ(StringFunctions::clearDoubleQuartmarksOnJSON(u"{\"a\":\"ok\"}"), u"{\"a\":\"ok\"}");
-    EXPECT_EQ(StringFunctions::clearDoubleQuartmarksOnJSON(u"{\"a\":\"\\\"q\\\"\"}"), u"{\"a\":\"\\\"q\\\"\"}");
+    EXPECT_EQ(StringFunctions::clearDoubleQuartmarksOnJSON(u"{\"a\":\"\\\"q\\\"\"}"),
+              u"{\"a\":\"\\\"q\\\"\"}");
     EXPECT_EQ(StringFunctions::jsonCorrector(u"a\nb\rc\td"), u"a \\nb \\rc\\td");
     EXPECT_EQ(StringFunctions::utfToUnicode(u"\\u0627b U0628 u00zz u12"), u"\\\u0627b \u0628 u00zz u12");
 }

@@ -35,7 +35,8 @@ std::string locate(const char* envVar, std::initializer_list<const char*> candid
 }
 
 std::string unicodeDataFile(const char* name) {
-    const std::string dir = locate("VELANDRA_UNICODE_DATA_DIR", {"/usr/share/unicode", "/usr/share/unicode-data"});
+    const std::string dir =
+        locate("VELANDRA_UNICODE_DATA_DIR", {"/usr/share/unicode", "/usr/share/unicode-data"});
     if (dir.empty()) return {};
     const fs::path p = fs::path(dir) / name;
     return fs::exists(p) ? p.string() : std::string();
@@ -55,7 +56,7 @@ std::vector<std::string> fields(const std::string& line) {
 struct UnicodeReference {
     // base letter -> presentation form by tag ("isolated", "final", "initial", "medial")
     std::map<char16_t, std::map<std::string, char16_t>> forms;
-    std::map<char32_t, char> joining;      // explicit ArabicShaping.txt entries (U, R, L, D, C, T)
+    std::map<char32_t, char> joining;          // explicit ArabicShaping.txt entries (U, R, L, D, C, T)
     std::set<char32_t> transparentByCategory;  // Mn, Me, Cf: joining type T when not listed
 };
 
@@ -100,12 +101,17 @@ int referenceJoiningType(char32_t c) {
         t = 'T';
     }
     switch (t) {
-        case 'R': return 1;
-        case 'L': return 2;
+        case 'R':
+            return 1;
+        case 'L':
+            return 2;
         case 'D':
-        case 'C': return 3;
-        case 'T': return 4;
-        default: return 0;
+        case 'C':
+            return 3;
+        case 'T':
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -130,9 +136,9 @@ bool haveUnicodeData() {
     return !unicodeDataFile("UnicodeData.txt").empty() && !unicodeDataFile("ArabicShaping.txt").empty();
 }
 
-#define REQUIRE_UNICODE_DATA()                                                                        \
-    if (!haveUnicodeData())                                                                           \
-    FAIL() << "UnicodeData.txt / ArabicShaping.txt not found in /usr/share/unicode "                  \
+#define REQUIRE_UNICODE_DATA()                                                       \
+    if (!haveUnicodeData())                                                          \
+    FAIL() << "UnicodeData.txt / ArabicShaping.txt not found in /usr/share/unicode " \
               "(install the Debian package unicode-data, or set VELANDRA_UNICODE_DATA_DIR)"
 
 // Forms of a letter as Unicode gives them: a right-joining letter repeats its final form
@@ -209,9 +215,10 @@ TEST(UnicodeOracle, JoiningTypesMatchArabicShapingExceptTehMarbuta) {
         if (referenceJoiningType(c) != 0) ++otherJoining;
     }
     EXPECT_EQ(keys, 84);
-    std::printf("[ oracle   ] table keys: %d, joining type equal to ArabicShaping.txt: %d; "
-                "U+06xx without entry that Unicode would join: %d\n",
-                keys, agree, otherJoining);
+    std::printf(
+        "[ oracle   ] table keys: %d, joining type equal to ArabicShaping.txt: %d; "
+        "U+06xx without entry that Unicode would join: %d\n",
+        keys, agree, otherJoining);
 }
 
 // ---------------------------------------------------------------- FriBidi on the word list
@@ -313,8 +320,8 @@ TEST(UnicodeOracle, PersianWordListShapesLikeFribidi) {
         if (ours == theirs) {
             ++ok;
         } else if (shown++ < 10) {
-            ADD_FAILURE() << "word " << platform::toUtf8(word) << " (" << hex(word) << ")\n  app:     " << hex(ours)
-                          << "\n  fribidi: " << hex(theirs);
+            ADD_FAILURE() << "word " << platform::toUtf8(word) << " (" << hex(word)
+                          << ")\n  app:     " << hex(ours) << "\n  fribidi: " << hex(theirs);
         }
     };
     for (size_t i = 0; i < words.size(); ++i) {
@@ -341,10 +348,11 @@ TEST(UnicodeOracle, PersianWordListShapesLikeFribidi) {
     }
     int excludedTotal = 0;
     for (const auto& [why, n] : excluded) excludedTotal += n;
-    std::printf("[ oracle   ] %s: %zu words, %d excluded; words compared %d, matched %d; "
-                "with a mark compared %d, matched %d; six-word lines compared %d, matched %d\n",
-                dic.c_str(), words.size(), excludedTotal, compared, matched, markCompared, markMatched,
-                lineCompared, lineMatched);
+    std::printf(
+        "[ oracle   ] %s: %zu words, %d excluded; words compared %d, matched %d; "
+        "with a mark compared %d, matched %d; six-word lines compared %d, matched %d\n",
+        dic.c_str(), words.size(), excludedTotal, compared, matched, markCompared, markMatched, lineCompared,
+        lineMatched);
     for (const auto& [why, n] : excluded) std::printf("[ oracle   ]   excluded %d: %s\n", n, why.c_str());
     EXPECT_EQ(matched, compared);
     EXPECT_EQ(markMatched, markCompared);

@@ -13,7 +13,7 @@ using texttest::hex;
 namespace {
 
 class ShaperTest : public ::testing::Test {
-protected:
+  protected:
     Unicode uni;
 };
 
@@ -28,8 +28,7 @@ TEST_F(ShaperTest, ShapesLinesIntoVisualOrder) {
         {"word with lam-alef", u"\u0633\u0644\u0627\u0645", u"\uFEE1\uFEFC\uFEB3"},
         {"two words, farsi yeh medial", u"\u0633\u0644\u0627\u0645 \u062F\u0646\u06CC\u0627",
          u"\uFE8E\uFEF4\uFEE7\uFEA9 \uFEE1\uFEFC\uFEB3"},
-        {"number run keeps its order between words",
-         u"\u0646\u0633\u062E\u0647 2.5 \u062C\u062F\u06CC\u062F",
+        {"number run keeps its order between words", u"\u0646\u0633\u062E\u0647 2.5 \u062C\u062F\u06CC\u062F",
          u"\uFEAA\uFBFE\uFEAA\uFE9F 2.5 \uFEEA\uFEA8\uFEB4\uFEE7"},
         {"brackets mirrored and swapped", u"(\u0627\u0644\u0641)", u"(\uFED2\uFEDF\uFE8D)"},
         {"date runs change places", u"1398/05/12", u"12/05/1398"},
@@ -59,8 +58,7 @@ TEST_F(ShaperTest, ShapesLinesIntoVisualOrder) {
         {"yeh with hamza isolated is hamza", u"\u0626", u"\u0621"},
         {"guillemets mirrored", u"\u00AB\u0628\u00BB", u"\u00AB\uFE8F\u00BB"},
         {"question mark", u"\u0628\u061F", u"\u061F\uFE8F"},
-        {"typographic quotes are not mirrored",
-         u"\u201C\u0628\u201D", u"\u201D\uFE8F\u201C"},
+        {"typographic quotes are not mirrored", u"\u201C\u0628\u201D", u"\u201D\uFE8F\u201C"},
         {"colon and hyphen are right to left", u"a:b-c", u"c-b:a"},
         {"latin only unchanged", u"Hello World 123", u"Hello World 123"},
         {"no-break spaces removed", u"a\u00A0b", u"ab"},
@@ -74,14 +72,28 @@ TEST_F(ShaperTest, ShapesLinesIntoVisualOrder) {
     }
 }
 
+TEST_F(ShaperTest, LongRunsOfMarksAndFloatingCharacters) {
+    // Hostile input: one letter pair around a very long run of marks still joins through it.
+    const String marks(200000, u'\u064E');
+    const String got = uni.toUnicode(u"\u0628" + marks + u"\u0628");
+    ASSERT_EQ(got.size(), marks.size() + 2);
+    EXPECT_EQ(got.front(), u'\uFE90');
+    EXPECT_EQ(got.back(), u'\uFE91');
+    Unicode::smartTextAlign = true;
+    Unicode context;
+    const String dashes = context.toUnicode(u"\u0628" + String(200000, u'-') + u"a");
+    Unicode::smartTextAlign = false;
+    EXPECT_EQ(dashes, String(200000, u'-') + u"a\uFE8F");
+}
+
 TEST_F(ShaperTest, JoiningTypesAndFormLookup) {
     struct {
         char16_t c;
         int type;
     } const types[] = {
-        {u'\u0627', 1}, {u'\u0628', 3}, {u'\u0629', 3}, {u'\u0640', 3}, {u'\u064E', 4}, {u'\u064C', 4},
-        {u'\u06C0', 1}, {u'\u0621', 0}, {u'a', 0},      {u'\u0654', 0}, {u'\u06F5', 0}, {u',', 0},
-        {u'\u200C', 0}, {u'\u06CC', 3}, {u'\u0698', 1},
+        {u'\u0627', 1}, {u'\u0628', 3}, {u'\u0629', 3}, {u'\u0640', 3}, {u'\u064E', 4},
+        {u'\u064C', 4}, {u'\u06C0', 1}, {u'\u0621', 0}, {u'a', 0},      {u'\u0654', 0},
+        {u'\u06F5', 0}, {u',', 0},      {u'\u200C', 0}, {u'\u06CC', 3}, {u'\u0698', 1},
     };
     for (const auto& t : types) EXPECT_EQ(uni.QVDfindeType(t.c), t.type) << hex(String(1, t.c));
 
@@ -168,7 +180,8 @@ TEST(ShaperSwitches, ForcedLatinBracketsAndContextMode) {
     {
         Unicode::forceToEnglish = u"()";
         Unicode uni;
-        EXPECT_EQ(uni.toUnicode(u"\u0628(\u0628)"), u")\uFE8F(\uFE8F") << hex(uni.toUnicode(u"\u0628(\u0628)"));
+        EXPECT_EQ(uni.toUnicode(u"\u0628(\u0628)"), u")\uFE8F(\uFE8F")
+            << hex(uni.toUnicode(u"\u0628(\u0628)"));
         EXPECT_EQ(uni.toUnicode(u"x(y)"), u"x(y)");
         Unicode::forceToEnglish.clear();
     }
@@ -222,6 +235,7 @@ TEST(HtmlCorrect, RewritesServerTags) {
         {"upper-case A opening left alone", u"<A href=\"u\">x</a>", 0x1000, false, 20,
          u"<A href=\"u\">x</A></FONT>"},
         {"unclosed tag untouched", u"a <div", -1, false, 20, u"a <div"},
+        {"unclosed after closed", u"<div>a<div b<br", -1, false, 20, u"a<div b<br"},
     };
     for (const auto& c : cases) {
         const String got = Unicode::htmlCorrect(c.in, c.color, c.pEnter, c.size);
@@ -237,8 +251,7 @@ TEST_F(ShaperTest, HtmlUnicodeReversesElementsAsBlocks) {
         String in, out;
     } const cases[] = {
         {"bold in the middle", a + u"<b>" + b + u"</b>" + c, sc + u"<b>" + sb + u"</b>" + sa},
-        {"nested", a + u"<i>" + b + u"<b>" + c + u"</b></i>",
-         u"<i><b>" + sc + u"</b>" + sb + u"</i>" + sa},
+        {"nested", a + u"<i>" + b + u"<b>" + c + u"</b></i>", u"<i><b>" + sc + u"</b>" + sb + u"</i>" + sa},
         {"no tags", a + u" " + b, uni.toUnicode(a + u" " + b)},
         {"leading closing tag stays logical", u"</b>" + a + u"<strong>x</strong>",
          u"</b>" + a + u"<FONT SIZE=\"25\">x</FONT>"},
@@ -255,7 +268,9 @@ TEST_F(ShaperTest, HtmlUnicodeReversesElementsAsBlocks) {
 }
 
 TEST(HtmlAttributes, GetSetAndTagName) {
-    const String m = u"<P ALIGN=\"left\"><FONT FACE=\"Nazli\" SIZE=\"12\" COLOR=\"#00ff00\" LETTERSPACING=\"0\">x</FONT></P>";
+    const String m =
+        u"<P ALIGN=\"left\"><FONT FACE=\"Nazli\" SIZE=\"12\" COLOR=\"#00ff00\" "
+        u"LETTERSPACING=\"0\">x</FONT></P>";
     EXPECT_EQ(Unicode::getPorp(m, true), u"#00FF00");
     EXPECT_EQ(Unicode::getPorp(m, false, true), u"12");
     EXPECT_EQ(Unicode::getPorp(m, false, false, true), u"LEFT");

@@ -122,12 +122,19 @@ bool PcmStore::append(const int16_t* samples, size_t frames) {
     {
         std::lock_guard lock(mutex_);
         if (finished_) return false;
-        size_t have = samples_.size() / kChannels;
-        if (have + frames > kMaxFrames) {
-            frames = kMaxFrames - have;
+        if (frames_ + frames > kMaxFrames) {
+            frames = kMaxFrames - frames_;
             whole = false;
         }
-        samples_.insert(samples_.end(), samples, samples + frames * kChannels);
+        while (frames > 0) {
+            size_t at = frames_ % kBlockFrames;
+            if (at == 0) blocks_.push_back(std::make_unique<int16_t[]>(kBlockFrames * kChannels));
+            size_t n = std::min(frames, kBlockFrames - at);
+            std::memcpy(blocks_.back().get() + at * kChannels, samples, n * kChannels * sizeof(int16_t));
+            samples += n * kChannels;
+            frames -= n;
+            frames_ += n;
+        }
     }
     wakeFeeders();
     return whole;
@@ -149,18 +156,23 @@ bool PcmStore::finished() const {
 
 size_t PcmStore::frames() const {
     std::lock_guard lock(mutex_);
-    return samples_.size() / kChannels;
+    return frames_;
 }
 
 size_t PcmStore::copy(size_t from, size_t count, int16_t* out, bool* finished,
                       size_t* total) const {
     std::lock_guard lock(mutex_);
-    size_t have = samples_.size() / kChannels;
     if (finished) *finished = finished_;
-    if (total) *total = have;
-    if (from >= have) return 0;
-    size_t n = std::min(count, have - from);
-    std::memcpy(out, samples_.data() + from * kChannels, n * kChannels * sizeof(int16_t));
+    if (total) *total = frames_;
+    if (from >= frames_) return 0;
+    size_t n = std::min(count, frames_ - from);
+    for (size_t done = 0; done < n;) {
+        size_t at = (from + done) % kBlockFrames;
+        size_t take = std::min(n - done, kBlockFrames - at);
+        std::memcpy(out + done * kChannels, blocks_[(from + done) / kBlockFrames].get() + at * kChannels,
+                    take * kChannels * sizeof(int16_t));
+        done += take;
+    }
     return n;
 }
 

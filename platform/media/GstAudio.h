@@ -55,8 +55,11 @@ public:
 
 private:
     void wakeFeeders();
+    // Fixed blocks, so a long sound never moves what is stored while channels read it.
+    static constexpr size_t kBlockFrames = 65536;
     mutable std::mutex mutex_;
-    std::vector<int16_t> samples_;
+    std::vector<std::unique_ptr<int16_t[]>> blocks_;
+    size_t frames_ = 0;
     bool finished_ = false;
     std::vector<std::weak_ptr<Feeder>> feeders_;
 };

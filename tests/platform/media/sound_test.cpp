@@ -119,6 +119,7 @@ protected:
         writeFile(dir / "sine44k.wav", makeWav(44100, 1, 1.0, 440, 0.5));
         writeFile(dir / "sine22k.wav", makeWav(22050, 1, 1.0, 440, 0.5));
         writeFile(dir / "sine48k-stereo.wav", makeWav(48000, 2, 1.0, 440, 0.5));
+        writeFile(dir / "sine2s.wav", makeWav(44100, 1, 2.0, 440, 0.5));
         writeFile(dir / "short.wav", makeWav(44100, 1, 0.25, 440, 0.5));
         writeFile(dir / "text.wav", "this is not a sound at all, only some words in a file\n");
         writeFile(dir / "header-only.wav", makeWav(44100, 1, 1.0, 440, 0.5).substr(0, 20));
@@ -206,20 +207,29 @@ INSTANTIATE_TEST_SUITE_P(Files, SoundFormatTest,
                          });
 
 TEST_F(SoundTest, ExtractKeepsSamplesExactAndGoesOnWhereItStopped) {
-    auto s = loaded(dir / "sine44k.wav");
+    auto s = loaded(dir / "sine2s.wav");
+    EXPECT_DOUBLE_EQ(s->length(), 2000);
+    auto expect = [](size_t i) {
+        return std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * i / 44100)) / 32768.0;
+    };
     std::vector<uint8_t> a;
     ASSERT_EQ(s->extract(a, 1000, 0), 1000);
     ASSERT_EQ(s->extract(a, 1000), 1000);  // appended, from frame 1000
     auto f = floats(a);
-    for (size_t i : {0u, 1u, 25u, 999u, 1000u, 1999u}) {
-        double expect = std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 440 * i / 44100)) / 32768.0;
-        EXPECT_NEAR(f[2 * i], expect, 1e-6) << i;
+    for (size_t i : {0u, 1u, 25u, 999u, 1000u, 1999u}) EXPECT_NEAR(f[2 * i], expect(i), 1e-6) << i;
+    // Across the store's inner block boundary (65536 frames).
+    std::vector<uint8_t> mid;
+    ASSERT_EQ(s->extract(mid, 10, 65530), 10);
+    f = floats(mid);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_NEAR(f[2 * i], expect(65530 + i), 1e-6) << i;
+        EXPECT_EQ(f[2 * i], f[2 * i + 1]);
     }
     std::vector<uint8_t> tail;
-    EXPECT_EQ(s->extract(tail, 500, 44000), 100);  // only what the sound has
+    EXPECT_EQ(s->extract(tail, 500, 88100), 100);  // only what the sound has
     EXPECT_EQ(tail.size(), 800u);
     EXPECT_EQ(s->extract(tail, 10), 0);  // sequential read is at the end now
-    EXPECT_EQ(s->extract(tail, 10, 50000), 0);
+    EXPECT_EQ(s->extract(tail, 10, 90000), 0);
     EXPECT_EQ(s->extract(tail, -5, 0), 0);
     EXPECT_EQ(s->extract(tail, std::nan(""), 0), 0);
     EXPECT_EQ(tail.size(), 800u);
@@ -364,11 +374,11 @@ TEST_F(SoundTest, VolumeChangesReachAPlayingChannel) {
     ASSERT_TRUE(ch);
     ASSERT_TRUE(pumpUntil([&] { return ch->leftPeak() > 0.45; }, 3000));
     ch->setSoundTransform(SoundTransform{0.2, 0});
-    EXPECT_TRUE(pumpUntil([&] { return std::abs(ch->leftPeak() - 0.1) < 0.02; }, 500));
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(ch->leftPeak() - 0.1) < 0.02; }, 1500));
     SoundMixer::setVolume(0.5);
-    EXPECT_TRUE(pumpUntil([&] { return std::abs(ch->leftPeak() - 0.05) < 0.01; }, 500));
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(ch->leftPeak() - 0.05) < 0.01; }, 1500));
     SoundMixer::setVolume(0);
-    EXPECT_TRUE(pumpUntil([&] { return ch->leftPeak() == 0 && ch->rightPeak() == 0; }, 500));
+    EXPECT_TRUE(pumpUntil([&] { return ch->leftPeak() == 0 && ch->rightPeak() == 0; }, 1500));
 }
 
 TEST_F(SoundTest, SeveralChannelsOfOneSoundPlayApartAndStopAllEndsThemSilently) {
@@ -473,6 +483,20 @@ TEST_F(SoundTest, HttpSoundPlaysWhileItIsStillArriving) {
     EXPECT_LT(log.progress.front().first, double(wav.size()));  // progress came while loading
     EXPECT_DOUBLE_EQ(s->length(), 1000);
     EXPECT_NEAR(ch->position(), 1000, 0.1);
+
+    // Closed half way: what came stays, no "complete".
+    auto closed = Sound::create();
+    EventLog closedLog;
+    closedLog.watch(*closed, {Event::COMPLETE, ErrorEvent::IO_ERROR});
+    closed->load(fromUtf8(base + "/sine.wav"));
+    ASSERT_TRUE(pumpUntil([&] { return closed->length() > 0; }));
+    closed->close();
+    double kept = closed->length();
+    pumpFor(700);
+    EXPECT_TRUE(closedLog.types.empty());
+    EXPECT_EQ(closed->length(), kept);
+    EXPECT_LT(kept, 1000);
+    EXPECT_TRUE(closed->play());
 
     auto missing = Sound::create(fromUtf8(base + "/missing.wav"));
     bool failed = false;

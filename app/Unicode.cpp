@@ -237,7 +237,7 @@ bool Unicode::QVDisEnglish(char16_t c, StringView whole, size_t index, bool hasW
 
 int Unicode::typeAsNeighbour(char16_t c) {
     // A character forced left to right joins nothing, whatever its letter.
-    if (!forceToEnglish.empty() && contains(forceToEnglish, c)) return 0;
+    if (contains(forceToEnglish, c) || contains(adad, c)) return 0;
     return QVDfindeType(c);
 }
 
@@ -284,7 +284,7 @@ String Unicode::toUnicode(StringView text, int style) {
 
     // With the app's switches (no context mode, nothing forced left to right) direction and
     // joining come straight from the memos; the general path runs the full direction test.
-    const bool general = smartTextAlign || !forceToEnglish.empty();
+    const bool general = smartTextAlign || !forceToEnglish.empty() || adad != kAdad;
     CharSetSnapshot& notSure = notSureSnapshot;
     notSure.refresh(notSureChars);
     bool lastLtr = true;

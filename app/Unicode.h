@@ -65,10 +65,11 @@ class Unicode {
 
     // Characters always written left to right (digits of three families, percent signs,
     // Arabic decimal and thousands separators).
-    static inline platform::String adad =
+    static constexpr platform::StringView kAdad =
         u"0123456789\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669"
         u"\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7\u06F8\u06F9"
         u"\u066B\u066C\u0609\u060A\u066A";
+    static inline platform::String adad = platform::String(kAdad);
     // Below U+0589 without an entry, yet right to left.
     static inline platform::String estesna = u"-[]\u00BB\u00AB)(\"/\\:";
     static constexpr char16_t halfSpace1 = u'\u200C';

@@ -185,6 +185,14 @@ TEST(ShaperSwitches, ForcedLatinBracketsAndContextMode) {
         EXPECT_EQ(uni.toUnicode(u"x(y)"), u"x(y)");
         Unicode::forceToEnglish.clear();
     }
+    // A letter added to the always-left-to-right set stays bare and joins nothing.
+    {
+        Unicode::adad += u"\u0628";
+        Unicode uni;
+        const String got = uni.toUnicode(u"\u0633\u0628\u0633");
+        Unicode::adad = String(Unicode::kAdad);
+        EXPECT_EQ(got, u"\uFEB1\u0628\uFEB1") << hex(got);
+    }
     // In context mode a floating character takes the direction of what follows it.
     {
         Unicode::smartTextAlign = true;

@@ -294,6 +294,8 @@ void Clip::placeFrame() {
         for (auto& [j, w2] : live_)
             if (ps[j].depth == p.maskDepth) maskObj = w2.lock();
         if (maskObj && obj->mask() != maskObj) obj->setMask(maskObj);
+        // The mask layer's span ended: do not keep masking by an object that left.
+        if (!maskObj && obj->mask() && obj->mask()->parent() != this) obj->setMask(nullptr);
     }
 }
 

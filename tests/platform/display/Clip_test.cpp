@@ -277,10 +277,12 @@ TEST(Clip, MasksByDepth) {
     Placement content = placement(1, 1, 2, "content");
     content.maskDepth = 3;
     tc.t->placements.push_back(content);
-    tc.t->placements.push_back(placement(3, 1, 2, "maskLayer"));
+    tc.t->placements.push_back(placement(3, 1, 1, "maskLayer"));
     tc.install();
     EXPECT_EQ(tc.child("content")->mask(), tc.child("maskLayer"));
     EXPECT_TRUE(tc.child("maskLayer")->isMask());
+    tc.clip->gotoAndStop(2);  // the mask layer ends on frame 1
+    EXPECT_EQ(tc.child("content")->mask(), nullptr);
 }
 
 TEST(Clip, StageNoticesForPlacedChildren) {

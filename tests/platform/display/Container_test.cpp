@@ -160,3 +160,28 @@ TEST(Container, ObjectsUnderPointBackToFront) {
     EXPECT_EQ(under[2], front);
     EXPECT_TRUE(stage->getObjectsUnderPoint({90, 90}).empty());
 }
+
+TEST(Container, PropagationPathIsFixedWhenDispatchStarts) {
+    auto stage = Stage::create(10, 10);
+    auto parent = named("parent");
+    std::weak_ptr<Container> weakLeaf;
+    std::vector<std::string> log;
+    {
+        auto leaf = named("leaf");
+        weakLeaf = leaf;
+        stage->addChild(parent);
+        parent->addChild(leaf);
+        leaf->addEventListener(u"tap", [&, raw = leaf.get()](Event&) {
+            parent->removeChild(raw);  // drops the last owner while its listener runs
+            log.push_back("leaf");
+        });
+        leaf->addEventListener(u"tap", [&](Event&) { log.push_back("leaf again"); });
+        parent->addEventListener(u"tap", [&](Event&) { log.push_back("parent"); });
+        stage->addEventListener(u"tap", [&](Event&) { log.push_back("stage"); });
+        auto* raw = leaf.get();
+        leaf.reset();
+        raw->dispatchEvent(Event(u"tap", true));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"leaf", "leaf again", "parent", "stage"}));
+    EXPECT_TRUE(weakLeaf.expired());
+}

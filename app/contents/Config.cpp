@@ -4,11 +4,11 @@
 #include <cmath>
 #include <variant>
 
-#include "app/contents/Contents.h"
 #include "app/contents/DataXml.h"
 #include "app/contents/TextFile.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
+#include "platform/system/PlatformInfo.h"
 
 namespace contents {
 
@@ -43,7 +43,7 @@ const std::array<Declared, 19> kDeclared{{
 }};
 
 constexpr std::array<const char16_t*, 5> kRectangles{u"stageRect", u"stageOrgRect", u"deltaStageRect",
-                                                      u"pageRect", u"stageMovedRect"};
+                                                     u"pageRect", u"stageMovedRect"};
 
 const Declared* findDeclared(StringView key) {
     for (const auto& d : kDeclared)
@@ -72,7 +72,9 @@ String unscramble(const unsigned char* bytes, size_t n) {
 }
 
 // A flag is set by any text but "false" (any case); empty text clears it.
-bool flagOf(const String& text) { return !text.empty() && platform::toLower(text) != u"false"; }
+bool flagOf(const String& text) {
+    return !text.empty() && platform::toLower(text) != u"false";
+}
 
 bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -91,7 +93,9 @@ platform::Value customValueOf(const String& text) {
     return text;
 }
 
-std::string keyForLog(const String& key) { return "config " + platform::toUtf8(key); }
+std::string keyForLog(const String& key) {
+    return "config " + platform::toUtf8(key);
+}
 
 }  // namespace
 
@@ -101,7 +105,7 @@ Config::Config() {
 }
 
 void Config::load(const std::filesystem::path& file) {
-    std::optional<String> text = TextFile::load(Contents::applicationFolder / file);
+    std::optional<String> text = TextFile::load(platform::PlatformInfo::applicationDirectory() / file);
     if (!text) {
         platform::trace("Settings keep their defaults");
         return;
@@ -130,9 +134,12 @@ void Config::apply(const String& key, const String& text) {
         std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(this->*member)>;
-                if constexpr (std::is_same_v<T, double>) this->*member = dataXml::numberOf(text, keyForLog(key));
-                else if constexpr (std::is_same_v<T, bool>) this->*member = flagOf(text);
-                else this->*member = text;
+                if constexpr (std::is_same_v<T, double>)
+                    this->*member = dataXml::numberOf(text, keyForLog(key));
+                else if constexpr (std::is_same_v<T, bool>)
+                    this->*member = flagOf(text);
+                else
+                    this->*member = text;
             },
             d->field);
         return;
@@ -141,9 +148,12 @@ void Config::apply(const String& key, const String& text) {
     if (it != custom_.end()) {
         // A key seen earlier in the file keeps the type its first value gave it.
         platform::Value& v = it->second;
-        if (v.isNumber()) v = dataXml::numberOf(text, keyForLog(key));
-        else if (v.isBool()) v = flagOf(text);
-        else v = text;
+        if (v.isNumber())
+            v = dataXml::numberOf(text, keyForLog(key));
+        else if (v.isBool())
+            v = flagOf(text);
+        else
+            v = text;
         return;
     }
     platform::trace(u"Custom value is : " + text + u" with the name of : " + key);
@@ -170,9 +180,12 @@ void Config::set(const String& key, const platform::Value& value) {
         std::visit(
             [&](auto member) {
                 using T = std::remove_reference_t<decltype(this->*member)>;
-                if constexpr (std::is_same_v<T, double>) this->*member = value.toNumber();
-                else if constexpr (std::is_same_v<T, bool>) this->*member = value.toBoolean();
-                else this->*member = value.toString();
+                if constexpr (std::is_same_v<T, double>)
+                    this->*member = value.toNumber();
+                else if constexpr (std::is_same_v<T, bool>)
+                    this->*member = value.toBoolean();
+                else
+                    this->*member = value.toString();
             },
             d->field);
         return;
@@ -206,8 +219,9 @@ Rect Config::pageRect() const {
 
 Rect Config::stageMovedRect() const {
     platform::trace("_stageRect.y : " + platform::toUtf8(platform::number::toString(stageRect_.y)));
-    return {-(stageRect_.width - stageOrgRect_.width) / 2, -(stageRect_.height - stageOrgRect_.height) / 2 + stageRect_.y,
-            stageRect_.width, stageRect_.height};
+    return {-(stageRect_.width - stageOrgRect_.width) / 2,
+            -(stageRect_.height - stageOrgRect_.height) / 2 + stageRect_.y, stageRect_.width,
+            stageRect_.height};
 }
 
 }  // namespace contents

@@ -16,7 +16,7 @@ using platform::String;
 using platform::StringView;
 
 class Config {
-public:
+  public:
     Config();
 
     String domain;
@@ -63,7 +63,7 @@ public:
     Rect pageRect() const;
     Rect stageMovedRect() const;
 
-private:
+  private:
     void apply(const String& key, const String& text);
 
     Rect stageRect_;

@@ -9,6 +9,7 @@
 #include "app/contents/TextFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
+#include "platform/system/PlatformInfo.h"
 
 namespace contents {
 
@@ -47,7 +48,8 @@ const std::shared_ptr<appManager::event::ContentEventDispatcher>& Contents::even
 }
 
 void Contents::setUp(std::function<void()> OnLoaded, bool supportsMultiLanguage,
-                     bool autoConvertFontsAndContentTextsByLanguage, platform::Stage* stage, bool loadConfigFile) {
+                     bool autoConvertFontsAndContentTextsByLanguage, platform::Stage* stage,
+                     bool loadConfigFile) {
     State& s = state();
     s.onLoaded = std::move(OnLoaded);
     config = std::make_shared<Config>();
@@ -71,7 +73,8 @@ void Contents::readPageTable() {
     std::vector<std::shared_ptr<PageData>> pages;
     bool debugMode = false;
     bool read = false;
-    if (std::optional<String> text = TextFile::load(applicationFolder / std::filesystem::path(dataFile))) {
+    if (std::optional<String> text = TextFile::load(platform::PlatformInfo::applicationDirectory() /
+                                                    std::filesystem::path(dataFile))) {
         pugi::xml_document doc;
         if (dataXml::parse(doc, platform::toUtf8(*text), platform::toUtf8(dataFile))) {
             pugi::xml_node root = doc.document_element();
@@ -99,7 +102,9 @@ void Contents::readPageTable() {
     }
 }
 
-bool Contents::isReady() { return state().documentRead; }
+bool Contents::isReady() {
+    return state().documentRead;
+}
 
 std::shared_ptr<PageData> Contents::getPage(const String& pageID, bool dontUseLanguage) {
     State& s = state();
@@ -158,7 +163,9 @@ std::shared_ptr<LinkData> Contents::homeLink() {
     return link;
 }
 
-std::shared_ptr<PageData> Contents::homePage() { return getPage(u"home"); }
+std::shared_ptr<PageData> Contents::homePage() {
+    return getPage(u"home");
+}
 
 void Contents::addMoreData(const String& morePageDataOnXML) {
     pugi::xml_document doc;
@@ -218,7 +225,6 @@ void Contents::resetForTests() {
     langEnabled = false;
     autoLangUpdate = false;
     langTexts = nullptr;
-    applicationFolder = VELANDRA_SOURCE_DIR;
 }
 
 }  // namespace contents

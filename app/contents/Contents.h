@@ -2,7 +2,6 @@
 // The content model: the settings, the page table of Data/data.xml and every lookup of a
 // page by its id. Lookups hand out copies only; the table itself never leaves this class.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -26,7 +25,7 @@ namespace contents {
 using platform::String;
 
 class Contents {
-public:
+  public:
     // Settings; a new object on every setUp.
     static inline std::shared_ptr<Config> config;
     // Carries the one ready notice ("contentsAreReady").
@@ -41,9 +40,6 @@ public:
     static inline String langFile = u"Data/language.xml";
     static inline bool langEnabled = false;
     static inline bool autoLangUpdate = false;
-
-    // The folder the data files are read from (the application folder).
-    static inline std::filesystem::path applicationFolder = VELANDRA_SOURCE_DIR;
 
     // The language object's text table, looked up by key when language support is on.
     // The language switcher installs it; until then texts are never substituted.
@@ -77,7 +73,7 @@ public:
     // Back to the state before the first setUp (tests).
     static void resetForTests();
 
-private:
+  private:
     static void readLanguage();
     static void readPageTable();
     static void substituteLanguage(PageData& page);

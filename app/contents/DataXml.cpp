@@ -26,7 +26,9 @@ String attrOf(const pugi::xml_node& node, const char* name) {
     return a ? platform::fromUtf8(a.value()) : String();
 }
 
-bool hasAttr(const pugi::xml_node& node, const char* name) { return bool(node.attribute(name)); }
+bool hasAttr(const pugi::xml_node& node, const char* name) {
+    return bool(node.attribute(name));
+}
 
 double numberOf(StringView text, std::string_view what) {
     double v = platform::number::toNumber(text);

@@ -1,6 +1,17 @@
 #include "app/contents/ImageData.h"
 
+#include <fstream>
+#include <system_error>
+#include <vector>
+
 #include "app/contents/DataXml.h"
+#include "platform/codec/Image.h"
+#include "platform/core/Trace.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/system/FrameLoop.h"
+#include "platform/system/PlatformInfo.h"
 
 namespace contents {
 
@@ -40,6 +51,85 @@ std::shared_ptr<ImageData> ImageData::clone() const {
     copy->y = y;
     copy->text = text;
     return copy;
+}
+
+struct ImageData::Load {
+    std::shared_ptr<platform::HttpRequest> request;
+};
+
+namespace {
+
+void notFound(const String& url, const std::string& why) {
+    platform::trace(u"target " + url + u" not found");
+    if (!why.empty()) platform::trace("  " + why);
+}
+
+// Only ever decoded as a picture; whatever else arrives is refused.
+void show(const std::weak_ptr<platform::Container>& target, const String& url,
+          std::span<const uint8_t> bytes) {
+    auto container = target.lock();
+    if (!container) return;
+    auto bitmap = platform::codec::decodeImage(bytes);
+    if (!bitmap) {
+        notFound(url, bitmap.error());
+        return;
+    }
+    container->addChild(platform::Bitmap::create(*bitmap, true));
+}
+
+std::filesystem::path localPath(const String& url) {
+    String path = platform::startsWith(url, u"file://") ? url.substr(7) : url;
+    std::filesystem::path p(platform::toUtf8(path));
+    return p.is_absolute() ? p : platform::PlatformInfo::applicationDirectory() / p;
+}
+
+}  // namespace
+
+std::shared_ptr<platform::Container> ImageData::loadTarget() {
+    if (!container_) container_ = platform::Container::create();
+    container_->removeChildren();
+    // A new load replaces the one before; its answer is dropped with it.
+    load_ = std::make_shared<Load>();
+    std::weak_ptr<platform::Container> target = container_;
+    const String url = targURL;
+
+    if (platform::HttpRequest::isWebAddress(url)) {
+        auto request = platform::HttpRequest::create();
+        std::weak_ptr<platform::HttpRequest> weak = request;
+        request->addEventListener(platform::HttpRequest::COMPLETE, [weak, target, url](platform::Event&) {
+            if (auto r = weak.lock()) show(target, url, r->bytes());
+        });
+        request->addEventListener(platform::HttpRequest::IO_ERROR, [url](platform::Event& e) {
+            auto* error = e.as<platform::ErrorEvent>();
+            notFound(url, error ? platform::toUtf8(error->text) : std::string());
+        });
+        auto data = platform::HttpRequestData::get(url);
+        data.dataFormat = platform::HttpDataFormat::Binary;
+        request->load(std::move(data));
+        load_->request = std::move(request);
+        return container_;
+    }
+
+    // A local picture arrives on the next frame, like a download.
+    std::weak_ptr<Load> token = load_;
+    platform::FrameLoop::instance().post([token, target, url] {
+        if (token.expired()) return;
+        std::error_code ec;
+        std::filesystem::path path = localPath(url);
+        if (url.empty() || !std::filesystem::is_regular_file(path, ec)) {
+            notFound(url, "no such file");
+            return;
+        }
+        std::vector<uint8_t> bytes(std::filesystem::file_size(path, ec));
+        std::ifstream in(path, std::ios::binary);
+        if (ec ||
+            !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+            notFound(url, "cannot read the file");
+            return;
+        }
+        show(target, url, bytes);
+    });
+    return container_;
 }
 
 }  // namespace contents

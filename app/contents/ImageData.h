@@ -16,7 +16,7 @@ namespace contents {
 using platform::String;
 
 class ImageData {
-public:
+  public:
     ImageData() = default;
     // An "img" element of the page table.
     explicit ImageData(const pugi::xml_node& img);
@@ -38,7 +38,7 @@ public:
     // The picture is decoded as an image only; a failed load leaves the container empty.
     std::shared_ptr<platform::Container> loadTarget();
 
-private:
+  private:
     struct Load;
     std::shared_ptr<platform::Container> container_;
     std::shared_ptr<Load> load_;

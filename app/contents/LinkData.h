@@ -21,7 +21,7 @@ using platform::String;
 class PageData;
 
 class LinkData {
-public:
+  public:
     // An empty link: level -1, position and size NaN.
     LinkData() = default;
     // A "link" element of the page table.
@@ -49,8 +49,8 @@ public:
     // Points this link at a page (its id) or at any value (its text form).
     LinkData& createLinkFor(const PageData& page, platform::Value dynamicData = {}, int32_t level = -1,
                             String name = {});
-    LinkData& createLinkFor(const platform::Value& page, platform::Value dynamicData = {},
-                            int32_t level = -1, String name = {});
+    LinkData& createLinkFor(const platform::Value& page, platform::Value dynamicData = {}, int32_t level = -1,
+                            String name = {});
 
     // Appends a "link" element to parent and returns it.
     pugi::xml_node export_(pugi::xml_node parent) const;

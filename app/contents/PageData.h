@@ -18,7 +18,7 @@ namespace contents {
 using platform::String;
 
 class PageData {
-public:
+  public:
     // A blank page: every field at its default, empty lists.
     PageData() = default;
     // A "page" element of the page table.

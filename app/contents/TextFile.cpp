@@ -36,7 +36,8 @@ String TextFile::save(const std::filesystem::path& file, platform::StringView te
     temp += ".tmp" + std::to_string(std::random_device{}() & 0xFFFFFF);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) status = std::string("Error:cannot open ") + temp.string() + ": " + std::strerror(errno);
+        if (!out)
+            status = std::string("Error:cannot open ") + temp.string() + ": " + std::strerror(errno);
         else {
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.close();

@@ -10,7 +10,7 @@ namespace contents {
 using platform::String;
 
 class TextFile {
-public:
+  public:
     // The file's text (a leading byte-order mark dropped), or none with a log line when the
     // file does not exist or cannot be read.
     static std::optional<String> load(const std::filesystem::path& file);

@@ -4,7 +4,8 @@
 
 namespace appManager::event {
 
-AppEvent::AppEvent(std::optional<String> pageType, String eventType, std::optional<String> pageId, bool reloadPage)
+AppEvent::AppEvent(std::optional<String> pageType, String eventType, std::optional<String> pageId,
+                   bool reloadPage)
     : Event(std::move(eventType), true, false), myType(std::move(pageType)), reload(reloadPage) {
     myID = (pageId && *pageId == id_not_set) ? myType : pageId;
 }

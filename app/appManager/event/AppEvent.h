@@ -12,7 +12,7 @@ using platform::String;
 class AppEventContent;
 
 class AppEvent : public platform::Event {
-public:
+  public:
     static constexpr const char16_t* PAGE_CHANGES = u"PAGE_CHANGES";
     static constexpr const char16_t* APP_STARTS = u"APP_STARTS";
     static constexpr const char16_t* HOME_IS_READY = u"HOME_IS_READY";
@@ -37,7 +37,7 @@ public:
     static std::shared_ptr<AppEventContent> refreshEvent();
     static bool isRefereshEvent(const AppEvent* event);
 
-protected:
+  protected:
     static constexpr const char16_t* id_not_set = u"id_not_set";
 };
 

@@ -6,7 +6,8 @@
 
 namespace appManager::event {
 
-AppEventContent::AppEventContent(std::shared_ptr<const contents::LinkData> link, bool skipHistory, bool reloadPage)
+AppEventContent::AppEventContent(std::shared_ptr<const contents::LinkData> link, bool skipHistory,
+                                 bool reloadPage)
     : AppEvent(String(), PAGE_CHANGES, String(), reloadPage) {
     std::shared_ptr<contents::LinkData> copy;
     if (!link) {
@@ -32,7 +33,9 @@ void AppEventContent::updateMyPageData(std::optional<String> pageId, platform::V
     if (!dynamicData.isNullish()) pageData->dynamicData = dynamicData;
 }
 
-String AppEventContent::currentPage() { return currentLink ? currentLink->id : contents::Contents::homeID; }
+String AppEventContent::currentPage() {
+    return currentLink ? currentLink->id : contents::Contents::homeID;
+}
 
 bool AppEventContent::backAvailable() {
     platform::trace("backAvailable methode is moved from AppEventContent to History Class");

@@ -12,13 +12,13 @@
 namespace appManager::event {
 
 class AppEventContent : public AppEvent {
-public:
+  public:
     static constexpr const char16_t* PAGE_CHANGES = AppEvent::PAGE_CHANGES;
 
     // Without a link: an empty link, a blank page and the history skipped. The link is
     // copied; a link to "home" always enters the history at level 0.
-    explicit AppEventContent(std::shared_ptr<const contents::LinkData> link = nullptr, bool skipHistory = false,
-                             bool reload = false);
+    explicit AppEventContent(std::shared_ptr<const contents::LinkData> link = nullptr,
+                             bool skipHistory = false, bool reload = false);
 
     std::shared_ptr<contents::LinkData> linkData;
     std::shared_ptr<contents::PageData> pageData;

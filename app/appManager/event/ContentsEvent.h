@@ -5,9 +5,10 @@
 namespace appManager::event {
 
 class ContentsEvent : public platform::Event {
-public:
+  public:
     static constexpr const char16_t* CONTENT_READY_EVENT = u"contentsAreReady";
-    explicit ContentsEvent(platform::String type = CONTENT_READY_EVENT) : Event(std::move(type), false, false) {}
+    explicit ContentsEvent(platform::String type = CONTENT_READY_EVENT)
+        : Event(std::move(type), false, false) {}
 };
 
 }  // namespace appManager::event

@@ -8,7 +8,7 @@
 namespace appManager::event {
 
 class MenuEvent : public platform::Event {
-public:
+  public:
     static constexpr const char16_t* MENU_READY = u"MENU_READY";
     static constexpr const char16_t* MENU_DELETED = u"MENU_DELETED";
     MenuEvent(platform::String type, std::shared_ptr<platform::DisplayObject> menu, bool bubbles = false)

@@ -12,7 +12,7 @@ namespace appManager::event {
 class AppEvent;
 
 class PageControllEvent : public platform::Event {
-public:
+  public:
     static constexpr const char16_t* PAGE_ANIMATION_READY = u"PAGE_ANIMATION_READY";
     static constexpr const char16_t* PREVENT_PAGE_CHANGING = u"PREVENT_PAGE_CHANGING";
     static constexpr const char16_t* LET_PAGE_CHANGE = u"LET_PAGE_CHANGE";
@@ -23,7 +23,9 @@ public:
 
     explicit PageControllEvent(platform::String type, PermitionReceiver receiver = {},
                                std::shared_ptr<platform::DisplayObject> page = nullptr)
-        : Event(std::move(type), true, false), permitionReceiver(std::move(receiver)), preventerPage(std::move(page)) {}
+        : Event(std::move(type), true, false),
+          permitionReceiver(std::move(receiver)),
+          preventerPage(std::move(page)) {}
 
     PermitionReceiver permitionReceiver;
     std::shared_ptr<platform::DisplayObject> preventerPage;

@@ -5,9 +5,10 @@
 namespace appManager::event {
 
 class TitleEvent : public platform::Event {
-public:
+  public:
     static constexpr const char16_t* CHANGE_TITLE = u"CHANGE_TITLE";
-    explicit TitleEvent(platform::String newTitle) : Event(CHANGE_TITLE, true, false), title(std::move(newTitle)) {}
+    explicit TitleEvent(platform::String newTitle)
+        : Event(CHANGE_TITLE, true, false), title(std::move(newTitle)) {}
     platform::String title;
 };
 

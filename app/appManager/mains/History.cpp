@@ -56,9 +56,13 @@ void History::pushHistory(const std::shared_ptr<contents::LinkData>& link) {
     sendChange();
 }
 
-bool History::backAvailable() { return history && history->size() > 1; }
+bool History::backAvailable() {
+    return history && history->size() > 1;
+}
 
-uint32_t History::length() { return history ? static_cast<uint32_t>(history->size()) : 0; }
+uint32_t History::length() {
+    return history ? static_cast<uint32_t>(history->size()) : 0;
+}
 
 std::shared_ptr<event::AppEventContent> History::lastPage() {
     if (!history) reset();

@@ -20,7 +20,7 @@ namespace appManager::mains {
 using platform::String;
 
 class History {
-public:
+  public:
     using Links = std::vector<std::shared_ptr<contents::LinkData>>;
 
     // Absent until first use.
@@ -42,7 +42,7 @@ public:
     // Back to the state before first use (tests).
     static void resetForTests();
 
-private:
+  private:
     static void sendChange();
     static inline std::optional<Links> lastPopedHistory;
 };

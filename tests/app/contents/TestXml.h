@@ -18,7 +18,8 @@ inline pugi::xml_node parse(pugi::xml_document& doc, const std::string& xml) {
     return doc.document_element();
 }
 
-inline std::shared_ptr<contents::PageData> page(const std::string& inner, const std::string& attrs = "id=\"p\"") {
+inline std::shared_ptr<contents::PageData> page(const std::string& inner,
+                                                const std::string& attrs = "id=\"p\"") {
     pugi::xml_document doc;
     return std::make_shared<contents::PageData>(parse(doc, "<page " + attrs + ">" + inner + "</page>"));
 }
@@ -29,6 +30,8 @@ inline std::shared_ptr<contents::LinkData> link(const std::string& attrs, const 
 }
 
 // NaN-aware equality for expected numbers.
-inline bool sameNumber(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+inline bool sameNumber(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
 
 }  // namespace testxml

@@ -1,15 +1,16 @@
 // Settings: declared keys converted by their type, keys the file adds, and the rectangles.
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/contents/Config.h"
 #include "app/contents/Contents.h"
 #include "platform/core/Trace.h"
+#include "platform/system/PlatformInfo.h"
 
 using contents::Config;
 using contents::Contents;
@@ -20,14 +21,15 @@ using platform::Value;
 namespace {
 
 class ConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("velandra-config-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "Data");
-        Contents::applicationFolder = dir_;
+        platform::PlatformInfo::setApplicationDirectory(dir_);
     }
     void TearDown() override {
         Contents::resetForTests();
+        platform::PlatformInfo::reset();
         std::filesystem::remove_all(dir_);
     }
     // A config.xml whose root holds the given elements; loaded into a new Config.
@@ -102,7 +104,8 @@ TEST_F(ConfigTest, ValuesConvertByTheKeysType) {
 
 TEST_F(ConfigTest, AddedKeysAreLoggedAndKeepTheirFirstType) {
     platform::TraceCapture log;
-    Config& config = load("<size>5</size><size>abc</size><flag>true</flag><flag>0</flag><name>x</name><name>5</name>");
+    Config& config =
+        load("<size>5</size><size>abc</size><flag>true</flag><flag>0</flag><name>x</name><name>5</name>");
     EXPECT_TRUE(log.contains("Custom value is : 5 with the name of : size"));
     EXPECT_TRUE(std::isnan(config.get(u"size").toNumber()));
     EXPECT_TRUE(config.get(u"flag").isBool());
@@ -116,7 +119,8 @@ TEST_F(ConfigTest, AddedKeysAreLoggedAndKeepTheirFirstType) {
 
 TEST_F(ConfigTest, RectanglesCannotBeSetFromTheFile) {
     platform::TraceCapture log;
-    Config& config = load("<pageRect>1</pageRect><stageRect>2</stageRect><x:stageOrgRect xmlns:x=\"u\">3</x:stageOrgRect>");
+    Config& config = load(
+        "<pageRect>1</pageRect><stageRect>2</stageRect><x:stageOrgRect xmlns:x=\"u\">3</x:stageOrgRect>");
     EXPECT_TRUE(log.contains("Rectangle values cannot be overriten by config xml"));
     EXPECT_EQ(config.stageRect(), Rect{});
     EXPECT_EQ(config.stageOrgRect(), Rect{});
@@ -124,7 +128,8 @@ TEST_F(ConfigTest, RectanglesCannotBeSetFromTheFile) {
 }
 
 TEST_F(ConfigTest, KeysAreLocalNamesUnderAnyRoot) {
-    Config& config = load("<a:internal_menu_height_bottom xmlns:a=\"urn:x\">60</a:internal_menu_height_bottom>", "whatever");
+    Config& config = load(
+        "<a:internal_menu_height_bottom xmlns:a=\"urn:x\">60</a:internal_menu_height_bottom>", "whatever");
     EXPECT_EQ(config.internal_menu_height_bottom, 60);
 }
 
@@ -144,7 +149,7 @@ TEST_F(ConfigTest, MissingOrMalformedFileKeepsDefaults) {
 }
 
 TEST_F(ConfigTest, ShippedSettings) {
-    Contents::resetForTests();  // the source tree's Data/
+    platform::PlatformInfo::reset();  // the source tree's Data/
     platform::TraceCapture log;
     Config config;
     EXPECT_TRUE(log.contains("Config starts"));

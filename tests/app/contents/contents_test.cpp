@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -17,6 +19,7 @@
 #include "app/contents/TextFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
+#include "platform/system/PlatformInfo.h"
 
 using contents::Contents;
 using contents::PageData;
@@ -30,15 +33,15 @@ const std::filesystem::path kFixtures = kRoot / "tests/fixtures/contents";
 const String kHost = u"https://velandra.example";
 
 class ContentsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Contents::resetForTests(); }
     void TearDown() override {
         Contents::resetForTests();
         Sanction::forceToBeForeingDebug = false;
         Sanction::activateSanctionForAllOSs(false);
-        Sanction::isIOS = [] { return false; };
+        platform::PlatformInfo::reset();
     }
-    void useFixture(const char* name) { Contents::applicationFolder = kFixtures / name; }
+    void useFixture(const char* name) { platform::PlatformInfo::setApplicationDirectory(kFixtures / name); }
 };
 
 // One row of the shipped table as the app reads it.
@@ -56,8 +59,8 @@ const String C = u"/vevezevov/app/Controller/";
 const std::vector<Row>& shippedRows() {
     static const std::vector<Row> rows = {
         {u"home", u"home", u"", u"", u"1", 750, 0, 1, 1},
-        {u"MatalebAmoozande_filter", u"WebViewPage1", u"مطالب آموزشی", kHost + C + u"MatalebAmoozande/index.html",
-         u"1", 750, 0, 0, 0},
+        {u"MatalebAmoozande_filter", u"WebViewPage1", u"مطالب آموزشی",
+         kHost + C + u"MatalebAmoozande/index.html", u"1", 750, 0, 0, 0},
         {u"Video_Angizeshi_filter", u"WebViewPage1", u"ویدیوهای انگیزشی",
          kHost + C + u"VideohayeAngizeshi/index.html", u"1", 750, 0, 0, 0},
         {u"Videoamoozeshi_filter", u"WebViewPage1", u"ویدیو های آموزشی",
@@ -73,8 +76,8 @@ const std::vector<Row>& shippedRows() {
         {u"SafheMan", u"iVOTRA.ui.pages.instama", u"صفحه من", u"", u"1", 750, 0, 0, 0},
         {u"", u"WebViewPage1", u"تماس با ما", kHost + C + u"ContactUs/index.html", u"1", 750, 0, 0, 0},
         {u"Musics", u"WebViewPage1", u"موسیقی", kHost + C + u"Music/index.html", u"1", 750, 0, 0, 0},
-        {u"AmoozeshBaziha", u"WebViewPage1", u"آموزش بازی ها", kHost + C + u"AmoozeshBaziha/index0.html", u"1", 750,
-         0, 0, 0},
+        {u"AmoozeshBaziha", u"WebViewPage1", u"آموزش بازی ها", kHost + C + u"AmoozeshBaziha/index0.html",
+         u"1", 750, 0, 0, 0},
         {u"NoNet", u"classFolder.NoNet", u"", u"", u"0", 750, 1, 0, -1},
     };
     return rows;
@@ -98,7 +101,8 @@ TEST(ShippedData, FileFormat) {
         pugi::xml_node c = p.child("content");
         ASSERT_TRUE(c) << p.attribute("id").value();
         if (c.attribute("align")) {
-            EXPECT_TRUE(c.attribute("x") && c.attribute("y") && !c.attribute("h")) << p.attribute("id").value();
+            EXPECT_TRUE(c.attribute("x") && c.attribute("y") && !c.attribute("h"))
+                << p.attribute("id").value();
             EXPECT_STREQ(c.attribute("x").value(), "");
         }
     }
@@ -318,7 +322,7 @@ TEST_F(ContentsTest, LanguageOffAndOn) {
     auto home = Contents::getPage(u"home");
     EXPECT_EQ(home->links1[0]->name, u"به الف");
     EXPECT_EQ(home->links1[1]->subLinks[0]->name, u"nested b stays");  // sub-links never substituted
-    EXPECT_EQ(home->type, u"home");                                   // nor the type
+    EXPECT_EQ(home->type, u"home");                                    // nor the type
     EXPECT_EQ(Contents::getPage(u"home", true)->links1[0]->name, u"to a");
 }
 
@@ -347,7 +351,7 @@ TEST_F(ContentsTest, BlockedPagesOnlyForForeignUsers) {
 }
 
 class TimeZone {
-public:
+  public:
     explicit TimeZone(const char* tz) {
         const char* old = std::getenv("TZ");
         if (old) saved_ = old;
@@ -356,12 +360,14 @@ public:
         tzset();
     }
     ~TimeZone() {
-        if (had_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+        if (had_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
-private:
+  private:
     std::string saved_;
     bool had_ = false;
 };
@@ -384,10 +390,11 @@ TEST_F(ContentsTest, ForeignByTimeZone) {
         {"IRST-3:30", -210, true, false, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tz) + (c.ios ? " ios" : " other") + (c.allSystems ? " all" : "") +
+        SCOPED_TRACE(std::string(c.tz) + (c.ios ? " ios" : " android") + (c.allSystems ? " all" : "") +
                      (c.force ? " forced" : ""));
         TimeZone zone(c.tz);
-        Sanction::isIOS = [&] { return c.ios; };
+        platform::PlatformInfo::setKind(c.ios ? platform::PlatformKind::IOS
+                                              : platform::PlatformKind::Android);
         Sanction::activateSanctionForAllOSs(c.allSystems);
         Sanction::forceToBeForeingDebug = c.force;
         ASSERT_EQ(Sanction::timezoneOffset(), c.offset);
@@ -400,7 +407,8 @@ TEST(TextFile, LoadAndSave) {
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir / "bom.txt", std::ios::binary) << "\xEF\xBB\xBF";
-        std::ofstream(dir / "bomtext.txt", std::ios::binary) << "\xEF\xBB\xBF" "سلام\n";
+        std::ofstream(dir / "bomtext.txt", std::ios::binary) << "\xEF\xBB\xBF"
+                                                                "سلام\n";
     }
     EXPECT_EQ(contents::TextFile::load(dir / "bom.txt"), String());
     EXPECT_EQ(contents::TextFile::load(dir / "bomtext.txt"), String(u"سلام\n"));

@@ -27,7 +27,7 @@ using platform::String;
 namespace {
 
 class Navigation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Contents::resetForTests();
         Contents::setUp();
@@ -154,9 +154,11 @@ TEST_F(Navigation, RequestsBubbleToTheRootAndNoticesFollowTheirFlags) {
         page = request->pageData;
         heard.push_back("page");
     });
-    root->addEventListener(appManager::event::TitleEvent::CHANGE_TITLE,
-                           [&](platform::Event& e) { heard.push_back(platform::toUtf8(e.as<appManager::event::TitleEvent>()->title)); });
-    root->addEventListener(appManager::event::MenuEvent::MENU_READY, [&](platform::Event&) { heard.push_back("menu"); });
+    root->addEventListener(appManager::event::TitleEvent::CHANGE_TITLE, [&](platform::Event& e) {
+        heard.push_back(platform::toUtf8(e.as<appManager::event::TitleEvent>()->title));
+    });
+    root->addEventListener(appManager::event::MenuEvent::MENU_READY,
+                           [&](platform::Event&) { heard.push_back("menu"); });
     root->addEventListener(appManager::event::PageControllEvent::PREVENT_PAGE_CHANGING,
                            [&](platform::Event&) { heard.push_back("veto"); });
 
@@ -165,7 +167,8 @@ TEST_F(Navigation, RequestsBubbleToTheRootAndNoticesFollowTheirFlags) {
     EXPECT_EQ(page->type, u"classFolder.counter");
     button->dispatchEvent(appManager::event::TitleEvent(u"عنوان"));
     button->dispatchEvent(appManager::event::MenuEvent(appManager::event::MenuEvent::MENU_READY, button));
-    button->dispatchEvent(appManager::event::MenuEvent(appManager::event::MenuEvent::MENU_READY, button, true));
+    button->dispatchEvent(
+        appManager::event::MenuEvent(appManager::event::MenuEvent::MENU_READY, button, true));
     button->dispatchEvent(appManager::event::PageControllEvent(
         appManager::event::PageControllEvent::PREVENT_PAGE_CHANGING, std::function<void()>([] {}), button));
     EXPECT_EQ(heard, (std::vector<std::string>{"page", "عنوان", "menu", "veto"}));
@@ -194,7 +197,8 @@ struct Sequence {
 
 TEST_F(Navigation, HistorySequences) {
     const Sequence sequences[] = {
-        {"levels_one_one_append", {{"push A 1", "home,A"}, {"push B 1", "home,B"}, {"push C -1", "home,B,C"}}},
+        {"levels_one_one_append",
+         {{"push A 1", "home,A"}, {"push B 1", "home,B"}, {"push C -1", "home,B,C"}}},
         {"level_zero_then_back", {{"push X 0", "X"}, {"back", "X", "home"}}},
         {"back_then_undo_twice",
          {{"push A -1", "home,A"},
@@ -203,14 +207,19 @@ TEST_F(Navigation, HistorySequences) {
           {"undo", "home,A,B"},
           {"undo", "home,A,B"}}},
         {"push_after_back_clears_undo",
-         {{"push A -1", "home,A"}, {"back", "home", "home"}, {"push B -1", "home,B"}, {"undo", "home,B", "", false}}},
+         {{"push A -1", "home,A"},
+          {"back", "home", "home"},
+          {"push B -1", "home,B"},
+          {"undo", "home,B", "", false}}},
         {"replace_top_on_new_list", {{"push L -2", "L"}}},
         {"replace_top", {{"push A -1", "home,A"}, {"push B -2", "home,B"}}},
         {"level_beyond_length_appends", {{"push A 5", "home,A"}}},
-        {"minus_k_drops_k", {{"push A -1", "home,A"}, {"push B -1", "home,A,B"}, {"push C -3", "C"}, {"push D -9", "D"}}},
+        {"minus_k_drops_k",
+         {{"push A -1", "home,A"}, {"push B -1", "home,A,B"}, {"push C -3", "C"}, {"push D -9", "D"}}},
         {"back_at_root", {{"back", "home", "home"}, {"back", "home", "home"}}},
         {"undo_before_any_back", {{"undo", "-", "", false}}},
-        {"reset_clears_undo", {{"push A -1", "home,A"}, {"back", "home", "home"}, {"reset", "home"}, {"undo", "home", "", false}}},
+        {"reset_clears_undo",
+         {{"push A -1", "home,A"}, {"back", "home", "home"}, {"reset", "home"}, {"undo", "home", "", false}}},
     };
     for (const Sequence& seq : sequences) {
         SCOPED_TRACE(seq.name);

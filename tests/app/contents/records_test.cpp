@@ -29,7 +29,9 @@ struct NumberCase {
     bool logs;  // a value that is not a number is reported
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageNumbers : public ::testing::TestWithParam<NumberCase> {};
 
@@ -54,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"volume_absent_is_one", "<music/>", volume, 1, false},
         NumberCase{"volume_half", "<music v=\"0.5\"/>", volume, 0.5, false},
         NumberCase{"scroll_empty_width", "<scroll/>", scrollW, 0, false},
-        NumberCase{"scroll_negative_wraps", "<scroll w=\"-1\" h=\"10.8\" effect=\"True\"/>", scrollW, 4294967295.0,
-                   false},
+        NumberCase{"scroll_negative_wraps", "<scroll w=\"-1\" h=\"10.8\" effect=\"True\"/>", scrollW,
+                   4294967295.0, false},
         NumberCase{"scroll_fraction_cut", "<scroll w=\"-1\" h=\"10.8\"/>", scrollH, 10, false},
         NumberCase{"scroll_hex", "<scroll w=\"0x1F\"/>", scrollW, 31, false},
         NumberCase{"scroll_not_a_number_is_zero", "<scroll w=\"abc\"/>", scrollW, 0, true},
@@ -186,7 +188,8 @@ TEST(PageData, ExportWritesTheFormatAndReadsBackTheSameFields) {
         contentAttrs += std::string(a.name()) + "=" + a.value() + " ";
     EXPECT_EQ(contentAttrs, "x=1.5 y=NaN w=750 h=NaN align=0 ");
     std::string linkAttrs;
-    for (pugi::xml_attribute a = node.child("links").child("link").first_attribute(); a; a = a.next_attribute())
+    for (pugi::xml_attribute a = node.child("links").child("link").first_attribute(); a;
+         a = a.next_attribute())
         linkAttrs += std::string(a.name()) + " ";
     EXPECT_EQ(linkAttrs, "level name id icon w h x y ");
 
@@ -228,7 +231,8 @@ TEST(PageData, ExportWritesVolumeOnlyWhenNotOneAndScrollOnlyWhenScrollable) {
 }
 
 TEST(PageData, CloneIsDeepExceptDynamicData) {
-    auto source = testxml::page("<links><link id=\"a\"><link id=\"sub\"/></link></links><images><img targ=\"x\"/></images>");
+    auto source = testxml::page(
+        "<links><link id=\"a\"><link id=\"sub\"/></link></links><images><img targ=\"x\"/></images>");
     source->dynamicData = platform::Value::object();
     source->dynamicData[u"n"] = 1;
     auto copy = source->clone();
@@ -280,7 +284,8 @@ TEST(LinkData, CreateLinkForPageOrValueKeepsOtherFields) {
 
 TEST(ImageData, CloneCopiesTheSixFields) {
     pugi::xml_document doc;
-    contents::ImageData img(testxml::parse(doc, "<img text=\"t\" targ=\"u\" w=\"1\" h=\"2\" x=\"3\" y=\"4\"/>"));
+    contents::ImageData img(
+        testxml::parse(doc, "<img text=\"t\" targ=\"u\" w=\"1\" h=\"2\" x=\"3\" y=\"4\"/>"));
     auto copy = img.clone();
     EXPECT_EQ(copy->text, u"t");
     EXPECT_EQ(copy->targURL, u"u");

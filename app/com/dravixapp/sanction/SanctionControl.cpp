@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/system/PlatformInfo.h"
+
 namespace com::dravixapp::sanction {
 
 int SanctionControl::timezoneOffset() {
@@ -13,12 +15,14 @@ int SanctionControl::timezoneOffset() {
 
 bool SanctionControl::isForeign() {
     if (forceToBeForeingDebug) return true;
-    bool applies = allSystems_ || (isIOS && isIOS());
+    bool applies = allSystems_ || platform::PlatformInfo::isIOS();
     if (!applies) return false;
     int offset = timezoneOffset();
     return offset != -210 && offset != -270;
 }
 
-void SanctionControl::activateSanctionForAllOSs(bool status) { allSystems_ = status; }
+void SanctionControl::activateSanctionForAllOSs(bool status) {
+    allSystems_ = status;
+}
 
 }  // namespace com::dravixapp::sanction

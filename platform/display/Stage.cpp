@@ -7,9 +7,10 @@
 namespace platform {
 
 namespace {
+// Never destroyed: display objects held by statics may die after it at exit.
 std::vector<Stage*>& liveStages() {
-    static std::vector<Stage*> stages;
-    return stages;
+    static auto* stages = new std::vector<Stage*>();
+    return *stages;
 }
 Point gLastPointer;
 

@@ -24,9 +24,10 @@ struct TimerState {
     TimerId nextId = 1;
 };
 
+// Never destroyed: a Timer held by a static may stop itself after it at exit.
 TimerState& state() {
-    static TimerState s;
-    return s;
+    static auto* s = new TimerState();
+    return *s;
 }
 
 TimerId add(std::function<void()> fn, double ms, bool repeat) {

@@ -10,6 +10,8 @@
 
 #include "platform/core/Trace.h"
 
+#include <gio/gio.h>
+
 extern char** environ;
 
 namespace platform {
@@ -18,7 +20,7 @@ namespace {
 struct OpenerState {
     bool recording = std::getenv("VELANDRA_TEST") != nullptr;
     std::vector<String> recorded;
-    std::string program = "xdg-open";
+    std::string program;  // empty: the desktop's default handler through GIO
     UrlOpener::Launcher launcher;
 };
 
@@ -45,6 +47,16 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     return true;
 }
 
+bool launchWithGio(const std::string& address) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return true;
+    // GIO's message names the scheme's content type, never the whole address.
+    trace(std::string("Could not start a handler for the address: ") +
+          (error ? error->message : "unknown error"));
+    if (error) g_error_free(error);
+    return false;
+}
+
 constexpr StringView kSchemes[] = {u"http:", u"https:", u"mailto:", u"tel:", u"market:", u"itms-apps:"};
 }  // namespace
 
@@ -55,10 +67,6 @@ bool UrlOpener::isAllowed(StringView url) {
     for (StringView scheme : kSchemes)
         if (startsWith(lower, scheme)) return url.size() > scheme.size();
     return false;
-}
-
-std::vector<std::string> UrlOpener::commandFor(StringView url) {
-    return {state().program, toUtf8(trim(url))};
 }
 
 bool UrlOpener::open(StringView url) {
@@ -74,8 +82,10 @@ bool UrlOpener::open(StringView url) {
         s.recorded.push_back(address);
         return true;
     }
-    auto argv = commandFor(address);
-    return s.launcher ? s.launcher(argv) : spawnDetached(argv);
+    std::string utf8 = toUtf8(address);
+    if (s.launcher) return s.launcher(utf8);
+    if (!s.program.empty()) return spawnDetached({s.program, utf8});
+    return launchWithGio(utf8);
 }
 
 void UrlOpener::setRecording(bool on) {

@@ -1,7 +1,8 @@
 #pragma once
 // Opening an address outside the app: the system browser, the mail or phone app, a store app.
 // Only http, https, mailto, tel, market and itms-apps addresses are opened, whoever supplied
-// them (a server reply, a page id, the clipboard). The launcher gets an argument vector; no
+// them (a server reply, a page id, the clipboard). The desktop's default handler is started
+// through GIO, or a chosen opener program through posix_spawnp with an argument vector; no
 // shell ever sees the address.
 //
 // In tests and headless runs nothing is launched: the addresses are recorded instead.
@@ -15,15 +16,14 @@ namespace platform {
 
 class UrlOpener {
   public:
-    using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+    // Hands one checked address (UTF-8) to the system; true when a handler was started.
+    using Launcher = std::function<bool(const std::string& address)>;
 
     // The allow-list check alone (scheme, no control characters, something after the scheme).
     static bool isAllowed(StringView url);
     // Opens the address (surrounding white space ignored). False when it is refused or the
     // launcher could not start; a refusal is logged.
     static bool open(StringView url);
-    // The argument vector open() hands to the launcher.
-    static std::vector<std::string> commandFor(StringView url);
 
     // Recording instead of launching: on by default when VELANDRA_TEST is set.
     static void setRecording(bool on);
@@ -31,9 +31,10 @@ class UrlOpener {
     static const std::vector<String>& recorded();
     static void clearRecorded();
 
-    // The program that opens addresses ("xdg-open" unless changed), found on PATH.
+    // An opener program (found on PATH, e.g. "xdg-open") to use instead of GIO, started with
+    // the argument vector {program, address}; empty for GIO.
     static void setProgram(std::string program);
-    // Replaces the real launcher (posix_spawnp); an empty function restores it.
+    // Replaces the real launcher; an empty function restores it.
     static void setLauncher(Launcher launcher);
     // Back to the defaults (between tests).
     static void reset();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -59,7 +61,7 @@ TEST_F(Opener, OnlyAllowedSchemesAreOpened) {
     EXPECT_FALSE(log.contains("passwd")) << "a refused address is not written out whole";
 }
 
-TEST_F(Opener, TestsRecordByDefaultAndLauncherGetsArgumentVector) {
+TEST_F(Opener, TestsRecordByDefaultAndLauncherGetsTheCheckedAddress) {
     EXPECT_TRUE(UrlOpener::isRecording()) << "VELANDRA_TEST is set by ctest";
     UrlOpener::open(u" https://example.test/x ");
     ASSERT_EQ(UrlOpener::recorded().size(), 1u);
@@ -67,12 +69,12 @@ TEST_F(Opener, TestsRecordByDefaultAndLauncherGetsArgumentVector) {
 
     UrlOpener::setRecording(false);
     std::vector<std::string> seen;
-    UrlOpener::setLauncher([&](const std::vector<std::string>& argv) {
-        seen = argv;
+    UrlOpener::setLauncher([&](const std::string& address) {
+        seen.push_back(address);
         return true;
     });
-    EXPECT_TRUE(UrlOpener::open(u"https://example.test/a b;rm -rf ~"));
-    EXPECT_EQ(seen, (std::vector<std::string>{"xdg-open", "https://example.test/a b;rm -rf ~"}));
+    EXPECT_TRUE(UrlOpener::open(u"  https://example.test/س b;rm -rf ~ "));
+    EXPECT_EQ(seen, (std::vector<std::string>{"https://example.test/\xD8\xB3 b;rm -rf ~"}));
     seen.clear();
     EXPECT_FALSE(UrlOpener::open(u"file:///etc/passwd"));
     EXPECT_TRUE(seen.empty());
@@ -109,6 +111,64 @@ TEST_F(Opener, RealLaunchPassesTheAddressAsOneArgumentWithoutAShell) {
     TraceCapture log;
     EXPECT_FALSE(UrlOpener::open(u"https://example.test/"));
     EXPECT_TRUE(log.contains("Could not start"));
+    fs::remove_all(dir);
+}
+
+// The default path: GIO finds the desktop's handler for the scheme. A private XDG tree gives
+// it exactly one handler, our script, so nothing else on the machine can be started.
+TEST_F(Opener, DesktopHandlerGetsTheAddressThroughGio) {
+    fs::path dir = fs::temp_directory_path() / ("velandra-gio-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data" / "applications");
+    fs::create_directories(dir / "config");
+    fs::path out = dir / "args.txt";
+    fs::path script = dir / "handler";
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '" << out.string()
+          << ".tmp' '" << out.string() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    std::ofstream(dir / "data" / "applications" / "velandra-test-handler.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test handler\nExec=" << script.string()
+        << " %u\nMimeType=x-scheme-handler/https;\n";
+    std::ofstream(dir / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=velandra-test-handler.desktop\n";
+    // Set for this test only; later tests of the binary see the old values.
+    struct Env {
+        const char* name;
+        std::optional<std::string> old;
+    };
+    std::vector<Env> saved;
+    for (const char* n : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        const char* v = std::getenv(n);
+        saved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    auto restore = [&] {
+        for (auto& e : saved) e.old ? setenv(e.name, e.old->c_str(), 1) : unsetenv(e.name);
+    };
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "config").c_str(), 1);
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restoreAtEnd{restore};
+
+    UrlOpener::setRecording(false);
+    std::string hostile = "https://example.test/?q=$(id)&r=`id`;x=' \"";
+    ASSERT_TRUE(UrlOpener::open(fromUtf8(hostile)));
+    for (int i = 0; i < 400 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(out));
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\n" + hostile + "\n");
+
+    TraceCapture log;
+    EXPECT_FALSE(UrlOpener::open(u"market://details?id=air.com.example")) << "no handler for this scheme";
+    EXPECT_TRUE(log.contains("Could not start a handler"));
     fs::remove_all(dir);
 }
 

@@ -54,6 +54,26 @@ TEST(HeadlessHost, TapByNameLandsOnTheNextFrameAtTheObjectsCentre) {
     }
 }
 
+TEST(HeadlessHost, TouchAndKeysArriveInTheNextFramesInputStep) {
+    HeadlessHost host(200, 200, 400, 400);
+    int clicks = 0;
+    auto b = button(u"b", 100, 100, clicks);
+    host.stage().addChild(b);
+    std::vector<std::string> seen;
+    b->addEventListener(TouchEvent::TOUCH_TAP, [&](Event& e) {
+        auto* t = e.as<TouchEvent>();
+        seen.push_back("tap " + std::to_string(t->touchPointID) + " " + std::to_string(int(t->stageX)));
+    });
+    host.stage().addEventListener(KeyboardEvent::KEY_DOWN, [&](Event& e) {
+        seen.push_back("key " + std::to_string(e.as<KeyboardEvent>()->keyCode));
+    });
+    host.tapAt(200, 200, 3);  // surface pixels: the stage centre at scale 2
+    host.key(Keyboard::BACK);
+    EXPECT_TRUE(seen.empty());
+    host.step();
+    EXPECT_EQ(seen, (std::vector<std::string>{"tap 3 100", "key " + std::to_string(Keyboard::BACK)}));
+}
+
 TEST(HeadlessHost, UnknownNameIsReportedAndNothingIsQueued) {
     HeadlessHost host(100, 100);
     TraceCapture cap;

@@ -1,0 +1,489 @@
+#include "platform/artwork/Artwork.h"
+
+#include <algorithm>
+#include <fstream>
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "platform/artwork/ArtworkItems.h"
+#include "platform/core/Number.h"
+#include "platform/core/Trace.h"
+#include "platform/system/ClassRegistry.h"
+
+namespace platform {
+
+ArtworkError::ArtworkError(const std::string& f, int l, const std::string& e, const std::string& m)
+    : std::runtime_error(f + ":" + std::to_string(l) + ": <" + e + ">: " + m), file(f), element(e), line(l) {}
+
+struct Artwork::Symbol {
+    String id;
+    String className;
+    std::shared_ptr<Timeline> timeline;
+};
+
+Artwork::Artwork() = default;
+Artwork::~Artwork() = default;
+
+namespace {
+std::shared_ptr<Artwork>& currentSlot() {
+    static std::shared_ptr<Artwork> a;
+    return a;
+}
+}  // namespace
+
+namespace {
+Artwork::TextHook& hookSlot() {
+    static Artwork::TextHook h;
+    return h;
+}
+}  // namespace
+
+void Artwork::setTextHook(TextHook hook) { hookSlot() = std::move(hook); }
+const Artwork::TextHook& Artwork::textHook() { return hookSlot(); }
+
+void Artwork::setCurrent(std::shared_ptr<Artwork> a) { currentSlot() = std::move(a); }
+const std::shared_ptr<Artwork>& Artwork::current() { return currentSlot(); }
+
+struct ArtworkParser {
+    const std::string& text;
+    const std::string& file;
+    Artwork& art;
+    std::vector<size_t> lineStarts;
+
+    ArtworkParser(const std::string& t, const std::string& f, Artwork& a) : text(t), file(f), art(a) {
+        lineStarts.push_back(0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') lineStarts.push_back(i + 1);
+    }
+
+    int lineOf(ptrdiff_t offset) const {
+        if (offset < 0) return 0;
+        auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), static_cast<size_t>(offset));
+        return static_cast<int>(it - lineStarts.begin());
+    }
+    int lineOf(const pugi::xml_node& n) const { return lineOf(n.offset_debug()); }
+
+    [[noreturn]] void fail(const pugi::xml_node& n, const std::string& msg) const {
+        throw ArtworkError(file, lineOf(n), n.name(), msg);
+    }
+    void skip(const pugi::xml_node& n) const {
+        trace("artwork: " + file + ":" + std::to_string(lineOf(n)) + ": skipped unknown element <" + n.name() +
+              ">");
+    }
+
+    static String str(const pugi::xml_attribute& a) { return fromUtf8(a.as_string()); }
+    double num(const pugi::xml_node& n, const char* name, double def) const {
+        auto a = n.attribute(name);
+        if (!a) return def;
+        double v = number::toNumber(fromUtf8(a.as_string()));
+        if (number::isNaN(v)) fail(n, std::string("attribute ") + name + " is not a number: \"" + a.as_string() + "\"");
+        return v;
+    }
+    bool flag(const pugi::xml_node& n, const char* name, bool def) const {
+        auto a = n.attribute(name);
+        if (!a) return def;
+        std::string v = a.as_string();
+        return v == "true" || v == "1" || v == "yes";
+    }
+    uint32_t color(const pugi::xml_node& n, const char* name, uint32_t def) const {
+        auto a = n.attribute(name);
+        if (!a) return def;
+        auto c = parseColor(a.as_string());
+        if (!c) fail(n, std::string("attribute ") + name + " is not a colour: \"" + a.as_string() + "\"");
+        return *c;
+    }
+
+    void parseRoot(const pugi::xml_node& root) {
+        if (std::string(root.name()) != "artwork") fail(root, "the root element must be <artwork>");
+        art.width = num(root, "width", 550);
+        art.height = num(root, "height", 400);
+        art.frameRate = num(root, "frameRate", 30);
+        art.background = color(root, "background", 0xFFFFFF);
+        art.documentSymbol = str(root.attribute("document"));
+        // Symbols may refer to each other in any order: register ids first.
+        for (auto s : root.children("symbol")) {
+            String id = str(s.attribute("id"));
+            if (id.empty()) fail(s, "a symbol needs an id");
+            if (art.symbols_.count(id)) fail(s, "duplicate symbol id \"" + toUtf8(id) + "\"");
+            auto sym = std::make_unique<Artwork::Symbol>();
+            sym->id = id;
+            sym->className = ClassRegistry::normalise(str(s.attribute("class")));
+            sym->timeline = std::make_shared<Timeline>();
+            if (!sym->className.empty()) art.classToSymbol_[sym->className] = id;
+            art.symbols_.emplace(id, std::move(sym));
+        }
+        for (auto n : root.children()) {
+            if (n.type() != pugi::node_element) continue;
+            std::string name = n.name();
+            if (name == "symbol")
+                parseSymbol(n, *art.symbols_.at(str(n.attribute("id"))));
+            else
+                skip(n);
+        }
+        if (!art.documentSymbol.empty() && !art.hasSymbol(art.documentSymbol))
+            fail(root, "the document symbol \"" + toUtf8(art.documentSymbol) + "\" is not defined");
+    }
+
+    FrameAction parseAction(const pugi::xml_node& a, bool& ok) {
+        FrameAction fa;
+        ok = true;
+        std::string k = a.name();
+        if (k == "stop") {
+            fa.kind = FrameAction::Kind::Stop;
+        } else if (k == "play") {
+            fa.kind = FrameAction::Kind::Play;
+        } else if (k == "goto") {
+            bool play = flag(a, "play", false);
+            fa.kind = play ? FrameAction::Kind::GotoAndPlay : FrameAction::Kind::GotoAndStop;
+            fa.frame = static_cast<int>(num(a, "frame", 0));
+            fa.label = str(a.attribute("label"));
+            if (fa.frame <= 0 && fa.label.empty()) fail(a, "goto needs a frame or a label");
+        } else if (k == "dispatch") {
+            fa.kind = FrameAction::Kind::Dispatch;
+            fa.label = str(a.attribute("event"));
+            if (fa.label.empty()) fail(a, "dispatch needs an event name");
+        } else {
+            skip(a);
+            ok = false;
+        }
+        return fa;
+    }
+
+    void addActions(Timeline& t, int frame, const pugi::xml_node& holder) {
+        for (auto a : holder.children()) {
+            if (a.type() != pugi::node_element) continue;
+            bool ok;
+            FrameAction fa = parseAction(a, ok);
+            if (ok) t.actions[frame].push_back(fa);
+        }
+    }
+
+    void parseSymbol(const pugi::xml_node& s, Artwork::Symbol& sym) {
+        Timeline& t = *sym.timeline;
+        int declared = static_cast<int>(num(s, "frames", 0));
+        int maxFrame = std::max(1, declared);
+        std::vector<std::pair<pugi::xml_node, int>> layers;  // node, layer index
+        int layerIndex = 0;
+        bool looseItems = false;
+        for (auto n : s.children()) {
+            if (n.type() != pugi::node_element) continue;
+            std::string name = n.name();
+            if (name == "label") {
+                int f = static_cast<int>(num(n, "frame", 0));
+                String label = str(n.attribute("name"));
+                if (f < 1 || label.empty()) fail(n, "a label needs a frame (from 1) and a name");
+                t.labels.emplace_back(label, f);
+                maxFrame = std::max(maxFrame, f);
+            } else if (name == "frame") {
+                int f = static_cast<int>(num(n, "n", 0));
+                if (f < 1) fail(n, "a frame needs n (from 1)");
+                if (auto l = n.attribute("label")) t.labels.emplace_back(str(l), f);
+                addActions(t, f, n);
+                maxFrame = std::max(maxFrame, f);
+            } else if (name == "action") {
+                int f = static_cast<int>(num(n, "frame", 0));
+                if (f < 1) fail(n, "an action needs a frame (from 1)");
+                addActions(t, f, n);
+                maxFrame = std::max(maxFrame, f);
+            } else if (name == "layer") {
+                layers.emplace_back(n, layerIndex++);
+            } else if (isItem(name)) {
+                looseItems = true;
+            } else {
+                skip(n);
+            }
+        }
+        // Items written straight in the symbol form one bottom layer.
+        std::vector<PendingItem> pending;
+        std::map<String, int> maskLayerDepth;
+        if (looseItems) collectItems(s, 0, pending, maxFrame);
+        for (auto& [node, idx] : layers) {
+            int base = (idx + 1) * 1000;
+            if (flag(node, "mask", false)) {
+                String lname = str(node.attribute("name"));
+                if (lname.empty()) fail(node, "a mask layer needs a name");
+                maskLayerDepth[lname] = base + 1;
+            }
+            collectItems(node, base, pending, maxFrame);
+        }
+        if (declared > 0) maxFrame = declared;
+        t.totalFrames = maxFrame;
+        std::stable_sort(t.labels.begin(), t.labels.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+        for (auto& p : pending) {
+            if (p.placement.lastFrame < 0 || p.placement.lastFrame > maxFrame) p.placement.lastFrame = maxFrame;
+            if (p.placement.firstFrame > p.placement.lastFrame)
+                fail(p.node, "the item's frames run backwards (from > to)");
+            String maskedBy = str(p.layer.attribute("maskedBy"));
+            if (!maskedBy.empty()) {
+                auto it = maskLayerDepth.find(maskedBy);
+                if (it == maskLayerDepth.end()) fail(p.layer, "no mask layer named \"" + toUtf8(maskedBy) + "\"");
+                p.placement.maskDepth = it->second;
+            }
+            t.placements.push_back(std::move(p.placement));
+        }
+    }
+
+    static bool isItem(const std::string& n) {
+        return n == "clip" || n == "shape" || n == "bitmap" || n == "text";
+    }
+
+    struct PendingItem {
+        Placement placement;
+        pugi::xml_node node;
+        pugi::xml_node layer;
+    };
+
+    KeyFrame readKey(const pugi::xml_node& n, int frame) const {
+        KeyFrame k;
+        k.frame = frame;
+        k.x = num(n, "x", 0);
+        k.y = num(n, "y", 0);
+        double scale = num(n, "scale", 1);
+        k.scaleX = num(n, "scaleX", scale);
+        k.scaleY = num(n, "scaleY", scale);
+        k.rotation = num(n, "rotation", 0);
+        k.alpha = num(n, "alpha", 1);
+        k.tween = flag(n, "tween", false);
+        return k;
+    }
+
+    void collectItems(const pugi::xml_node& layer, int base, std::vector<PendingItem>& out, int& maxFrame) {
+        int index = 0;
+        for (auto n : layer.children()) {
+            if (n.type() != pugi::node_element) continue;
+            std::string name = n.name();
+            if (!isItem(name)) {
+                if (std::string(layer.name()) == "layer") skip(n);
+                continue;
+            }
+            PendingItem item;
+            item.node = n;
+            item.layer = layer;
+            Placement& p = item.placement;
+            p.depth = base + (++index);
+            p.name = str(n.attribute("name"));
+            p.firstFrame = static_cast<int>(num(n, "from", 1));
+            p.lastFrame = n.attribute("to") ? static_cast<int>(num(n, "to", 1)) : -1;
+            if (p.firstFrame < 1) fail(n, "from must be 1 or more");
+            maxFrame = std::max({maxFrame, p.firstFrame, p.lastFrame});
+            p.keys.push_back(readKey(n, p.firstFrame));
+            for (auto k : n.children("key")) {
+                int f = static_cast<int>(num(k, "frame", 0));
+                if (f < p.firstFrame) fail(k, "a key frame must lie in its item's frames");
+                maxFrame = std::max(maxFrame, f);
+                if (f == p.firstFrame)
+                    p.keys.front() = readKey(k, f);
+                else
+                    p.keys.push_back(readKey(k, f));
+            }
+            std::stable_sort(p.keys.begin(), p.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+            p.make = makeFactory(n, name);
+            out.push_back(std::move(item));
+        }
+    }
+
+    std::function<std::shared_ptr<DisplayObject>()> makeFactory(const pugi::xml_node& n, const std::string& kind) {
+        std::weak_ptr<Artwork> weakArt = art.weak_from_this();
+        String name = str(n.attribute("name"));
+        if (kind == "clip") {
+            String ref = str(n.attribute("symbol"));
+            if (ref.empty()) fail(n, "a clip needs the id of its symbol");
+            if (!art.hasSymbol(ref)) fail(n, "unknown symbol \"" + toUtf8(ref) + "\"");
+            return [weakArt, ref, name]() -> std::shared_ptr<DisplayObject> {
+                auto a = weakArt.lock();
+                if (!a) return nullptr;
+                auto obj = a->instantiate(ref);
+                if (obj) obj->setName(name);
+                return obj;
+            };
+        }
+        if (kind == "shape") {
+            auto recipe = std::make_shared<ShapeRecipe>(parseShape(n));
+            return [recipe, name]() -> std::shared_ptr<DisplayObject> {
+                auto s = Shape::create();
+                recipe->drawInto(s->graphics());
+                s->setName(name);
+                return s;
+            };
+        }
+        if (kind == "bitmap") {
+            std::string src = n.attribute("src").as_string();
+            if (src.empty()) fail(n, "a bitmap needs src");
+            if (src.find("..") != std::string::npos || src[0] == '/')
+                fail(n, "a bitmap's src must be a file beside the artwork");
+            auto data = loadArtworkBitmap(art.baseDir_ + "/" + src);
+            if (!data) fail(n, "cannot read bitmap \"" + src + "\"");
+            bool smoothing = flag(n, "smoothing", true);
+            return [data, name, smoothing]() -> std::shared_ptr<DisplayObject> {
+                auto b = Bitmap::create(data, smoothing);
+                b->setName(name);
+                return b;
+            };
+        }
+        // text
+        auto spec = std::make_shared<TextSpec>();
+        spec->font = str(n.attribute("font"));
+        spec->size = num(n, "size", 12);
+        spec->color = color(n, "color", 0x000000);
+        spec->bold = flag(n, "bold", false);
+        spec->italic = flag(n, "italic", false);
+        spec->align = str(n.attribute("align"));
+        spec->width = num(n, "width", 100);
+        spec->height = num(n, "height", 20);
+        spec->multiline = flag(n, "multiline", false);
+        spec->wordWrap = flag(n, "wordWrap", spec->multiline);
+        spec->selectable = flag(n, "selectable", false);
+        spec->embedFonts = flag(n, "embed", true);
+        spec->text = fromUtf8(n.text().get());
+        spec->name = name;
+        return [spec]() { return makeArtworkText(*spec); };
+    }
+
+    ShapeRecipe parseShape(const pugi::xml_node& n) {
+        ShapeRecipe r;
+        for (auto c : n.children()) {
+            if (c.type() != pugi::node_element) continue;
+            std::string k = c.name();
+            ShapeRecipe::Op op;
+            if (k == "rect") {
+                op.kind = ShapeRecipe::Op::Rect;
+                op.a = num(c, "x", 0);
+                op.b = num(c, "y", 0);
+                op.c = num(c, "width", 0);
+                op.d = num(c, "height", 0);
+                double radius = num(c, "radius", 0);
+                op.e = num(c, "rx", radius) * 2;
+                op.f = num(c, "ry", op.e / 2) * 2;
+            } else if (k == "ellipse" || k == "circle") {
+                op.kind = ShapeRecipe::Op::Ellipse;
+                double r0 = num(c, "r", 0);
+                op.a = num(c, "cx", 0);
+                op.b = num(c, "cy", 0);
+                op.c = num(c, "rx", r0);
+                op.d = num(c, "ry", op.c);
+            } else if (k == "path") {
+                op.kind = ShapeRecipe::Op::Path;
+                op.path = fromUtf8(c.attribute("d").as_string());
+                Graphics probe;
+                probe.beginFill(0);
+                if (!probe.drawPath(op.path)) fail(c, "bad path data");
+            } else {
+                skip(c);
+                continue;
+            }
+            std::string fill = c.attribute("fill").as_string();
+            if (auto g = c.child("linearGradient")) {
+                op.fill.kind = FillStyle::Kind::Gradient;
+                op.fill.gradient = parseGradient(g);
+            } else if (fill != "none" && !fill.empty()) {
+                op.fill.kind = FillStyle::Kind::Solid;
+                op.fill.color = color(c, "fill", 0);
+                op.fill.alpha = num(c, "fillAlpha", 1);
+            }
+            if (c.attribute("stroke") && std::string(c.attribute("stroke").as_string()) != "none") {
+                op.line.thickness = num(c, "strokeWidth", 1);
+                op.line.color = color(c, "stroke", 0);
+                op.line.alpha = num(c, "strokeAlpha", 1);
+            }
+            r.ops.push_back(std::move(op));
+        }
+        return r;
+    }
+
+    GradientFill parseGradient(const pugi::xml_node& g) {
+        GradientFill f;
+        double x1 = num(g, "x1", 0), y1 = num(g, "y1", 0), x2 = num(g, "x2", 100), y2 = num(g, "y2", 0);
+        double dx = x2 - x1, dy = y2 - y1, len = std::hypot(dx, dy);
+        // The unit gradient runs from -819.2 to 819.2 along x.
+        Matrix m{len / 1638.4, 0, 0, len / 1638.4, 0, 0};
+        m.rotate(std::atan2(dy, dx));
+        m.translate((x1 + x2) / 2, (y1 + y2) / 2);
+        f.matrix = m;
+        for (auto s : g.children("stop")) {
+            f.ratios.push_back(std::clamp(num(s, "offset", 0), 0.0, 1.0) * 255);
+            f.colors.push_back(color(s, "color", 0));
+            f.alphas.push_back(num(s, "alpha", 1));
+        }
+        if (f.colors.size() < 2) fail(g, "a gradient needs two stops or more");
+        return f;
+    }
+};
+
+std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::string& fileName, const std::string& baseDir) {
+    auto art = std::make_shared<Artwork>();
+    art->baseDir_ = baseDir;
+    pugi::xml_document doc;
+    auto res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    ArtworkParser p(xml, fileName, *art);
+    if (!res) throw ArtworkError(fileName, p.lineOf(res.offset), "", std::string("not well-formed XML: ") + res.description());
+    p.parseRoot(doc.document_element());
+    return art;
+}
+
+std::shared_ptr<Artwork> Artwork::load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ArtworkError(path, 0, "", "cannot open the artwork file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto slash = path.find_last_of('/');
+    return parse(ss.str(), path, slash == std::string::npos ? "." : path.substr(0, slash));
+}
+
+bool Artwork::hasSymbol(StringView id) const { return symbols_.find(id) != symbols_.end(); }
+
+const Artwork::Symbol* Artwork::symbol(StringView id) const {
+    auto it = symbols_.find(id);
+    return it == symbols_.end() ? nullptr : it->second.get();
+}
+
+String Artwork::symbolForClass(StringView qualifiedName) const {
+    auto it = classToSymbol_.find(ClassRegistry::normalise(qualifiedName));
+    return it == classToSymbol_.end() ? String() : it->second;
+}
+
+std::shared_ptr<DisplayObject> Artwork::instantiate(StringView symbolId) const {
+    const Symbol* sym = symbol(symbolId);
+    if (!sym) {
+        trace("artwork: no symbol \"" + toUtf8(symbolId) + "\"");
+        return nullptr;
+    }
+    std::shared_ptr<DisplayObject> obj;
+    if (!sym->className.empty()) {
+        obj = ClassRegistry::instance().create(sym->className);
+        if (!obj)
+            trace("artwork: symbol \"" + toUtf8(sym->id) + "\" is linked to the unknown class \"" +
+                  toUtf8(sym->className) + "\"; it is shown as a plain clip");
+    }
+    if (!obj) obj = Clip::create();
+    if (auto* clip = dynamic_cast<Clip*>(obj.get())) {
+        clip->setTimeline(sym->timeline);
+    } else if (auto* box = dynamic_cast<Container*>(obj.get())) {
+        // A linked class that is not a clip keeps what frame 1 shows.
+        for (auto& p : sym->timeline->placements) {
+            if (p.firstFrame != 1 || !p.make) continue;
+            auto child = p.make();
+            if (!child) continue;
+            auto& k = p.keys.front();
+            child->setTransformByTimeline(Matrix{}, k.alpha);
+            child->setX(k.x);
+            child->setY(k.y);
+            child->setScaleX(k.scaleX);
+            child->setScaleY(k.scaleY);
+            child->setRotation(k.rotation);
+            box->addChild(child);
+        }
+    }
+    obj->onConstructed();
+    return obj;
+}
+
+std::shared_ptr<DisplayObject> Artwork::createByClass(StringView qualifiedName) const {
+    String sym = symbolForClass(qualifiedName);
+    if (!sym.empty()) return instantiate(sym);
+    auto obj = ClassRegistry::instance().create(qualifiedName);
+    if (obj) obj->onConstructed();
+    return obj;
+}
+
+}  // namespace platform

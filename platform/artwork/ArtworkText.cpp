@@ -1,0 +1,48 @@
+#include <fstream>
+#include <iterator>
+
+#include "platform/artwork/Artwork.h"
+#include "platform/artwork/ArtworkItems.h"
+#include "platform/codec/Image.h"
+#include "platform/core/Trace.h"
+#include "platform/display/TextField.h"
+
+namespace platform {
+
+std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
+    auto tf = TextField::create();
+    tf->setName(s.name);
+    TextFormat f;
+    if (!s.font.empty()) f.font = s.font;
+    f.size = s.size;
+    f.color = s.color;
+    f.bold = s.bold;
+    f.italic = s.italic;
+    if (!s.align.empty()) {
+        if (auto a = parseAlign(s.align)) f.align = *a;
+    }
+    tf->setDefaultTextFormat(f);
+    tf->setMultiline(s.multiline);
+    tf->setWordWrap(s.wordWrap);
+    tf->selectable = s.selectable;
+    tf->setEmbedFonts(s.embedFonts);
+    tf->setWidth(s.width);
+    tf->setHeight(s.height);
+    const auto& hook = Artwork::textHook();
+    tf->setText(hook ? hook(s.text) : s.text);
+    return tf;
+}
+
+std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto img = codec::decodeImage(bytes);
+    if (!img) {
+        trace("artwork: " + path + ": " + img.error());
+        return nullptr;
+    }
+    return *img;
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "platform/artwork/Artwork.h"
+#include "platform/core/Trace.h"
+#include "platform/display/BitmapData.h"
+#include "platform/display/TextField.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/system/ClassRegistry.h"
+
+using namespace platform;
+
+namespace {
+
+class MainClip : public Clip {
+public:
+    int constructedChildren = -1;
+    void onConstructed() override { constructedChildren = numChildren(); }
+};
+
+std::string fixture(const char* name) { return std::string(VELANDRA_SOURCE_DIR) + "/tests/fixtures/artwork/" + name; }
+
+struct ArtworkTest : ::testing::Test {
+    void SetUp() override { ClassRegistry::instance().add<MainClip>(u"test.MainClip"); }
+    void TearDown() override { ClassRegistry::instance().remove(u"test.MainClip"); }
+};
+
+TEST_F(ArtworkTest, LoadsTheSceneIntoTheExpectedTree) {
+    TraceCapture log;
+    auto art = Artwork::load(fixture("scene.xml"));
+    EXPECT_EQ(art->width, 750);
+    EXPECT_EQ(art->height, 1334);
+    EXPECT_EQ(art->frameRate, 24);
+    EXPECT_EQ(art->background, 0xF7F4EEu);
+    EXPECT_TRUE(log.contains("skipped unknown element <unknownThing>"));
+
+    auto doc = art->createDocument();
+    auto* main = dynamic_cast<MainClip*>(doc.get());
+    ASSERT_NE(main, nullptr) << "a symbol linked to a registered class is built as that class";
+    // onConstructed runs after frame 1's children exist: bg, mask shape, ball, title.
+    EXPECT_EQ(main->constructedChildren, 4);
+    EXPECT_EQ(main->totalFrames(), 20);
+    EXPECT_EQ(main->frameOfLabel(u"home"), 10);
+
+    auto ball = main->getChildByName(u"ball_mc");
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(ball->mask(), nullptr) << "the masked layer's item is masked by the mask layer's item";
+    EXPECT_EQ(ball->x(), 0);
+    EXPECT_EQ(ball->y(), 100);
+
+    auto title = std::dynamic_pointer_cast<TextField>(main->getChildByName(u"title_txt"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), u"ﺳﻼﻡ");
+    EXPECT_EQ(title->defaultTextFormat().size.value_or(0), 32);
+    EXPECT_EQ(title->defaultTextFormat().align, TextFormatAlign::Right);
+    EXPECT_EQ(title->x(), 40);
+}
+
+TEST_F(ArtworkTest, TimelineTweensSpansActionsAndUnknownClasses) {
+    TraceCapture log;
+    auto art = Artwork::load(fixture("scene.xml"));
+    auto doc = std::dynamic_pointer_cast<Clip>(art->createDocument());
+    ASSERT_TRUE(doc);
+    int reachedHome = 0;
+    doc->addEventListener(u"REACHED_HOME", [&](Event&) { ++reachedHome; });
+
+    auto ball = doc->getChildByName(u"ball_mc");
+    doc->gotoAndStop(6);  // halfway through the tween 1 -> 11
+    EXPECT_EQ(doc->getChildByName(u"ball_mc"), ball) << "a placed child keeps its identity over its span";
+    EXPECT_NEAR(ball->x(), 50, 1e-9);
+    EXPECT_NEAR(ball->y(), 150, 1e-9);
+    EXPECT_NEAR(ball->alpha(), 0.75, 1e-9);
+
+    auto late = doc->getChildByName(u"late_mc");
+    ASSERT_NE(late, nullptr) << "the item of frames 5-8 is there on frame 6";
+    EXPECT_TRUE(log.contains("test.Unregistered")) << "an unknown linked class is logged";
+    auto lateClip = std::dynamic_pointer_cast<Clip>(late);
+    ASSERT_TRUE(lateClip) << "and built as a plain clip";
+    EXPECT_NE(lateClip->getChildByName(u"inner_mc"), nullptr) << "nested symbols are built";
+
+    doc->gotoAndStop(u"home");
+    EXPECT_EQ(reachedHome, 1) << "the frame's dispatch action ran";
+    EXPECT_EQ(doc->getChildByName(u"late_mc"), nullptr) << "removed when the playhead leaves its span";
+}
+
+TEST_F(ArtworkTest, MalformedFilesNameFileLineAndElement) {
+    struct Case {
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"<artwork><symbol id='A'><frame n='x'/></symbol></artwork>", "bad.xml:1: <frame>: attribute n is not a number"},
+        {"<artwork>\n<symbol id='A'>\n<clip symbol='Nope'/></symbol></artwork>", "bad.xml:3: <clip>: unknown symbol \"Nope\""},
+        {"<artwork><symbol/></artwork>", "<symbol>: a symbol needs an id"},
+        {"<artwork document='Gone'></artwork>", "the document symbol \"Gone\" is not defined"},
+        {"<artwork><symbol id='A'>\n\n<shape><rect fill='blue'/></shape></symbol></artwork>", "bad.xml:3: <rect>: attribute fill is not a colour"},
+        {"<artwork><symbol id='A'></artwork>", "bad.xml:1: <>: not well-formed XML"},
+        {"<art/>", "the root element must be <artwork>"},
+    };
+    for (auto& c : cases) {
+        try {
+            Artwork::parse(c.xml, "bad.xml", ".");
+            ADD_FAILURE() << "no error for " << c.xml;
+        } catch (const ArtworkError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ArtworkTest, BitmapsMustStayBesideTheFile) {
+    EXPECT_THROW(Artwork::parse("<artwork><symbol id='A'><bitmap src='../secret.png'/></symbol></artwork>", "a.xml", "."),
+                 ArtworkError);
+    EXPECT_THROW(Artwork::parse("<artwork><symbol id='A'><bitmap src='missing.png'/></symbol></artwork>", "a.xml", "."),
+                 ArtworkError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArtworkTest, BitmapsLoadAndTextsPassTheTextHook) {
+    Artwork::setTextHook([](StringView t) { return u"[" + String(t) + u"]"; });
+    auto art = Artwork::parse(
+        "<artwork document='A'><symbol id='A'><bitmap name='pic' src='red.png' x='5'/>"
+        "<text name='t'>abc</text></symbol></artwork>",
+        "inline.xml", fixture(""));
+    auto doc = std::dynamic_pointer_cast<Clip>(art->createDocument());
+    Artwork::setTextHook(nullptr);
+    auto pic = std::dynamic_pointer_cast<Bitmap>(doc->getChildByName(u"pic"));
+    ASSERT_TRUE(pic && pic->bitmapData);
+    EXPECT_EQ(pic->bitmapData->width(), 4);
+    EXPECT_EQ(pic->bitmapData->height(), 2);
+    EXPECT_EQ(pic->bitmapData->getPixel32(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(pic->x(), 5);
+    auto t = std::dynamic_pointer_cast<TextField>(doc->getChildByName(u"t"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->text(), u"[abc]");
+}
+
+}  // namespace

@@ -43,9 +43,15 @@ void buildScene(Stage& stage) {
             g.beginFill(c, i % 3 == 0 ? 0.7 : 1);
         }
         switch (i % 3) {
-            case 0: g.drawRect(0, 0, w, h); break;
-            case 1: g.drawRoundRect(0, 0, w, h, 24); break;
-            default: g.drawEllipse(0, 0, w, h); break;
+            case 0:
+                g.drawRect(0, 0, w, h);
+                break;
+            case 1:
+                g.drawRoundRect(0, 0, w, h, 24);
+                break;
+            default:
+                g.drawEllipse(0, 0, w, h);
+                break;
         }
         g.endFill();
         if (i % 5 == 0) {
@@ -96,8 +102,8 @@ void BM_Step1000Frames(benchmark::State& state) {
     HeadlessHost host(750, 1334);
     buildScene(host.stage());
     for (auto _ : state) host.step(1000);
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(
+        double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Step1000Frames)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -117,14 +117,14 @@ std::shared_ptr<DemoScene> buildDemoScene(Stage& stage) {
     // shows more of the same landscape in its spare room.
     constexpr double kBleed = 750;
     auto sky = Shape::create();
-    sky->graphics().beginGradientFill(verticalGradient(-kBleed, 0, kDesignWidth + 2 * kBleed, 900,
-                                                       kSkyTop, kSkyBottom));
+    sky->graphics().beginGradientFill(
+        verticalGradient(-kBleed, 0, kDesignWidth + 2 * kBleed, 900, kSkyTop, kSkyBottom));
     sky->graphics().drawRect(-kBleed, -kBleed, kDesignWidth + 2 * kBleed, 900 + kBleed);
     sky->graphics().endFill();
     scene->root->addChild(sky);
 
-    auto sunClip = tweenClip(sun, u"sunDisc", {1, 560, 260, 1, 1, 0, 1, true}, {1, 560, 230, 1.08, 1.08, 0, 1, true},
-                             60);
+    auto sunClip = tweenClip(sun, u"sunDisc", {1, 560, 260, 1, 1, 0, 1, true},
+                             {1, 560, 230, 1.08, 1.08, 0, 1, true}, 60);
     sunClip->setName(u"sun");
     scene->root->addChild(sunClip);
 

@@ -86,7 +86,8 @@ std::string parse(int argc, char** argv, Options& o) {
             if (!value(v) || !parseSize(v, o.width, o.height))
                 return "--size needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(kMaxSide);
         } else if (a == "--platform") {
-            if (!value(o.platform) || (o.platform != "desktop" && o.platform != "android" && o.platform != "ios"))
+            if (!value(o.platform) ||
+                (o.platform != "desktop" && o.platform != "android" && o.platform != "ios"))
                 return "--platform needs desktop, android or ios";
         } else if (a == "--app-dir") {
             if (!value(o.appDir) || o.appDir.empty()) return "--app-dir needs a folder";
@@ -113,8 +114,8 @@ int runHeadless(const Options& o) {
     }
     if (!o.shot.empty()) {
         if (!host.writePng(o.shot)) return 1;
-        std::cout << "wrote " << o.shot << " (" << host.stage().surfaceWidth() << "x" << host.stage().surfaceHeight()
-                  << ")\n";
+        std::cout << "wrote " << o.shot << " (" << host.stage().surfaceWidth() << "x"
+                  << host.stage().surfaceHeight() << ")\n";
     }
     return allFound ? 0 : 1;
 }

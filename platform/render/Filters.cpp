@@ -13,7 +13,9 @@ int blurRadius(double blur, double scale) {
     return static_cast<int>(std::min(b, 1024.0) / 2);  // box of about `b` pixels
 }
 
-int clampQuality(int q) { return std::clamp(q, 0, 15); }
+int clampQuality(int q) {
+    return std::clamp(q, 0, 15);
+}
 
 // One box pass over `count` pixels spaced `step` apart; `line` is a copy of them.
 void boxLine(uint32_t* out, long step, const uint32_t* line, int count, int r) {
@@ -97,8 +99,8 @@ void colorMatrixPixels(uint32_t* pixels, int width, int height, int stride, cons
             double na = clamp255(m[15] * r + m[16] * g + m[17] * b + m[18] * a + m[19]);
             double f = na / 255.0;
             uint32_t ia = uint32_t(std::lround(na));
-            uint32_t out = (ia << 24) | (uint32_t(std::lround(nr * f)) << 16) | (uint32_t(std::lround(ng * f)) << 8) |
-                           uint32_t(std::lround(nb * f));
+            uint32_t out = (ia << 24) | (uint32_t(std::lround(nr * f)) << 16) |
+                           (uint32_t(std::lround(ng * f)) << 8) | uint32_t(std::lround(nb * f));
             row[x] = out;
             lastIn = p;
             lastOut = out;
@@ -119,8 +121,8 @@ void applyFilter(BitmapData& bitmap, const Filter& f, double scale) {
     if (bitmap.width() <= 0 || bitmap.height() <= 0) return;
     if (auto* b = std::get_if<BlurFilter>(&f)) {
         std::vector<uint32_t> scratch;
-        blurPixels(bitmap.data(), bitmap.width(), bitmap.height(), bitmap.width(), b->blurX, b->blurY, b->quality,
-                   scale, scratch);
+        blurPixels(bitmap.data(), bitmap.width(), bitmap.height(), bitmap.width(), b->blurX, b->blurY,
+                   b->quality, scale, scratch);
     } else if (auto* c = std::get_if<ColorMatrixFilter>(&f)) {
         colorMatrixPixels(bitmap.data(), bitmap.width(), bitmap.height(), bitmap.width(), c->matrix);
     }

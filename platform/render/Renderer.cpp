@@ -16,20 +16,24 @@ namespace {
 constexpr double kMinAlpha = 1.0 / 512;  // below this nothing would reach a pixel
 constexpr int kMaxDepth = 512;           // a mask placed inside its own maskee must not recurse forever
 constexpr int kMaxSurfaceSide = 16384;
-constexpr double kGradientBox = 819.2;   // half side of the runtime's unit gradient square
+constexpr double kGradientBox = 819.2;  // half side of the runtime's unit gradient square
 
 bool usable(const Matrix& m) {
     double det = m.a * m.d - m.b * m.c;
     return std::isfinite(det) && std::abs(det) > 1e-12 && std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
-double channel(uint32_t rgb, int shift) { return ((rgb >> shift) & 0xFF) / 255.0; }
+double channel(uint32_t rgb, int shift) {
+    return ((rgb >> shift) & 0xFF) / 255.0;
+}
 
 void setRgba(cairo_t* cr, uint32_t rgb, double a) {
     cairo_set_source_rgba(cr, channel(rgb, 16), channel(rgb, 8), channel(rgb, 0), std::clamp(a, 0.0, 1.0));
 }
 
-cairo_matrix_t toCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+cairo_matrix_t toCairo(const Matrix& m) {
+    return {m.a, m.b, m.c, m.d, m.tx, m.ty};
+}
 
 void appendSegments(cairo_t* cr, const std::vector<PathSegment>& segments) {
     double cx = 0, cy = 0, sx = 0, sy = 0;
@@ -67,8 +71,12 @@ void appendSegments(cairo_t* cr, const std::vector<PathSegment>& segments) {
     }
 }
 
-bool hasFill(const GraphicsPath& p) { return p.fill.kind != FillStyle::Kind::None; }
-bool hasStroke(const GraphicsPath& p) { return p.line.thickness >= 0 && std::isfinite(p.line.thickness); }
+bool hasFill(const GraphicsPath& p) {
+    return p.fill.kind != FillStyle::Kind::None;
+}
+bool hasStroke(const GraphicsPath& p) {
+    return p.line.thickness >= 0 && std::isfinite(p.line.thickness);
+}
 
 // The drawing of an object that is nothing but vector graphics.
 const Graphics* plainGraphics(const DisplayObject& o) {
@@ -90,9 +98,9 @@ bool isClipMask(const DisplayObject& mask) {
 
 cairo_surface_t* wrap(const BitmapData& d) {
     if (d.width() <= 0 || d.height() <= 0 || !d.data()) return nullptr;
-    auto* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.data())), CAIRO_FORMAT_ARGB32, d.width(),
-        d.height(), d.stride());
+    auto* s =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.data())),
+                                            CAIRO_FORMAT_ARGB32, d.width(), d.height(), d.stride());
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -132,7 +140,8 @@ void Renderer::ensureTarget(int w, int h) {
     if (stageSurface_) cairo_surface_destroy(stageSurface_);
     stageCr_ = nullptr;
     stageSurface_ = nullptr;
-    if (!target_ || target_->width() != w || target_->height() != h) target_ = std::make_unique<BitmapData>(w, h, true, 0);
+    if (!target_ || target_->width() != w || target_->height() != h)
+        target_ = std::make_unique<BitmapData>(w, h, true, 0);
     stageSurface_ = wrap(*target_);
     if (stageSurface_) stageCr_ = cairo_create(stageSurface_);
 }
@@ -174,8 +183,8 @@ const BitmapData& Renderer::render(const Stage& stage) {
     return *target_;
 }
 
-void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& m, double alpha, bool smoothing,
-                        double filterScale) {
+void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& m, double alpha,
+                        bool smoothing, double filterScale) {
     if (!cr || !(alpha >= kMinAlpha) || !usable(m)) return;
     // Saved so a drawSelf that draws into a bitmap mid-frame leaves this frame's state alone.
     cairo_t* savedCr = cr_;
@@ -230,9 +239,12 @@ int Renderer::drawOps(const DisplayObject& o, int limit) const {
     if (o.drawsItself() || !o.filters().empty() || o.mask()) return limit;
     int ops = 0;
     const Graphics* g = nullptr;
-    if (auto* c = dynamic_cast<const Container*>(&o)) g = &c->graphics();
-    else if (auto* s = dynamic_cast<const Shape*>(&o)) g = &s->graphics();
-    else if (auto* b = dynamic_cast<const Bitmap*>(&o)) ops += b->bitmapData ? 1 : 0;
+    if (auto* c = dynamic_cast<const Container*>(&o))
+        g = &c->graphics();
+    else if (auto* s = dynamic_cast<const Shape*>(&o))
+        g = &s->graphics();
+    else if (auto* b = dynamic_cast<const Bitmap*>(&o))
+        ops += b->bitmapData ? 1 : 0;
     if (g) {
         for (const auto& p : g->paths()) {
             ops += (hasFill(p) ? 1 : 0) + (hasStroke(p) ? 1 : 0);
@@ -264,8 +276,9 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
             maskM = mask->matrix().then(parentM);  // a detached mask sits beside its maskee
         } else {
             Matrix parentWorld = o.parent() ? o.parent()->concatenatedMatrix() : Matrix{};
-            maskM = usable(parentWorld) ? mask->concatenatedMatrix().then(parentWorld.inverted()).then(parentM)
-                                        : Matrix{0, 0, 0, 0, 0, 0};
+            maskM = usable(parentWorld)
+                        ? mask->concatenatedMatrix().then(parentWorld.inverted()).then(parentM)
+                        : Matrix{0, 0, 0, 0, 0, 0};
         }
     }
     const bool filtered = !maskMode_ && !o.filters().empty();
@@ -316,7 +329,8 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
         mask = nullptr;
     }
     Rect db = deviceBounds(o, m);
-    if (!db.isEmpty()) clipToDeviceRect({db.x - reach, db.y - reach, db.width + 2 * reach, db.height + 2 * reach});
+    if (!db.isEmpty())
+        clipToDeviceRect({db.x - reach, db.y - reach, db.width + 2 * reach, db.height + 2 * reach});
     cairo_identity_matrix(cr_);
     double x1, y1, x2, y2;
     cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
@@ -370,8 +384,10 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
         cairo_pattern_destroy(coverage);
     } else {
         cairo_set_source(cr_, content);
-        if (a < 1) cairo_paint_with_alpha(cr_, a);
-        else cairo_paint(cr_);
+        if (a < 1)
+            cairo_paint_with_alpha(cr_, a);
+        else
+            cairo_paint(cr_);
     }
     cairo_pattern_destroy(content);
     cairo_restore(cr_);
@@ -430,8 +446,10 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
                 ready = setGradient(p.fill.gradient, a);
             }
             if (ready) {
-                if (stroke) cairo_fill_preserve(cr_);
-                else cairo_fill(cr_);
+                if (stroke)
+                    cairo_fill_preserve(cr_);
+                else
+                    cairo_fill(cr_);
             }
         }
         if (stroke) {
@@ -482,8 +500,10 @@ void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapDa
     cairo_rectangle(cr_, 0, 0, data.width(), data.height());
     cairo_clip(cr_);
     setBitmapSource(cr_, s, smoothing);
-    if (a < 1) cairo_paint_with_alpha(cr_, a);
-    else cairo_paint(cr_);
+    if (a < 1)
+        cairo_paint_with_alpha(cr_, a);
+    else
+        cairo_paint(cr_);
     cairo_restore(cr_);
     if (temporary) cairo_surface_destroy(s);
 }
@@ -559,15 +579,15 @@ double matrixScale(const Matrix& m) {
 
 }  // namespace
 
-void drawInto(BitmapData& target, const DisplayObject& source, const Matrix& m, double alpha, const Rect* clip,
-              bool smoothing) {
+void drawInto(BitmapData& target, const DisplayObject& source, const Matrix& m, double alpha,
+              const Rect* clip, bool smoothing) {
     TargetContext t(target, clip);
     if (!t.cr) return;
     scratchRenderer().drawOnto(t.cr, source, m, alpha, smoothing, matrixScale(m));
 }
 
-void drawBitmapInto(BitmapData& target, const BitmapData& source, const Matrix& m, double alpha, const Rect* clip,
-                    bool smoothing) {
+void drawBitmapInto(BitmapData& target, const BitmapData& source, const Matrix& m, double alpha,
+                    const Rect* clip, bool smoothing) {
     if (!(alpha >= kMinAlpha) || !usable(m)) return;
     // Drawing a bitmap into itself reads a copy.
     std::shared_ptr<BitmapData> copy;
@@ -586,8 +606,10 @@ void drawBitmapInto(BitmapData& target, const BitmapData& source, const Matrix& 
             cairo_rectangle(t.cr, 0, 0, src->width(), src->height());
             cairo_clip(t.cr);
             setBitmapSource(t.cr, s, smoothing);
-            if (alpha < 1) cairo_paint_with_alpha(t.cr, alpha);
-            else cairo_paint(t.cr);
+            if (alpha < 1)
+                cairo_paint_with_alpha(t.cr, alpha);
+            else
+                cairo_paint(t.cr);
         }
     }
     cairo_surface_destroy(s);

@@ -18,7 +18,7 @@ namespace platform {
 class Stage;
 
 class Renderer {
-public:
+  public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -37,7 +37,7 @@ public:
     void drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& m, double alpha = 1,
                   bool smoothing = false, double filterScale = 1);
 
-private:
+  private:
     struct SurfaceEntry {
         std::weak_ptr<BitmapData> owner;
         cairo_surface_t* surface = nullptr;
@@ -59,19 +59,20 @@ private:
     Rect deviceBounds(const DisplayObject& o, const Matrix& m) const;
     bool setMatrix(const Matrix& m);
     int drawOps(const DisplayObject& o, int limit) const;
-    cairo_surface_t* surfaceFor(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, bool& temporary);
+    cairo_surface_t* surfaceFor(const BitmapData& data, const std::shared_ptr<BitmapData>& owner,
+                                bool& temporary);
     void pruneSurfaces();
     void ensureTarget(int w, int h);
 
-    cairo_t* cr_ = nullptr;          // context being drawn on
-    cairo_t* stageCr_ = nullptr;     // context on target_
+    cairo_t* cr_ = nullptr;       // context being drawn on
+    cairo_t* stageCr_ = nullptr;  // context on target_
     cairo_surface_t* stageSurface_ = nullptr;
     std::unique_ptr<BitmapData> target_;
     std::unordered_map<const BitmapData*, SurfaceEntry> surfaces_;
     unsigned renders_ = 0;
-    bool maskMode_ = false;        // drawing a mask: every fill counts as opaque coverage
+    bool maskMode_ = false;  // drawing a mask: every fill counts as opaque coverage
     bool forceSmoothing_ = false;
-    double filterScale_ = 1;       // device pixels per design unit, for filter sizes
+    double filterScale_ = 1;  // device pixels per design unit, for filter sizes
     int depth_ = 0;
     std::vector<uint32_t> scratch_;  // blur line buffer
 };

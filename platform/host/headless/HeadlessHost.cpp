@@ -28,7 +28,9 @@ HeadlessHost::~HeadlessHost() {
     if (loop.stage() == stage_) loop.reset();
 }
 
-void HeadlessHost::setSurfaceSize(int widthPx, int heightPx) { stage_->setSurfaceSize(widthPx, heightPx); }
+void HeadlessHost::setSurfaceSize(int widthPx, int heightPx) {
+    stage_->setSurfaceSize(widthPx, heightPx);
+}
 
 void HeadlessHost::post(std::function<void(Stage&)> fn) {
     std::weak_ptr<Stage> weak = stage_;
@@ -91,7 +93,9 @@ DisplayObject* findVisible(const DisplayObject& o, StringView name) {
 
 }  // namespace
 
-DisplayObject* HeadlessHost::find(StringView instanceName) const { return findVisible(*stage_, instanceName); }
+DisplayObject* HeadlessHost::find(StringView instanceName) const {
+    return findVisible(*stage_, instanceName);
+}
 
 bool HeadlessHost::tap(StringView instanceName) {
     DisplayObject* target = find(instanceName);
@@ -110,8 +114,12 @@ void HeadlessHost::step(int frames) {
     for (int i = 0; i < frames; ++i) loop.step();
 }
 
-const BitmapData& HeadlessHost::render() { return renderer_.render(*stage_); }
+const BitmapData& HeadlessHost::render() {
+    return renderer_.render(*stage_);
+}
 
-bool HeadlessHost::writePng(const std::string& path) { return platform::writePng(render(), path); }
+bool HeadlessHost::writePng(const std::string& path) {
+    return platform::writePng(render(), path);
+}
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 namespace platform {
 
 class HeadlessHost {
-public:
+  public:
     // surfaceWidth/Height <= 0 take the design size.
     HeadlessHost(double designWidth, double designHeight, int surfaceWidth = 0, int surfaceHeight = 0);
     ~HeadlessHost();
@@ -47,7 +47,7 @@ public:
     bool writePng(const std::string& path);
     Renderer& renderer() { return renderer_; }
 
-private:
+  private:
     void post(std::function<void(Stage&)> fn);
     std::shared_ptr<Stage> stage_;
     Renderer renderer_;

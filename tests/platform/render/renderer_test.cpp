@@ -15,7 +15,9 @@ namespace {
 
 const std::string kFixtures = std::string(VELANDRA_SOURCE_DIR) + "/tests/fixtures/render/";
 
-uint32_t px(const BitmapData& b, int x, int y) { return b.getPixel32(x, y); }
+uint32_t px(const BitmapData& b, int x, int y) {
+    return b.getPixel32(x, y);
+}
 
 int channelDiff(uint32_t p, uint32_t q) {
     int d = 0;
@@ -83,7 +85,8 @@ std::shared_ptr<Stage> referenceScene() {
     stage->addChild(linear);
 
     auto radial = Shape::create();
-    radial->graphics().beginGradientFill(gradientBox(true, 160, 8, 36, 36, {0xFFFFFF, 0x7CC6A4, 0x2A7F62}, {1, 1, 1}));
+    radial->graphics().beginGradientFill(
+        gradientBox(true, 160, 8, 36, 36, {0xFFFFFF, 0x7CC6A4, 0x2A7F62}, {1, 1, 1}));
     radial->graphics().drawCircle(178, 26, 18);
     radial->graphics().endFill();
     stage->addChild(radial);
@@ -123,7 +126,8 @@ std::shared_ptr<Stage> referenceScene() {
     stage->addChild(blurred);
 
     auto grey = rect(100, 112, 28, 28, 0xE76F51);
-    grey->setFilters({ColorMatrixFilter{{0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0, 0, 0, 1, 0}}});
+    grey->setFilters({ColorMatrixFilter{
+        {0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0, 0, 0, 1, 0}}});
     stage->addChild(grey);
 
     auto turned = rect(-14, -14, 28, 28, 0xF4A261, 0.8);
@@ -167,18 +171,19 @@ TEST(Renderer, FeaturesOfReferenceScene) {
     auto stage = referenceScene();
     Renderer r;
     const BitmapData& img = r.render(*stage);
-    EXPECT_TRUE(near(px(img, 2, 2), 0xFFF4F1EA));       // background
-    EXPECT_TRUE(near(px(img, 30, 30), 0xFFE05A47));     // solid fill
-    EXPECT_TRUE(near(px(img, 14, 28), 0xFF2F4858));     // stroke over it
+    EXPECT_TRUE(near(px(img, 2, 2), 0xFFF4F1EA));            // background
+    EXPECT_TRUE(near(px(img, 30, 30), 0xFFE05A47));          // solid fill
+    EXPECT_TRUE(near(px(img, 14, 28), 0xFF2F4858));          // stroke over it
     EXPECT_TRUE(near(px(img, 35, 80), px(img, 20, 80), 1));  // group alpha: overlap = single
-    EXPECT_TRUE(near(px(img, 20, 80), 0xFF8FC7BC, 4));  // half of 0x2A9D8F over the background
+    EXPECT_TRUE(near(px(img, 20, 80), 0xFF8FC7BC, 4));       // half of 0x2A9D8F over the background
     // Mask: stripe inside the disc drawn, outside not, the mask itself never drawn.
     EXPECT_TRUE(near(px(img, 95, 80), 0xFF6D597A));
     EXPECT_TRUE(near(px(img, 71, 60), 0xFFF4F1EA));
     EXPECT_TRUE(near(px(img, 163, 90), 0xFF6D597A));   // second disc of the two-disc mask
     EXPECT_TRUE(near(px(img, 154, 100), 0xFFF4F1EA));  // stripe between the discs' reach
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) ASSERT_GT(channelDiff(px(img, x, y), 0xFFFF00FF), 40) << x << "," << y;
+        for (int x = 0; x < img.width(); ++x)
+            ASSERT_GT(channelDiff(px(img, x, y), 0xFFFF00FF), 40) << x << "," << y;
     // Bitmap scaled 8x without smoothing: hard cells.
     EXPECT_EQ(px(img, 13, 111), 0xFFE9C46Au);
     EXPECT_EQ(px(img, 21, 111), 0xFF264653u);
@@ -203,8 +208,8 @@ TEST(Renderer, SpareRoomShowsStageColourAroundTheDesign) {
     ASSERT_EQ(img.width(), 300);
     Point c = stage->stageToSurface().apply({50, 50});
     EXPECT_EQ(px(img, int(c.x), int(c.y)), 0xFF00FF00u);
-    EXPECT_EQ(px(img, 60, 50), 0xFFFF0000u);   // drawing beyond the design shows in the spare room
-    EXPECT_EQ(px(img, 10, 50), 0xFF112233u);   // nothing drawn there: the stage colour
+    EXPECT_EQ(px(img, 60, 50), 0xFFFF0000u);  // drawing beyond the design shows in the spare room
+    EXPECT_EQ(px(img, 10, 50), 0xFF112233u);  // nothing drawn there: the stage colour
     EXPECT_EQ(px(img, 290, 50), 0xFF112233u);
 
     stage->setSurfaceSize(200, 400);  // scale 2, centred vertically
@@ -288,7 +293,7 @@ TEST(Renderer, BitmapSmoothingFlag) {
 
 namespace {
 class Badge : public DisplayObject {
-public:
+  public:
     static std::shared_ptr<Badge> create() { return std::shared_ptr<Badge>(new Badge); }
     bool drawsItself() const override { return true; }
     void drawSelf(cairo_t* cr) const override {
@@ -382,7 +387,11 @@ TEST(Png, RoundTripAndFailureIsReported) {
     EXPECT_FALSE(writePng(*bmp, ::testing::TempDir() + "no/such/folder/x.png"));
     EXPECT_TRUE(cap.contains("png: cannot write"));
     std::string junk = ::testing::TempDir() + "render_junk.png";
-    { FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a png", f); std::fclose(f); }
+    {
+        FILE* f = std::fopen(junk.c_str(), "wb");
+        std::fputs("not a png", f);
+        std::fclose(f);
+    }
     EXPECT_EQ(readPng(junk), nullptr);
     EXPECT_TRUE(cap.contains("png: cannot read"));
 }

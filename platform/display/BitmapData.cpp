@@ -43,7 +43,9 @@ uint32_t BitmapData::getPixel32(int x, int y) const {
     return unpremultiply(pixels_[static_cast<size_t>(y) * width_ + x]);
 }
 
-uint32_t BitmapData::getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
+uint32_t BitmapData::getPixel(int x, int y) const {
+    return getPixel32(x, y) & 0xFFFFFF;
+}
 
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -61,12 +63,15 @@ void BitmapData::setPixel(int x, int y, uint32_t rgb) {
 
 void BitmapData::fillRect(const Rect& r, uint32_t argb) {
     if (!(r.width > 0) || !(r.height > 0)) return;
-    auto clampi = [](double v, int hi) { return static_cast<int>(std::clamp(std::floor(v), 0.0, double(hi))); };
+    auto clampi = [](double v, int hi) {
+        return static_cast<int>(std::clamp(std::floor(v), 0.0, double(hi)));
+    };
     int x0 = clampi(r.x, width_), y0 = clampi(r.y, height_);
     int x1 = clampi(r.x + r.width, width_), y1 = clampi(r.y + r.height, height_);
     if (!transparent_) argb |= 0xFF000000u;
     uint32_t p = premultiply(argb);
-    for (int y = y0; y < y1; ++y) std::fill_n(pixels_.begin() + static_cast<long>(y) * width_ + x0, x1 - x0, p);
+    for (int y = y0; y < y1; ++y)
+        std::fill_n(pixels_.begin() + static_cast<long>(y) * width_ + x0, x1 - x0, p);
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {

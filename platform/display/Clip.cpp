@@ -25,7 +25,9 @@ void Clip::setTimeline(std::shared_ptr<const Timeline> t) {
     scriptsDue_ = true;
 }
 
-int Clip::totalFrames() const { return timeline_ ? std::max(1, timeline_->totalFrames) : 1; }
+int Clip::totalFrames() const {
+    return timeline_ ? std::max(1, timeline_->totalFrames) : 1;
+}
 
 String Clip::currentLabel() const {
     String found;
@@ -60,11 +62,19 @@ int Clip::frameOfLabel(StringView label) const {
     return 0;
 }
 
-void Clip::play() { playing_ = true; }
-void Clip::stop() { playing_ = false; }
+void Clip::play() {
+    playing_ = true;
+}
+void Clip::stop() {
+    playing_ = false;
+}
 
-void Clip::gotoAndPlay(int frame) { goTo(frame, true); }
-void Clip::gotoAndStop(int frame) { goTo(frame, false); }
+void Clip::gotoAndPlay(int frame) {
+    goTo(frame, true);
+}
+void Clip::gotoAndStop(int frame) {
+    goTo(frame, false);
+}
 
 void Clip::gotoAndPlay(StringView label) {
     int f = frameOfLabel(label);
@@ -136,29 +146,29 @@ bool Clip::advancePlayhead() {
 
 void Clip::runAction(const FrameAction& a) {
     switch (a.kind) {
-    case FrameAction::Kind::Stop:
-        stop();
-        break;
-    case FrameAction::Kind::Play:
-        play();
-        break;
-    case FrameAction::Kind::GotoAndPlay:
-    case FrameAction::Kind::GotoAndStop: {
-        bool playAfter = a.kind == FrameAction::Kind::GotoAndPlay;
-        if (a.frame > 0) {
-            goTo(a.frame, playAfter);
-        } else if (int f = frameOfLabel(a.label)) {
-            goTo(f, playAfter);
-        } else {
-            trace("Clip: unknown frame label \"" + toUtf8(a.label) + "\" in a frame action");
+        case FrameAction::Kind::Stop:
+            stop();
+            break;
+        case FrameAction::Kind::Play:
+            play();
+            break;
+        case FrameAction::Kind::GotoAndPlay:
+        case FrameAction::Kind::GotoAndStop: {
+            bool playAfter = a.kind == FrameAction::Kind::GotoAndPlay;
+            if (a.frame > 0) {
+                goTo(a.frame, playAfter);
+            } else if (int f = frameOfLabel(a.label)) {
+                goTo(f, playAfter);
+            } else {
+                trace("Clip: unknown frame label \"" + toUtf8(a.label) + "\" in a frame action");
+            }
+            break;
         }
-        break;
-    }
-    case FrameAction::Kind::Dispatch: {
-        Event e(a.label, true);
-        dispatchEvent(e);
-        break;
-    }
+        case FrameAction::Kind::Dispatch: {
+            Event e(a.label, true);
+            dispatchEvent(e);
+            break;
+        }
     }
 }
 
@@ -220,8 +230,9 @@ void Clip::applyKeys(DisplayObject& obj, const Placement& p, int frame) {
         const KeyFrame& b = p.keys[k + 1];
         double t = b.frame > a.frame ? std::min(1.0, double(frame - a.frame) / (b.frame - a.frame)) : 1.0;
         auto mix = [t](double u, double v) { return u + (v - u) * t; };
-        obj.setTransformByTimeline(mix(a.x, b.x), mix(a.y, b.y), mix(a.scaleX, b.scaleX), mix(a.scaleY, b.scaleY),
-                                   mix(a.rotation, b.rotation), mix(a.alpha, b.alpha));
+        obj.setTransformByTimeline(mix(a.x, b.x), mix(a.y, b.y), mix(a.scaleX, b.scaleX),
+                                   mix(a.scaleY, b.scaleY), mix(a.rotation, b.rotation),
+                                   mix(a.alpha, b.alpha));
     } else {
         obj.setTransformByTimeline(a.x, a.y, a.scaleX, a.scaleY, a.rotation, a.alpha);
     }
@@ -257,7 +268,8 @@ void Clip::placeFrame() {
         auto obj = weak.lock();
         if (!obj) continue;
         const Placement& p = ps[i];
-        bool onKey = std::any_of(p.keys.begin(), p.keys.end(), [&](const KeyFrame& k) { return k.frame == f; });
+        bool onKey =
+            std::any_of(p.keys.begin(), p.keys.end(), [&](const KeyFrame& k) { return k.frame == f; });
         bool inTween = false;
         for (size_t k = 0; k + 1 < p.keys.size(); ++k)
             if (p.keys[k].tween && p.keys[k].frame < f && p.keys[k + 1].frame >= f) inTween = true;
@@ -268,7 +280,8 @@ void Clip::placeFrame() {
     std::vector<size_t> entering;
     for (size_t i = 0; i < ps.size(); ++i)
         if (inSpan(i) && !live_.count(i)) entering.push_back(i);
-    std::stable_sort(entering.begin(), entering.end(), [&](size_t a, size_t b) { return ps[a].depth < ps[b].depth; });
+    std::stable_sort(entering.begin(), entering.end(),
+                     [&](size_t a, size_t b) { return ps[a].depth < ps[b].depth; });
     for (size_t i : entering) {
         const Placement& p = ps[i];
         if (!p.make) continue;
@@ -280,7 +293,8 @@ void Clip::placeFrame() {
         obj->timelineDepth = p.depth > 0 ? p.depth : 1;
         applyKeys(*obj, p, f);
         live_[i] = obj;
-        runGuarded("placing a timeline child", [&] { addChildAt(obj, insertIndexForDepth(obj->timelineDepth)); });
+        runGuarded("placing a timeline child",
+                   [&] { addChildAt(obj, insertIndexForDepth(obj->timelineDepth)); });
         if (placeGeneration_ != generation) return;
     }
 

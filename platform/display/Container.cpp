@@ -9,7 +9,8 @@ namespace platform {
 
 namespace {
 // Pre-order snapshot of an object and its descendants, for notices sent to a whole subtree.
-void collectSubtree(const std::shared_ptr<DisplayObject>& obj, std::vector<std::shared_ptr<DisplayObject>>& out) {
+void collectSubtree(const std::shared_ptr<DisplayObject>& obj,
+                    std::vector<std::shared_ptr<DisplayObject>>& out) {
     out.push_back(obj);
     if (auto* c = dynamic_cast<Container*>(obj.get()))
         for (auto& child : c->children()) collectSubtree(child, out);
@@ -35,7 +36,8 @@ Container::~Container() {
 
 void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     if (!child) throw TextError(u"TypeError: the child is null");
-    if (child.get() == this) throw TextError(u"ArgumentError: an object cannot be added as a child of itself");
+    if (child.get() == this)
+        throw TextError(u"ArgumentError: an object cannot be added as a child of itself");
     if (auto* asContainer = dynamic_cast<Container*>(child.get()); asContainer && asContainer->contains(this))
         throw TextError(u"ArgumentError: an object cannot be added as a child of one of its own children");
     if (dynamic_cast<Stage*>(child.get())) throw TextError(u"ArgumentError: the stage cannot be a child");

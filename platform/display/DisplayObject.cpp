@@ -71,8 +71,12 @@ void DisplayObject::setRotation(double degrees) {
     rotation_ = normaliseDegrees(degrees);
 }
 
-double DisplayObject::width() const { return boundsIn(matrix()).width; }
-double DisplayObject::height() const { return boundsIn(matrix()).height; }
+double DisplayObject::width() const {
+    return boundsIn(matrix()).width;
+}
+double DisplayObject::height() const {
+    return boundsIn(matrix()).height;
+}
 
 void DisplayObject::setWidth(double w) {
     Rect local = boundsIn(Matrix{});
@@ -139,8 +143,8 @@ void DisplayObject::applyMatrix(const Matrix& m) {
     scaleY_ = sy;
     rotation_ = normaliseDegrees(rot / kDegToRad);
     Matrix back = composeMatrix(x_, y_, scaleX_, scaleY_, rotation_);
-    double err = std::abs(back.a - m.a) + std::abs(back.b - m.b) + std::abs(back.c - m.c) +
-                 std::abs(back.d - m.d);
+    double err =
+        std::abs(back.a - m.a) + std::abs(back.b - m.b) + std::abs(back.c - m.c) + std::abs(back.d - m.d);
     hasSkew_ = err > 1e-9 * (1 + std::abs(sx) + std::abs(sy));
     if (hasSkew_) skew_ = m;
 }
@@ -200,9 +204,13 @@ Rect DisplayObject::getBounds(const DisplayObject* space) const {
     return boundsIn(toSpace);
 }
 
-Point DisplayObject::localToGlobal(Point p) const { return concatenatedMatrix().apply(p); }
+Point DisplayObject::localToGlobal(Point p) const {
+    return concatenatedMatrix().apply(p);
+}
 
-Point DisplayObject::globalToLocal(Point p) const { return concatenatedMatrix().inverted().apply(p); }
+Point DisplayObject::globalToLocal(Point p) const {
+    return concatenatedMatrix().inverted().apply(p);
+}
 
 double DisplayObject::mouseX() const {
     Stage* s = stage();
@@ -242,6 +250,8 @@ bool DisplayObject::hitTestObject(const DisplayObject& other) const {
     return boundsIn(concatenatedMatrix()).intersects(other.boundsIn(other.concatenatedMatrix()));
 }
 
-EventDispatcher* DisplayObject::parentDispatcher() const { return parent_; }
+EventDispatcher* DisplayObject::parentDispatcher() const {
+    return parent_;
+}
 
 }  // namespace platform

@@ -14,7 +14,9 @@ int flattenSteps(double approxLength) {
     return std::clamp(n, 4, 64);
 }
 
-double dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double dist(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Winding number of a closed polygon around (x, y).
 int winding(const std::vector<Point>& poly, double x, double y) {
@@ -33,8 +35,12 @@ int winding(const std::vector<Point>& poly, double x, double y) {
     return w;
 }
 
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Tokeniser for SVG path data.
 struct PathReader {
@@ -186,7 +192,8 @@ void Graphics::curveTo(double cx, double cy, double x, double y) {
     int n = flattenSteps(dist(p0, c) + dist(c, p1));
     for (int k = 1; k <= n; ++k) {
         double t = double(k) / n, u = 1 - t;
-        addPoint({u * u * p0.x + 2 * u * t * c.x + t * t * p1.x, u * u * p0.y + 2 * u * t * c.y + t * t * p1.y});
+        addPoint(
+            {u * u * p0.x + 2 * u * t * c.x + t * t * p1.x, u * u * p0.y + 2 * u * t * c.y + t * t * p1.y});
     }
     PathSegment seg{PathSegment::Op::CurveTo, x, y};
     seg.cx1 = cx;
@@ -201,7 +208,8 @@ void Graphics::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, doub
     for (int k = 1; k <= n; ++k) {
         double t = double(k) / n, u = 1 - t;
         double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t, b3 = t * t * t;
-        addPoint({b0 * p0.x + b1 * c1.x + b2 * c2.x + b3 * p1.x, b0 * p0.y + b1 * c1.y + b2 * c2.y + b3 * p1.y});
+        addPoint(
+            {b0 * p0.x + b1 * c1.x + b2 * c2.x + b3 * p1.x, b0 * p0.y + b1 * c1.y + b2 * c2.y + b3 * p1.y});
     }
     PathSegment seg{PathSegment::Op::CubicTo, x, y};
     seg.cx1 = c1x;
@@ -249,7 +257,9 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double elli
     closePath();
 }
 
-void Graphics::drawCircle(double x, double y, double r) { drawEllipse(x - r, y - r, 2 * r, 2 * r); }
+void Graphics::drawCircle(double x, double y, double r) {
+    drawEllipse(x - r, y - r, 2 * r, 2 * r);
+}
 
 void Graphics::drawEllipse(double x, double y, double w, double h) {
     double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry, kx = kKappa * rx, ky = kKappa * ry;
@@ -261,7 +271,8 @@ void Graphics::drawEllipse(double x, double y, double w, double h) {
     closePath();
 }
 
-void Graphics::arcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x, double y) {
+void Graphics::arcTo(double rx, double ry, double rotationDeg, bool largeArc, bool sweep, double x,
+                     double y) {
     // Endpoint to centre parameterisation, then cubic pieces of at most a quarter turn.
     Point p0 = pen_, p1{x, y};
     if (p0 == p1) return;
@@ -332,77 +343,80 @@ bool Graphics::drawPath(StringView data) {
             return true;
         };
         switch (up) {
-        case u'M':
-            if (!read(2)) return false;
-            cur = {base.x + v[0], base.y + v[1]};
-            subStart = cur;
-            moveTo(cur.x, cur.y);
-            cmd = rel ? u'l' : u'L';  // further pairs are line-tos
-            break;
-        case u'L':
-            if (!read(2)) return false;
-            cur = {base.x + v[0], base.y + v[1]};
-            lineTo(cur.x, cur.y);
-            break;
-        case u'H':
-            if (!read(1)) return false;
-            cur.x = base.x + v[0];
-            lineTo(cur.x, cur.y);
-            break;
-        case u'V':
-            if (!read(1)) return false;
-            cur.y = (rel ? cur.y : 0) + v[0];
-            lineTo(cur.x, cur.y);
-            break;
-        case u'C':
-        case u'S': {
-            Point c1;
-            if (up == u'C') {
-                if (!read(6)) return false;
-                c1 = {base.x + v[0], base.y + v[1]};
-            } else {
-                if (!read(4)) return false;
-                v[4] = v[2], v[5] = v[3], v[2] = v[0], v[3] = v[1];
-                c1 = (prev == u'C' || prev == u'S') ? Point{2 * cur.x - lastCubic.x, 2 * cur.y - lastCubic.y} : cur;
-            }
-            Point c2{base.x + v[2], base.y + v[3]};
-            cur = {base.x + v[4], base.y + v[5]};
-            cubicCurveTo(c1.x, c1.y, c2.x, c2.y, cur.x, cur.y);
-            lastCubic = c2;
-            break;
-        }
-        case u'Q':
-        case u'T': {
-            Point q;
-            if (up == u'Q') {
-                if (!read(4)) return false;
-                q = {base.x + v[0], base.y + v[1]};
-                v[0] = v[2], v[1] = v[3];
-            } else {
+            case u'M':
                 if (!read(2)) return false;
-                q = (prev == u'Q' || prev == u'T') ? Point{2 * cur.x - lastQuad.x, 2 * cur.y - lastQuad.y} : cur;
+                cur = {base.x + v[0], base.y + v[1]};
+                subStart = cur;
+                moveTo(cur.x, cur.y);
+                cmd = rel ? u'l' : u'L';  // further pairs are line-tos
+                break;
+            case u'L':
+                if (!read(2)) return false;
+                cur = {base.x + v[0], base.y + v[1]};
+                lineTo(cur.x, cur.y);
+                break;
+            case u'H':
+                if (!read(1)) return false;
+                cur.x = base.x + v[0];
+                lineTo(cur.x, cur.y);
+                break;
+            case u'V':
+                if (!read(1)) return false;
+                cur.y = (rel ? cur.y : 0) + v[0];
+                lineTo(cur.x, cur.y);
+                break;
+            case u'C':
+            case u'S': {
+                Point c1;
+                if (up == u'C') {
+                    if (!read(6)) return false;
+                    c1 = {base.x + v[0], base.y + v[1]};
+                } else {
+                    if (!read(4)) return false;
+                    v[4] = v[2], v[5] = v[3], v[2] = v[0], v[3] = v[1];
+                    c1 = (prev == u'C' || prev == u'S')
+                             ? Point{2 * cur.x - lastCubic.x, 2 * cur.y - lastCubic.y}
+                             : cur;
+                }
+                Point c2{base.x + v[2], base.y + v[3]};
+                cur = {base.x + v[4], base.y + v[5]};
+                cubicCurveTo(c1.x, c1.y, c2.x, c2.y, cur.x, cur.y);
+                lastCubic = c2;
+                break;
             }
-            cur = {base.x + v[0], base.y + v[1]};
-            curveTo(q.x, q.y, cur.x, cur.y);
-            lastQuad = q;
-            break;
-        }
-        case u'A': {
-            bool large = false, sweep = false;
-            if (!r.number(v[0]) || !r.number(v[1]) || !r.number(v[2]) || !r.flag(large) || !r.flag(sweep) ||
-                !r.number(v[3]) || !r.number(v[4]))
+            case u'Q':
+            case u'T': {
+                Point q;
+                if (up == u'Q') {
+                    if (!read(4)) return false;
+                    q = {base.x + v[0], base.y + v[1]};
+                    v[0] = v[2], v[1] = v[3];
+                } else {
+                    if (!read(2)) return false;
+                    q = (prev == u'Q' || prev == u'T') ? Point{2 * cur.x - lastQuad.x, 2 * cur.y - lastQuad.y}
+                                                       : cur;
+                }
+                cur = {base.x + v[0], base.y + v[1]};
+                curveTo(q.x, q.y, cur.x, cur.y);
+                lastQuad = q;
+                break;
+            }
+            case u'A': {
+                bool large = false, sweep = false;
+                if (!r.number(v[0]) || !r.number(v[1]) || !r.number(v[2]) || !r.flag(large) ||
+                    !r.flag(sweep) || !r.number(v[3]) || !r.number(v[4]))
+                    return false;
+                Point to{base.x + v[3], base.y + v[4]};
+                arcTo(v[0], v[1], v[2], large, sweep, to.x, to.y);
+                cur = to;
+                break;
+            }
+            case u'Z':
+                closePath();
+                cur = subStart;
+                break;
+            default:
                 return false;
-            Point to{base.x + v[3], base.y + v[4]};
-            arcTo(v[0], v[1], v[2], large, sweep, to.x, to.y);
-            cur = to;
-            break;
-        }
-        case u'Z':
-            closePath();
-            cur = subStart;
-            break;
-        default:
-            return false;
         }
         prev = up;
     }

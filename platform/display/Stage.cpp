@@ -28,9 +28,13 @@ Stage::Stage(double designWidth, double designHeight)
     liveStages().push_back(this);
 }
 
-Stage::~Stage() { std::erase(liveStages(), this); }
+Stage::~Stage() {
+    std::erase(liveStages(), this);
+}
 
-Point Stage::lastPointer() { return gLastPointer; }
+Point Stage::lastPointer() {
+    return gLastPointer;
+}
 
 void Stage::forgetRemoved(const DisplayObject* removed) {
     for (const DisplayObject* d = focus_; d; d = d->parent())
@@ -57,8 +61,12 @@ void Stage::setScaleMode(ScaleMode m) {
     if (w != stageWidth() || h != stageHeight()) sendResize();
 }
 
-double Stage::stageWidth() const { return scaleMode_ == ScaleMode::NoScale ? surfaceW_ : designW_; }
-double Stage::stageHeight() const { return scaleMode_ == ScaleMode::NoScale ? surfaceH_ : designH_; }
+double Stage::stageWidth() const {
+    return scaleMode_ == ScaleMode::NoScale ? surfaceW_ : designW_;
+}
+double Stage::stageHeight() const {
+    return scaleMode_ == ScaleMode::NoScale ? surfaceH_ : designH_;
+}
 
 void Stage::setSurfaceSize(int widthPx, int heightPx) {
     widthPx = std::max(0, widthPx);
@@ -114,7 +122,8 @@ InteractiveObject* Stage::targetAt(Point stagePt) {
     return t ? t : this;
 }
 
-void Stage::dispatchPointer(const String& type, InteractiveObject* target, Point stagePt, bool bubbles, int delta) {
+void Stage::dispatchPointer(const String& type, InteractiveObject* target, Point stagePt, bool bubbles,
+                            int delta) {
     if (!target) return;
     auto keep = keepAlive(target);
     MouseEvent e(type, bubbles, stagePt.x, stagePt.y);
@@ -126,7 +135,8 @@ void Stage::dispatchPointer(const String& type, InteractiveObject* target, Point
     target->dispatchEvent(e);
 }
 
-void Stage::dispatchTouch(const String& type, InteractiveObject* target, Point stagePt, int touchId, bool primary) {
+void Stage::dispatchTouch(const String& type, InteractiveObject* target, Point stagePt, int touchId,
+                          bool primary) {
     if (!target) return;
     auto keep = keepAlive(target);
     TouchEvent e(type, touchId, stagePt.x, stagePt.y);
@@ -143,7 +153,8 @@ void Stage::pointerDown(double px, double py, int touchId) {
     InteractiveObject* target = targetAt(p);
     auto keep = keepAlive(target);
     if (touchId >= 0) {
-        bool primary = std::none_of(touches_.begin(), touches_.end(), [](auto& t) { return t.second.primary; });
+        bool primary =
+            std::none_of(touches_.begin(), touches_.end(), [](auto& t) { return t.second.primary; });
         touches_[touchId] = Touch{keep, primary};
         dispatchTouch(TouchEvent::TOUCH_BEGIN, target, p, touchId, primary);
         if (!primary) return;  // the pointer (mouse) events follow the primary touch only

@@ -11,7 +11,9 @@ ClassRegistry& ClassRegistry::instance() {
     return registry;
 }
 
-String ClassRegistry::normalise(StringView name) { return trim(replaceAll(name, u"::", u".")); }
+String ClassRegistry::normalise(StringView name) {
+    return trim(replaceAll(name, u"::", u"."));
+}
 
 void ClassRegistry::addEntry(const String& name, Factory f, Test t, std::type_index type) {
     String key = normalise(name);
@@ -39,7 +41,9 @@ const ClassRegistry::Entry* ClassRegistry::find(StringView name) const {
     return nullptr;
 }
 
-bool ClassRegistry::has(StringView name) const { return find(name) != nullptr; }
+bool ClassRegistry::has(StringView name) const {
+    return find(name) != nullptr;
+}
 
 std::shared_ptr<DisplayObject> ClassRegistry::create(StringView name) const {
     const Entry* e = find(name);

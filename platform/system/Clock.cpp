@@ -21,7 +21,8 @@ ClockState& state() {
 
 double realEpochMs() {
     using namespace std::chrono;
-    return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+    return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
+           1000.0;
 }
 }  // namespace
 
@@ -45,7 +46,9 @@ void Clock::useVirtual(bool on) {
     s.isVirtual = on;
 }
 
-bool Clock::isVirtual() { return state().isVirtual; }
+bool Clock::isVirtual() {
+    return state().isVirtual;
+}
 
 void Clock::advance(double ms) {
     auto& s = state();

@@ -25,7 +25,9 @@ FrameLoop& FrameLoop::instance() {
     return *loop;
 }
 
-void FrameLoop::setStage(std::shared_ptr<Stage> stage) { stage_ = std::move(stage); }
+void FrameLoop::setStage(std::shared_ptr<Stage> stage) {
+    stage_ = std::move(stage);
+}
 
 void FrameLoop::post(std::function<void()> fn) {
     if (!fn) return;
@@ -69,9 +71,9 @@ void FrameLoop::step() {
     ++frames_;
     auto stage = stage_;  // the stage may be replaced while the frame runs
 
-    runInput();                                                                       // 1
-    runGuarded("timers", [] { timers::runDue(); });                                   // 2
-    runGuarded("enterFrame", [] { EventDispatcher::broadcast(Event::ENTER_FRAME); }); // 3
+    runInput();                                                                        // 1
+    runGuarded("timers", [] { timers::runDue(); });                                    // 2
+    runGuarded("enterFrame", [] { EventDispatcher::broadcast(Event::ENTER_FRAME); });  // 3
     if (stage) {
         // 4: only clips on the stage move.
         std::vector<std::shared_ptr<Clip>> clips;
@@ -84,9 +86,9 @@ void FrameLoop::step() {
         for (auto& clip : clips)
             if (clip->stage() == stage.get()) runGuarded("frame scripts", [&] { clip->runFrameScripts(); });
     }
-    runGuarded("exitFrame", [] { EventDispatcher::broadcast(Event::EXIT_FRAME); });   // 6
+    runGuarded("exitFrame", [] { EventDispatcher::broadcast(Event::EXIT_FRAME); });  // 6
     runGuarded("callLater", [] { timers::runLater(); });
-    if (stage && onRender) runGuarded("render", [&] { onRender(*stage); });           // 7
+    if (stage && onRender) runGuarded("render", [&] { onRender(*stage); });  // 7
 }
 
 void FrameLoop::run(int frames) {

@@ -50,8 +50,12 @@ void runLaterJobs() {
 }
 }  // namespace
 
-TimerId setTimeout(std::function<void()> fn, double ms) { return add(std::move(fn), ms, false); }
-TimerId setInterval(std::function<void()> fn, double ms) { return add(std::move(fn), ms, true); }
+TimerId setTimeout(std::function<void()> fn, double ms) {
+    return add(std::move(fn), ms, false);
+}
+TimerId setInterval(std::function<void()> fn, double ms) {
+    return add(std::move(fn), ms, true);
+}
 
 void clearTimer(TimerId id) {
     if (id) state().timers.erase(id);
@@ -93,7 +97,9 @@ void runDue() {
     runLaterJobs();
 }
 
-void runLater() { runLaterJobs(); }
+void runLater() {
+    runLaterJobs();
+}
 
 double nextDue() {
     auto& s = state();
@@ -110,13 +116,17 @@ void clearAll() {
     s.later.clear();
 }
 
-size_t pendingCount() { return state().timers.size() + state().later.size(); }
+size_t pendingCount() {
+    return state().timers.size() + state().later.size();
+}
 
 }  // namespace timers
 
 Timer::Timer(double delay, int repeatCount) : repeatCount(repeatCount), delay_(delay) {}
 
-Timer::~Timer() { clearTimer(id_); }
+Timer::~Timer() {
+    clearTimer(id_);
+}
 
 void Timer::start() {
     if (id_) return;

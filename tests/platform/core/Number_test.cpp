@@ -45,7 +45,9 @@ TEST(NumberRules, TextToNumber) {
         {"-Infinity", -kInf, -kInf, kNaN},
         {"1 2", kNaN, 1, 1},
         {"007", 7, 7, 7},
-        {"\xC2\xA0" "4", 4, 4, 4},  // no-break space counts as white space
+        {"\xC2\xA0"
+         "4",
+         4, 4, 4},  // no-break space counts as white space
         {"1e400", kInf, kInf, 1},
     };
     for (const Case& c : cases) {
@@ -66,10 +68,17 @@ TEST(NumberRules, IntegerWrapping) {
         uint32_t u32;
     };
     const Case cases[] = {
-        {4294967295.0, -1, 4294967295u}, {-1, -1, 4294967295u},   {2147483648.0, INT32_MIN, 2147483648u},
-        {4294967296.0, 0, 0},            {1.9, 1, 1},              {-1.9, -1, 4294967295u},
-        {kNaN, 0, 0},                    {kInf, 0, 0},             {-kInf, 0, 0},
-        {-0.0, 0, 0},                    {1e20, 1661992960, 1661992960u},
+        {4294967295.0, -1, 4294967295u},
+        {-1, -1, 4294967295u},
+        {2147483648.0, INT32_MIN, 2147483648u},
+        {4294967296.0, 0, 0},
+        {1.9, 1, 1},
+        {-1.9, -1, 4294967295u},
+        {kNaN, 0, 0},
+        {kInf, 0, 0},
+        {-kInf, 0, 0},
+        {-0.0, 0, 0},
+        {1e20, 1661992960, 1661992960u},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(num::toInt32(c.in), c.i32) << c.in;
@@ -83,10 +92,21 @@ TEST(NumberRules, NumberToText) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {1, u"1"},           {0.1, u"0.1"},        {-0.0, u"0"},         {kNaN, u"NaN"},
-        {kInf, u"Infinity"}, {-kInf, u"-Infinity"}, {1e21, u"1e+21"},    {1e20, u"100000000000000000000"},
-        {123.456, u"123.456"}, {-5.5, u"-5.5"},    {1e-7, u"1e-7"},      {0.000001, u"0.000001"},
-        {0.1 + 0.2, u"0.30000000000000004"},       {1.5e300, u"1.5e+300"}, {4294967295.0, u"4294967295"},
+        {1, u"1"},
+        {0.1, u"0.1"},
+        {-0.0, u"0"},
+        {kNaN, u"NaN"},
+        {kInf, u"Infinity"},
+        {-kInf, u"-Infinity"},
+        {1e21, u"1e+21"},
+        {1e20, u"100000000000000000000"},
+        {123.456, u"123.456"},
+        {-5.5, u"-5.5"},
+        {1e-7, u"1e-7"},
+        {0.000001, u"0.000001"},
+        {0.1 + 0.2, u"0.30000000000000004"},
+        {1.5e300, u"1.5e+300"},
+        {4294967295.0, u"4294967295"},
     };
     for (const Case& c : cases) EXPECT_EQ(num::toString(c.in), c.text) << c.in;
 

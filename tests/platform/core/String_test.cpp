@@ -18,7 +18,9 @@ TEST(Utf, LoneSurrogatesAndMalformedBytesBecomeReplacement) {
     lone.push_back(char16_t(0xD800));
     lone += u"b";
     lone.push_back(char16_t(0xDC00));
-    EXPECT_EQ(toUtf8(lone), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(toUtf8(lone),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 
     String reversedPair;
     reversedPair.push_back(char16_t(0xDE00));

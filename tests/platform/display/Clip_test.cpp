@@ -141,8 +141,9 @@ TEST(Clip, FrameScriptsRunOnTheirFrameInOrder) {
     auto& log = tc.log;
     tc.clip->addEventListener(u"reached3", [&](Event&) { log.push_back("artwork 3"); });
     for (int f = 1; f <= 6; ++f)
-        tc.clip->addFrameScript(f, [&, f] { log.push_back("code " + std::to_string(f) + " at " +
-                                                           std::to_string(tc.clip->currentFrame())); });
+        tc.clip->addFrameScript(f, [&, f] {
+            log.push_back("code " + std::to_string(f) + " at " + std::to_string(tc.clip->currentFrame()));
+        });
     tc.clip->addFrameScript(4, nullptr);  // removed again
     for (int i = 0; i < 8; ++i) tick(*tc.clip);
     EXPECT_EQ(log, (std::vector<std::string>{"code 1 at 1", "code 2 at 2", "artwork 3", "code 3 at 3",
@@ -163,7 +164,8 @@ TEST(Clip, GotoFromCodeRunsScriptsAtOnceAndFromAScriptAfterIt) {
         tc.clip->gotoAndStop(u"jump");
         log.push_back("rest of 2 at " + std::to_string(tc.clip->currentFrame()));
     });
-    tc.clip->addFrameScript(6, [&] { log.push_back("6 sees late: " + std::to_string(tc.child("late") != nullptr)); });
+    tc.clip->addFrameScript(
+        6, [&] { log.push_back("6 sees late: " + std::to_string(tc.child("late") != nullptr)); });
     tc.clip->addFrameScript(7, [&] { log.push_back("7"); });
 
     tc.clip->gotoAndStop(7);  // from outside: placed and run before returning
@@ -227,9 +229,9 @@ TEST(Clip, LinearTweens) {
         double x, y, sx, sy, rot, alpha;
     };
     const Want wants[] = {
-        {1, 0, 0, 1, 1, 0, 1},        {2, 25, -10, 1.25, 1.5, 22.5, 0.75}, {3, 50, -20, 1.5, 2, 45, 0.5},
-        {5, 100, -40, 2, 3, 90, 0},   {6, 100, -40, 2, 3, 90, 0},          {7, 10, 10, 1, 1, 0, 1},
-        {9, 10, 10, 1, 1, 0, 1},      {4, 75, -30, 1.75, 2.5, 67.5, 0.25},
+        {1, 0, 0, 1, 1, 0, 1},      {2, 25, -10, 1.25, 1.5, 22.5, 0.75}, {3, 50, -20, 1.5, 2, 45, 0.5},
+        {5, 100, -40, 2, 3, 90, 0}, {6, 100, -40, 2, 3, 90, 0},          {7, 10, 10, 1, 1, 0, 1},
+        {9, 10, 10, 1, 1, 0, 1},    {4, 75, -30, 1.75, 2.5, 67.5, 0.25},
     };
     for (const Want& w : wants) {
         tc.clip->gotoAndStop(w.frame);
@@ -296,8 +298,9 @@ TEST(Clip, StageNoticesForPlacedChildren) {
     tc.clip->addEventListener(Event::ADDED, [&](Event& e) {
         log.push_back("added " + toUtf8(static_cast<DisplayObject*>(e.target())->name()));
     });
-    tc.clip->addEventListener(
-        Event::REMOVED, [&](Event& e) { log.push_back("removed " + toUtf8(static_cast<DisplayObject*>(e.target())->name())); });
+    tc.clip->addEventListener(Event::REMOVED, [&](Event& e) {
+        log.push_back("removed " + toUtf8(static_cast<DisplayObject*>(e.target())->name()));
+    });
     tc.clip->gotoAndStop(2);
     EXPECT_EQ(tc.child("blink")->stage(), stage.get());
     tc.clip->gotoAndStop(3);

@@ -19,7 +19,8 @@ std::shared_ptr<Container> named(const char* n) {
 struct NoticeLog {
     std::vector<std::string> lines;
     void watch(const std::shared_ptr<DisplayObject>& obj) {
-        for (const char16_t* type : {Event::ADDED, Event::REMOVED, Event::ADDED_TO_STAGE, Event::REMOVED_FROM_STAGE}) {
+        for (const char16_t* type :
+             {Event::ADDED, Event::REMOVED, Event::ADDED_TO_STAGE, Event::REMOVED_FROM_STAGE}) {
             DisplayObject* self = obj.get();
             obj->addEventListener(type, [this, self](Event& e) {
                 std::string line = toUtf8(self->name()) + ":" + toUtf8(e.type());
@@ -40,9 +41,10 @@ TEST(Container, AddedAndStageNoticesReachTheSubtree) {
     auto parent = named("parent"), child = named("child"), grandchild = named("grandchild");
     child->addChild(grandchild);
     NoticeLog log;
-    for (auto& o : {std::static_pointer_cast<DisplayObject>(stage), std::static_pointer_cast<DisplayObject>(parent),
-                    std::static_pointer_cast<DisplayObject>(child),
-                    std::static_pointer_cast<DisplayObject>(grandchild)})
+    for (auto& o :
+         {std::static_pointer_cast<DisplayObject>(stage), std::static_pointer_cast<DisplayObject>(parent),
+          std::static_pointer_cast<DisplayObject>(child),
+          std::static_pointer_cast<DisplayObject>(grandchild)})
         log.watch(o);
     stage->addChild(parent);
 
@@ -72,8 +74,10 @@ TEST(Container, AddedAndStageNoticesReachTheSubtree) {
 TEST(Container, MovingAChildBetweenParents) {
     auto a = named("a"), b = named("b"), c = named("c");
     std::vector<std::string> seen;
-    c->addEventListener(Event::REMOVED, [&](Event&) { seen.push_back("removed from " + toUtf8(c->parent()->name())); });
-    c->addEventListener(Event::ADDED, [&](Event&) { seen.push_back("added to " + toUtf8(c->parent()->name())); });
+    c->addEventListener(Event::REMOVED,
+                        [&](Event&) { seen.push_back("removed from " + toUtf8(c->parent()->name())); });
+    c->addEventListener(Event::ADDED,
+                        [&](Event&) { seen.push_back("added to " + toUtf8(c->parent()->name())); });
     a->addChild(c);
     b->addChild(c);
     EXPECT_EQ(seen, (std::vector<std::string>{"added to a", "removed from a", "added to b"}));

@@ -20,22 +20,22 @@ TEST(Graphics, SvgPathBoundsTable) {
     };
     const Case cases[] = {
         {u"M0 0 L10 0 L10 10 Z", {0, 0, 10, 10}},
-        {u"M10,10 l5,0 0,5 -5,0 z", {10, 10, 5, 5}},               // implicit relative line-tos
+        {u"M10,10 l5,0 0,5 -5,0 z", {10, 10, 5, 5}},  // implicit relative line-tos
         {u"M0 0 H20 V30 H0 Z", {0, 0, 20, 30}},
         {u"M5 5 h10 v-20 h-10 z", {5, -15, 10, 20}},
-        {u"M-1.5-2.5L.5.5", {-1.5, -2.5, 2, 3}},                   // numbers run together
-        {u"M1e1 0 L2E1 1e0", {10, 0, 10, 1}},                      // exponents
-        {u"M0 0 Q10 20 20 0", {0, 0, 20, 10}},                      // quadratic peak at half the control
-        {u"M0 0 Q5 10 10 0 T20 0", {0, -5, 20, 10}},                // reflected control dips below
-        {u"M0 0 C0 10 10 10 10 0", {0, 0, 10, 7.5}},                // cubic peak at 3/4 of the controls
-        {u"M0 0 c0 10 10 10 10 0 s10 -10 10 0", {0, -7.5, 20, 15}}, // smooth cubic reflects
-        {u"M0 0 A10 10 0 0 1 20 0", {0, -10, 20, 10}},              // upper half circle (sweep 1)
-        {u"M0 0 A10 10 0 0 0 20 0", {0, 0, 20, 10}},                // lower half circle
-        {u"M0 0 a5 5 0 1 1 0 10", {0, 0, 5, 10}},                   // relative half circle, sweeping right
-        {u"M0 0 A1 1 0 0 1 20 0", {0, -10, 20, 10}},                // radius too small is scaled up
+        {u"M-1.5-2.5L.5.5", {-1.5, -2.5, 2, 3}},                     // numbers run together
+        {u"M1e1 0 L2E1 1e0", {10, 0, 10, 1}},                        // exponents
+        {u"M0 0 Q10 20 20 0", {0, 0, 20, 10}},                       // quadratic peak at half the control
+        {u"M0 0 Q5 10 10 0 T20 0", {0, -5, 20, 10}},                 // reflected control dips below
+        {u"M0 0 C0 10 10 10 10 0", {0, 0, 10, 7.5}},                 // cubic peak at 3/4 of the controls
+        {u"M0 0 c0 10 10 10 10 0 s10 -10 10 0", {0, -7.5, 20, 15}},  // smooth cubic reflects
+        {u"M0 0 A10 10 0 0 1 20 0", {0, -10, 20, 10}},               // upper half circle (sweep 1)
+        {u"M0 0 A10 10 0 0 0 20 0", {0, 0, 20, 10}},                 // lower half circle
+        {u"M0 0 a5 5 0 1 1 0 10", {0, 0, 5, 10}},                    // relative half circle, sweeping right
+        {u"M0 0 A1 1 0 0 1 20 0", {0, -10, 20, 10}},                 // radius too small is scaled up
         {u"M0 0 A10 10 0 1,1 20,0", {0, -10, 20, 10}},
-        {u"M0 0A10 10 0 1120 0", {0, -10, 20, 10}},                 // flags packed without separators
-        {u"M0 0 L10 10 Z L20 0", {0, 0, 20, 10}},                   // after Z drawing resumes at the start
+        {u"M0 0A10 10 0 1120 0", {0, -10, 20, 10}},  // flags packed without separators
+        {u"M0 0 L10 10 Z L20 0", {0, 0, 20, 10}},    // after Z drawing resumes at the start
     };
     for (const Case& c : cases) {
         Graphics g;

@@ -5,8 +5,8 @@
 using namespace platform;
 
 namespace {
-template <class T> std::shared_ptr<T> filled(std::shared_ptr<T> obj, double x, double y, double w, double h,
-                                            double alpha = 1) {
+template <class T>
+std::shared_ptr<T> filled(std::shared_ptr<T> obj, double x, double y, double w, double h, double alpha = 1) {
     obj->graphics().beginFill(0x336699, alpha);
     obj->graphics().drawRect(x, y, w, h);
     return obj;

@@ -29,12 +29,14 @@ std::shared_ptr<Container> pad(const char* name, double x, double y, double w, d
 struct PointerLog {
     std::vector<std::string> lines;
     void watch(Stage& stage) {
-        for (const char16_t* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::CLICK, MouseEvent::MOUSE_MOVE,
-                                  MouseEvent::MOUSE_WHEEL, TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE,
-                                  TouchEvent::TOUCH_END, TouchEvent::TOUCH_TAP})
+        for (const char16_t* t : {MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP, MouseEvent::CLICK,
+                                  MouseEvent::MOUSE_MOVE, MouseEvent::MOUSE_WHEEL, TouchEvent::TOUCH_BEGIN,
+                                  TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END, TouchEvent::TOUCH_TAP})
             stage.addEventListener(t, [this](Event& e) {
-                std::string line = toUtf8(e.type()) + "@" + toUtf8(static_cast<DisplayObject*>(e.target())->name());
-                if (auto* t = e.as<TouchEvent>()) line += "#" + std::to_string(t->touchPointID) + (t->isPrimaryTouchPoint ? "p" : "");
+                std::string line =
+                    toUtf8(e.type()) + "@" + toUtf8(static_cast<DisplayObject*>(e.target())->name());
+                if (auto* t = e.as<TouchEvent>())
+                    line += "#" + std::to_string(t->touchPointID) + (t->isPrimaryTouchPoint ? "p" : "");
                 lines.push_back(line);
             });
     }
@@ -130,12 +132,13 @@ TEST(Stage, TouchPointsWithIds) {
     stage->pointerDown(10, 10, 7);   // primary: also mouse events
     stage->pointerDown(110, 10, 8);  // second finger: touch only
     stage->pointerMove(120, 10, 8);
-    stage->pointerMove(1, 1, 99);    // unknown touch: ignored
+    stage->pointerMove(1, 1, 99);  // unknown touch: ignored
     stage->pointerUp(120, 10, 8);
     stage->pointerUp(10, 10, 7);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"touchBegin@a#7p", "mouseDown@a", "touchBegin@b#8", "touchMove@b#8",
-                                                   "touchEnd@b#8", "touchTap@b#8", "touchEnd@a#7p", "touchTap@a#7p",
-                                                   "mouseUp@a", "click@a"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"touchBegin@a#7p", "mouseDown@a", "touchBegin@b#8", "touchMove@b#8",
+                                        "touchEnd@b#8", "touchTap@b#8", "touchEnd@a#7p", "touchTap@a#7p",
+                                        "mouseUp@a", "click@a"}));
     // After every finger is lifted the next one is primary again.
     log.lines.clear();
     stage->pointerDown(110, 10, 9);

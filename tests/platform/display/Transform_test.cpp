@@ -128,9 +128,9 @@ TEST(Transform, HitTestPointBoundsAndShape) {
     s->graphics().drawCircle(50, 50, 50);
     stage->addChild(s);
     s->setX(10);
-    EXPECT_TRUE(s->hitTestPoint(15, 5, false));   // inside the bounds, outside the circle
+    EXPECT_TRUE(s->hitTestPoint(15, 5, false));  // inside the bounds, outside the circle
     EXPECT_FALSE(s->hitTestPoint(15, 5, true));
-    EXPECT_TRUE(s->hitTestPoint(60, 50, true));   // alpha-0 fill counts
+    EXPECT_TRUE(s->hitTestPoint(60, 50, true));  // alpha-0 fill counts
     EXPECT_FALSE(s->hitTestPoint(5, 50, false));
     auto t = box(90, 90, 10, 10);
     stage->addChild(t);

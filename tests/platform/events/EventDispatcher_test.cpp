@@ -12,11 +12,11 @@ using namespace platform;
 namespace {
 // A dispatcher with a parent, standing in for a display object.
 class Node : public EventDispatcher {
-public:
+  public:
     explicit Node(Node* parent = nullptr) : parent_(parent) {}
     EventDispatcher* parentDispatcher() const override { return parent_; }
 
-private:
+  private:
     Node* parent_;
 };
 
@@ -46,8 +46,9 @@ TEST(EventDispatcher, CaptureTargetBubbleOrderWithPriorities) {
 
     Event e(u"ping", true);
     c.leaf->dispatchEvent(e);
-    std::vector<std::string> want = {"root capture", "mid capture high", "mid capture low", "leaf high", "leaf a",
-                                     "mid bubble first", "mid bubble 1", "mid bubble 2", "root bubble"};
+    std::vector<std::string> want = {"root capture", "mid capture high", "mid capture low",
+                                     "leaf high",    "leaf a",           "mid bubble first",
+                                     "mid bubble 1", "mid bubble 2",     "root bubble"};
     EXPECT_EQ(c.log, want);
     EXPECT_EQ(e.target(), c.leaf.get());
     EXPECT_EQ(e.currentTarget(), nullptr);
@@ -107,7 +108,7 @@ TEST(EventDispatcher, ListenersChangedDuringDispatch) {
     ListenerHandle second, added;
     c.leaf->addEventListener(u"t", [&](Event&) {
         c.log.push_back("first");
-        c.leaf->removeEventListener(second);  // removed before its turn: skipped
+        c.leaf->removeEventListener(second);                             // removed before its turn: skipped
         added = c.leaf->addEventListener(u"t", c.note("added during"));  // waits for the next dispatch
     });
     second = c.leaf->addEventListener(u"t", c.note("second"));
@@ -119,8 +120,8 @@ TEST(EventDispatcher, ListenersChangedDuringDispatch) {
     EXPECT_EQ(c.log, (std::vector<std::string>{"first", "third"}));
 
     c.log.clear();
-    c.leaf->removeEventListener(ListenerHandle{});      // empty handle: harmless
-    c.leaf->removeEventListener(ListenerHandle{99999}); // stale handle: harmless
+    c.leaf->removeEventListener(ListenerHandle{});       // empty handle: harmless
+    c.leaf->removeEventListener(ListenerHandle{99999});  // stale handle: harmless
     c.leaf->dispatchEvent(Event(u"t", true));
     EXPECT_EQ(std::count(c.log.begin(), c.log.end(), "added during"), 1);
 }

@@ -19,7 +19,8 @@ struct Registered {
         r.alias(u"iVOTRA.ui.pages.InlineURL", u"classFolder::counter");
     }
     ~Registered() {
-        for (auto n : {u"classFolder.counter", u"appManager.pages.BasePage", u"WebViewPage1", u"iVOTRA.ui.pages.InlineURL"})
+        for (auto n : {u"classFolder.counter", u"appManager.pages.BasePage", u"WebViewPage1",
+                       u"iVOTRA.ui.pages.InlineURL"})
             r.remove(n);
     }
 };
@@ -34,7 +35,7 @@ TEST(ClassRegistry, CreatesByQualifiedName) {
     EXPECT_NE(dynamic_cast<CounterPage*>(obj.get()), nullptr);
     EXPECT_NE(r.create(u"classFolder.counter"), obj);  // a new object each time
     EXPECT_NE(dynamic_cast<CounterPage*>(r.create(u"iVOTRA.ui.pages.InlineURL").get()), nullptr);  // alias
-    EXPECT_EQ(r.create(u"appManager.pages.BasePage"), nullptr);  // abstract
+    EXPECT_EQ(r.create(u"appManager.pages.BasePage"), nullptr);                                    // abstract
     EXPECT_TRUE(r.has(u"appManager.pages.BasePage"));
     EXPECT_EQ(r.create(u"no.such.Class"), nullptr);
     EXPECT_FALSE(r.has(u"no.such.Class"));

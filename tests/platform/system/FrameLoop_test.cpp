@@ -63,7 +63,8 @@ TEST_F(FrameLoopTest, DocumentedOrderOfOneFrame) {
                                              "call later", "render"}));
     log.clear();
     loop.step();
-    EXPECT_EQ(log, (std::vector<std::string>{"enterFrame", "construct child", "script 2", "exitFrame", "render"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"enterFrame", "construct child", "script 2", "exitFrame", "render"}));
     EXPECT_EQ(clip->currentFrame(), 2);
     EXPECT_EQ(loop.frameCount(), 2u);
     EXPECT_NEAR(Clock::now(), 2000.0 / 30, 1e-9);
@@ -151,7 +152,8 @@ TEST_F(FrameLoopTest, FaultyHandlersNeverStopTheLoop) {
     EXPECT_EQ(exits, 4);
     EXPECT_EQ(renders, 4);
     EXPECT_EQ(clip->currentFrame(), 1);  // 1, 2, 3, then round to 1
-    for (const char* f : {"script fault", "enterFrame fault", "timer fault", "poller fault", "posted fault", "render fault"})
+    for (const char* f :
+         {"script fault", "enterFrame fault", "timer fault", "poller fault", "posted fault", "render fault"})
         EXPECT_TRUE(capture.contains(f)) << f;
 }
 

@@ -8,7 +8,7 @@
 
 // Every test starts on a fresh virtual clock with no timers, stage or listeners left over.
 class SystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetAll(); }
     void TearDown() override { resetAll(); }
     static void resetAll() {

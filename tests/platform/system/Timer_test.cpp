@@ -38,8 +38,8 @@ TEST_F(TimerTest, DueOrderThenCreationOrder) {
     timers::runDue();
     EXPECT_EQ(log, (std::vector<std::string>{"d30"}));
     clearInterval(d);
-    clearTimer(d);     // twice: harmless
-    clearTimer(12345); // unknown: harmless
+    clearTimer(d);      // twice: harmless
+    clearTimer(12345);  // unknown: harmless
     Clock::advance(100);
     timers::runDue();
     EXPECT_EQ(log.size(), 1u);
@@ -49,12 +49,14 @@ TEST_F(TimerTest, DueOrderThenCreationOrder) {
 TEST_F(TimerTest, ChangesMadeByATimerWhileItRuns) {
     std::vector<std::string> log;
     TimerId later = 0;
-    setTimeout([&] {
-        log.push_back("first");
-        clearTimer(later);  // due in the same pass, but cleared first
-        setTimeout([&] { log.push_back("zero delay"); }, 0);  // waits for the next pass
-        callLater([&] { log.push_back("call later"); });       // runs at the end of this pass
-    }, 10);
+    setTimeout(
+        [&] {
+            log.push_back("first");
+            clearTimer(later);                                    // due in the same pass, but cleared first
+            setTimeout([&] { log.push_back("zero delay"); }, 0);  // waits for the next pass
+            callLater([&] { log.push_back("call later"); });      // runs at the end of this pass
+        },
+        10);
     later = setTimeout([&] { log.push_back("cleared"); }, 10);
     setTimeout([] { throw std::runtime_error("timer fault"); }, 10);
     setTimeout([&] { log.push_back("after fault"); }, 10);
@@ -83,7 +85,8 @@ TEST_F(TimerTest, IntervalSkipsMissedPeriodsAndNeverSpins) {
 TEST_F(TimerTest, TimerObjectCountsAndCompletes) {
     auto t = Timer::create(100, 3);
     std::vector<std::string> log;
-    t->addEventListener(TimerEvent::TIMER, [&](Event&) { log.push_back("tick " + std::to_string(t->currentCount())); });
+    t->addEventListener(TimerEvent::TIMER,
+                        [&](Event&) { log.push_back("tick " + std::to_string(t->currentCount())); });
     t->addEventListener(TimerEvent::TIMER_COMPLETE, [&](Event&) { log.push_back("complete"); });
     t->start();
     EXPECT_TRUE(t->running());

@@ -1,0 +1,321 @@
+#include "platform/host/gtk/DesktopHost.h"
+
+#include "platform/host/gtk/GtkClipboard.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "platform/core/Trace.h"
+#include "platform/display/Stage.h"
+#include "platform/render/Renderer.h"
+#include "platform/system/Application.h"
+#include "platform/system/Clock.h"
+#include "platform/system/FrameLoop.h"
+#include "platform/system/NativeView.h"
+
+namespace platform::host {
+
+namespace {
+
+struct Window;
+
+// Native views sit in the GtkOverlay above the drawing area, each at its viewport.
+class OverlayLayer : public NativeView::Layer {
+public:
+    explicit OverlayLayer(GtkOverlay* overlay) : overlay_(overlay) {}
+    void attach(NativeView& v) override {
+        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
+        if (!w || gtk_widget_get_parent(w)) return;
+        gtk_widget_set_halign(w, GTK_ALIGN_START);
+        gtk_widget_set_valign(w, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(overlay_, w);
+        update(v);
+    }
+    void detach(NativeView& v) override {
+        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
+        if (w && gtk_widget_get_parent(w) == GTK_WIDGET(overlay_)) gtk_overlay_remove_overlay(overlay_, w);
+    }
+    void update(NativeView& v) override {
+        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
+        if (!w) return;
+        if (!gtk_widget_get_parent(w)) {
+            attach(v);
+            return;
+        }
+        const Rect& r = v.viewport();
+        gtk_widget_set_margin_start(w, static_cast<int>(std::lround(r.x)));
+        gtk_widget_set_margin_top(w, static_cast<int>(std::lround(r.y)));
+        gtk_widget_set_size_request(w, std::max(1, static_cast<int>(std::lround(r.width))),
+                                    std::max(1, static_cast<int>(std::lround(r.height))));
+        gtk_widget_set_visible(w, v.visible() && r.width > 0 && r.height > 0);
+    }
+
+private:
+    GtkOverlay* overlay_;
+};
+
+struct Window {
+    DesktopConfig config;
+    GMainLoop* loop = nullptr;
+    GtkWidget* window = nullptr;
+    GtkWidget* area = nullptr;
+    std::unique_ptr<OverlayLayer> layer;
+    Renderer renderer;
+    gint64 lastTick = 0;
+    double pending = 0;
+    int frames = 0;
+    bool dirty = true;
+    int exitCode = 0;
+};
+
+Stage* stageOf() { return FrameLoop::instance().stage().get(); }
+
+void post(std::function<void()> fn) { FrameLoop::instance().post(std::move(fn)); }
+
+void draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Stage* stage = stageOf();
+    if (!stage) return;
+    if (stage->surfaceWidth() != width || stage->surfaceHeight() != height) stage->setSurfaceSize(width, height);
+    const BitmapData& img = w->renderer.render(*stage);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.data())), CAIRO_FORMAT_ARGB32, img.width(),
+        img.height(), img.stride());
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(s);
+    w->dirty = false;
+}
+
+gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    gint64 now = gdk_frame_clock_get_frame_time(clock);
+    if (w->lastTick == 0) w->lastTick = now;
+    w->pending += (now - w->lastTick) / 1000.0;
+    w->lastTick = now;
+    auto& loop = FrameLoop::instance();
+    double interval = loop.frameInterval();
+    // Never run more than a few frames to catch up after a stall.
+    if (w->pending > interval * 4) w->pending = interval * 4;
+    bool stepped = false;
+    while (w->pending >= interval) {
+        w->pending -= interval;
+        loop.step();
+        stepped = true;
+        ++w->frames;
+        if (w->config.onFrame) w->config.onFrame();
+        if (w->config.exitAfterFrames > 0 && w->frames >= w->config.exitAfterFrames) {
+            g_main_loop_quit(w->loop);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    if (Application::instance().exitRequested()) {
+        w->exitCode = Application::instance().exitCode();
+        g_main_loop_quit(w->loop);
+        return G_SOURCE_REMOVE;
+    }
+    if (stepped) gtk_widget_queue_draw(widget);
+    return G_SOURCE_CONTINUE;
+}
+
+uint32_t mapKey(guint keyval, GdkModifierType state, uint32_t& charCode) {
+    charCode = gdk_keyval_to_unicode(keyval);
+    bool alt = state & GDK_ALT_MASK;
+    switch (keyval) {
+        case GDK_KEY_Escape: return Keyboard::BACK;
+        case GDK_KEY_Left: return alt ? Keyboard::BACK : Keyboard::LEFT;
+        case GDK_KEY_Right: return Keyboard::RIGHT;
+        case GDK_KEY_Up: return Keyboard::UP;
+        case GDK_KEY_Down: return Keyboard::DOWN;
+        case GDK_KEY_Home: return Keyboard::HOME;
+        case GDK_KEY_End: return Keyboard::END;
+        case GDK_KEY_Page_Up: return Keyboard::PAGE_UP;
+        case GDK_KEY_Page_Down: return Keyboard::PAGE_DOWN;
+        case GDK_KEY_BackSpace: return Keyboard::BACKSPACE;
+        case GDK_KEY_space: return Keyboard::SPACE;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter: return Keyboard::ENTER;
+        case GDK_KEY_Tab: return Keyboard::TAB;
+        default: break;
+    }
+    if (charCode >= 'a' && charCode <= 'z') return charCode - 32;
+    return charCode;
+}
+
+void sendKey(const char16_t* type, uint32_t code, uint32_t chr) {
+    String t(type);
+    post([t, code, chr] {
+        if (Stage* s = stageOf()) s->key(t, code, chr);
+        Application::instance().key(t, code, chr);
+    });
+}
+
+gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {
+    uint32_t chr;
+    uint32_t code = mapKey(keyval, state, chr);
+    sendKey(KeyboardEvent::KEY_DOWN, code, chr);
+    return TRUE;
+}
+
+void keyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {
+    uint32_t chr;
+    uint32_t code = mapKey(keyval, state, chr);
+    sendKey(KeyboardEvent::KEY_UP, code, chr);
+}
+
+void pressed(GtkGestureClick*, int, double x, double y, gpointer) {
+    post([x, y] {
+        if (Stage* s = stageOf()) s->pointerDown(x, y);
+    });
+}
+
+void released(GtkGestureClick*, int, double x, double y, gpointer) {
+    post([x, y] {
+        if (Stage* s = stageOf()) s->pointerUp(x, y);
+    });
+}
+
+void motion(GtkEventControllerMotion*, double x, double y, gpointer) {
+    post([x, y] {
+        if (Stage* s = stageOf()) s->pointerMove(x, y);
+    });
+}
+
+struct PointerPos {
+    double x = 0, y = 0;
+} gPointer;
+
+void motionTrack(GtkEventControllerMotion*, double x, double y, gpointer) {
+    gPointer = {x, y};
+}
+
+gboolean scrolled(GtkEventControllerScroll*, double, double dy, gpointer) {
+    double x = gPointer.x, y = gPointer.y;
+    int lines = static_cast<int>(std::lround(-dy * 3));
+    if (lines == 0) lines = dy < 0 ? 1 : -1;
+    post([x, y, lines] {
+        if (Stage* s = stageOf()) s->wheel(x, y, lines);
+    });
+    return TRUE;
+}
+
+void activeChanged(GObject* obj, GParamSpec*, gpointer) {
+    bool active = gtk_window_is_active(GTK_WINDOW(obj));
+    post([active] {
+        if (active)
+            Application::instance().activate();
+        else
+            Application::instance().deactivate();
+    });
+}
+
+gboolean closeRequest(GtkWindow*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    Application::instance().exit(0);
+    g_main_loop_quit(w->loop);
+    return TRUE;
+}
+
+void resized(GtkDrawingArea*, int width, int height, gpointer) {
+    if (Stage* s = stageOf()) s->setSurfaceSize(width, height);
+}
+
+}  // namespace
+
+bool desktopAvailable() { return gtk_init_check(); }
+
+int runDesktop(const DesktopConfig& config) {
+    if (!gtk_init_check()) {
+        trace("velandra: no display to open a window on; use --headless");
+        return 1;
+    }
+    Stage* stage = stageOf();
+    if (!stage) {
+        trace("velandra: nothing to show");
+        return 1;
+    }
+    Clock::useVirtual(false);
+    Clipboard::setInstance(std::make_shared<GtkClipboard>());
+    auto w = std::make_unique<Window>();
+    w->config = config;
+    w->loop = g_main_loop_new(nullptr, FALSE);
+
+    int width = config.width, height = config.height;
+    if (width <= 0 || height <= 0) {
+        // Fit the design into most of the screen height.
+        int screenH = 900;
+        GdkDisplay* display = gdk_display_get_default();
+        GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
+        if (monitors && g_list_model_get_n_items(monitors) > 0) {
+            auto* mon = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+            GdkRectangle geo;
+            gdk_monitor_get_geometry(mon, &geo);
+            screenH = geo.height;
+            stage->fullScreenWidth = geo.width;
+            stage->fullScreenHeight = geo.height;
+            g_object_unref(mon);
+        }
+        double scale = (screenH * 0.85) / stage->designHeight();
+        width = static_cast<int>(stage->designWidth() * scale);
+        height = static_cast<int>(stage->designHeight() * scale);
+    }
+    if (stage->fullScreenWidth == 0) {
+        stage->fullScreenWidth = width;
+        stage->fullScreenHeight = height;
+    }
+
+    w->window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(w->window), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w->window), width, height);
+    GtkWidget* overlay = gtk_overlay_new();
+    w->area = gtk_drawing_area_new();
+    gtk_widget_set_hexpand(w->area, TRUE);
+    gtk_widget_set_vexpand(w->area, TRUE);
+    gtk_widget_set_focusable(w->area, TRUE);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(w->area), draw, w.get(), nullptr);
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), w->area);
+    gtk_window_set_child(GTK_WINDOW(w->window), overlay);
+    w->layer = std::make_unique<OverlayLayer>(GTK_OVERLAY(overlay));
+    NativeView::setHost(w->layer.get());
+
+    GtkGesture* click = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
+    g_signal_connect(click, "pressed", G_CALLBACK(pressed), nullptr);
+    g_signal_connect(click, "released", G_CALLBACK(released), nullptr);
+    gtk_widget_add_controller(w->area, GTK_EVENT_CONTROLLER(click));
+
+    GtkEventController* mot = gtk_event_controller_motion_new();
+    g_signal_connect(mot, "motion", G_CALLBACK(motion), nullptr);
+    g_signal_connect(mot, "motion", G_CALLBACK(motionTrack), nullptr);
+    gtk_widget_add_controller(w->area, mot);
+
+    GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+    g_signal_connect(scroll, "scroll", G_CALLBACK(scrolled), nullptr);
+    gtk_widget_add_controller(w->area, scroll);
+
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), nullptr);
+    g_signal_connect(keys, "key-released", G_CALLBACK(keyReleased), nullptr);
+    gtk_widget_add_controller(w->window, keys);
+
+    g_signal_connect(w->window, "notify::is-active", G_CALLBACK(activeChanged), nullptr);
+    g_signal_connect(w->window, "close-request", G_CALLBACK(closeRequest), w.get());
+    g_signal_connect(w->area, "resize", G_CALLBACK(resized), nullptr);
+    gtk_widget_add_tick_callback(w->area, tick, w.get(), nullptr);
+
+    gtk_window_present(GTK_WINDOW(w->window));
+    g_main_loop_run(w->loop);
+
+    NativeView::setHost(nullptr);
+    Clipboard::reset();
+    int code = w->exitCode;
+    gtk_window_destroy(GTK_WINDOW(w->window));
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    g_main_loop_unref(w->loop);
+    return code;
+}
+
+}  // namespace platform::host

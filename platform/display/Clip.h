@@ -86,7 +86,9 @@ public:
     bool enabled = true;
 
     // Called by the frame loop: moves a playing playhead one frame (wrapping), updates the
-    // placed children; returns true when the frame changed so its scripts are due.
+    // placed children; returns true when the frame changed so its scripts are due. A frame
+    // whose scripts have not run yet (a clip just made, placed or put on the stage) is not
+    // left: the call returns true without moving, so frame 1 always shows and runs first.
     bool advancePlayhead();
     // Runs the artwork actions and code scripts of the current frame if they are due.
     void runFrameScripts();

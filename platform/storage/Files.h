@@ -1,0 +1,129 @@
+#pragma once
+// Folders and files: the application folder (where Data/ is), the app's own storage folder
+// (persistent objects, caches, private files), the user's home folder and temporary files;
+// whole-file reads and writes, atomic replacement, listing and the usual queries.
+//
+// Asynchronous operations run on one background I/O thread and answer on the frame loop's
+// thread (FrameLoop::post), so callbacks run between frames like every other handler.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/String.h"
+
+namespace platform {
+
+using Bytes = std::vector<uint8_t>;
+
+namespace files {
+
+using Path = std::filesystem::path;
+
+struct FileError {
+    std::string message;  // names the file and the cause
+    std::error_code code;
+    bool notFound() const { return code == std::errc::no_such_file_or_directory; }
+};
+
+template <typename T>
+using Result = std::expected<T, FileError>;
+
+// ---- folders
+
+// The folder that holds Data/. Set by the host (--app-dir); by default the source tree.
+Path applicationDirectory();
+void setApplicationDirectory(const Path& dir);
+
+// The app's own storage: VELANDRA_DATA_DIR, else $XDG_DATA_HOME/velandra, else
+// ~/.local/share/velandra. A test can point it elsewhere (an empty path restores the default).
+Path dataDirectory();
+void setDataDirectory(const Path& dir);
+inline Path applicationStorageDirectory() { return dataDirectory(); }
+// A folder inside the storage folder that only this user can enter (0700), created on use.
+Result<Path> privateDirectory();
+
+// $HOME (a test can point it elsewhere; an empty path restores the default).
+Path userDirectory();
+void setUserDirectory(const Path& dir);
+
+Path tempDirectory();
+// A new empty file / folder under the temporary folder, with a unique name.
+Result<Path> createTempFile(std::string_view prefix = "velandra-");
+Result<Path> createTempDirectory(std::string_view prefix = "velandra-");
+
+// ---- text <-> paths and file URLs
+
+Path toPath(StringView text);
+String toString(const Path& path);
+// file:///... with the path's bytes percent-encoded where a URL needs it.
+String fileUrl(const Path& path);
+// Understands file: URLs (no host or "localhost"), app:/ (under the application folder),
+// app-storage:/ (under the storage folder) and plain absolute paths. Percent escapes are
+// decoded; app:/ and app-storage:/ addresses that would climb out of their folder are refused.
+std::optional<Path> pathFromUrl(StringView url);
+
+// ---- synchronous operations
+
+bool exists(const Path& path);
+bool isDirectory(const Path& path);
+Result<uint64_t> fileSize(const Path& path);
+// Milliseconds since 1970-01-01 UTC.
+Result<double> modificationTime(const Path& path);
+
+inline constexpr uint64_t kDefaultMaxReadBytes = 1ull << 31;
+Result<Bytes> readFile(const Path& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+Result<std::string> readTextFile(const Path& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+// Truncates and writes in place: a failure can leave a partial file. Prefer writeFileAtomic.
+Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes);
+// Writes a temporary file beside the target, flushes it to the disk and renames it over
+// the target, so a failure or a crash leaves the old file whole. mode applies to a new file.
+Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
+Result<void> writeFileAtomic(const Path& path, std::string_view text, unsigned mode = 0644);
+
+struct DirEntry {
+    std::string name;  // file name only
+    Path path;
+    bool directory = false;
+    uint64_t size = 0;
+    double modified = 0;  // ms since 1970
+};
+// Sorted by name.
+Result<std::vector<DirEntry>> listDirectory(const Path& dir);
+
+Result<void> createDirectories(const Path& dir);
+// A file or an empty folder. True when something was removed, false when it was missing.
+Result<bool> remove(const Path& path);
+// A file or a folder with everything in it; the count of entries removed.
+Result<uint64_t> removeAll(const Path& path);
+Result<void> copyFile(const Path& from, const Path& to, bool overwrite = true);
+Result<void> moveFile(const Path& from, const Path& to, bool overwrite = true);
+
+// ---- asynchronous operations
+
+using AsyncId = uint64_t;
+AsyncId readFileAsync(const Path& path, std::function<void(Result<Bytes>)> done);
+AsyncId writeFileAsync(const Path& path, Bytes bytes, std::function<void(Result<void>)> done = {},
+                       bool atomic = true);
+AsyncId listDirectoryAsync(const Path& dir, std::function<void(Result<std::vector<DirEntry>>)> done);
+// The callback of a pending operation will not be called (the work itself may still run).
+void cancelAsync(AsyncId id);
+// Blocks until the I/O thread has no work left (answers may still wait on the frame loop).
+void waitForAsyncIdle();
+
+// ---- test seams
+
+struct Faults {
+    bool failRename = false;  // an atomic write stops after its temporary file, as a crash would
+    bool failWrite = false;   // every write reports an I/O error
+};
+void setFaults(const Faults& faults);
+Faults faults();
+
+}  // namespace files
+}  // namespace platform

@@ -1,0 +1,218 @@
+#include "platform/storage/PersistentObject.h"
+
+#include <ctime>
+#include <map>
+
+#include "platform/codec/Json.h"
+#include "platform/core/Trace.h"
+#include "platform/storage/Files.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::shared_ptr<PersistentObject>> gOpen;
+
+constexpr const char* kDefaultPath = "velandra";  // the app's main file
+constexpr size_t kMaxComponent = 200;
+
+uint64_t fnv1a(StringView s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char16_t c : s) {
+        h = (h ^ (c & 0xFF)) * 1099511628211ull;
+        h = (h ^ (c >> 8)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Letters, digits, "_" and "-" stand as they are; a name may also keep dots after its
+// first character. Everything else becomes %XX (ASCII) or %uXXXX, so distinct names give
+// distinct files and no name can be "..", hold a "/" or climb out of the folder. Folder
+// names never keep a dot, so they cannot meet an object's "<name>.json".
+std::string encode(StringView s, bool folder) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                    c == u'_' || c == u'-' || (c == u'.' && !folder && i > 0);
+        if (keep) {
+            out.push_back(char(c));
+        } else if (c < 0x80) {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        } else {
+            out += "%u";
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(digits[(c >> shift) & 15]);
+        }
+    }
+    if (out.size() > kMaxComponent) {
+        // File names have a length limit; a digest of the whole name keeps long ones apart.
+        uint64_t h = fnv1a(s);
+        std::string tail = "~";
+        for (int shift = 60; shift >= 0; shift -= 4) tail.push_back(digits[(h >> shift) & 15]);
+        out = out.substr(0, kMaxComponent - tail.size()) + tail;
+    }
+    return out;
+}
+
+std::string timestamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+std::filesystem::path asideName(const std::filesystem::path& file, const char* why) {
+    std::string stem = file.stem().string();  // the encoded name without ".json"
+    std::filesystem::path base = file.parent_path() / (stem + "." + why + "-" + timestamp());
+    std::filesystem::path p = base;
+    for (int n = 1; files::exists(p); ++n) p = base.string() + "-" + std::to_string(n);
+    return p;
+}
+
+std::string label(const PersistentObject& o) { return "PersistentObject \"" + toUtf8(o.name()) + "\""; }
+
+}  // namespace
+
+PersistentObject::PersistentObject(String name, std::optional<String> localPath, std::filesystem::path file)
+    : name_(std::move(name)), localPath_(std::move(localPath)), file_(std::move(file)) {}
+
+std::filesystem::path PersistentObject::fileFor(const String& name, const std::optional<String>& localPath) {
+    std::filesystem::path p = files::dataDirectory() / "objects";
+    if (!localPath) {
+        p /= kDefaultPath;
+    } else {
+        for (const String& part : split(*localPath, u"/"))
+            if (!part.empty()) p /= encode(part, true);
+    }
+    return p / (encode(name, false) + ".json");
+}
+
+std::shared_ptr<PersistentObject> PersistentObject::getLocal(const String& name,
+                                                             const std::optional<String>& localPath) {
+    if (name.empty()) {
+        trace("PersistentObject: an object needs a name");
+        return nullptr;
+    }
+    std::filesystem::path file = fileFor(name, localPath);
+    std::lock_guard lock(gRegistryMutex);
+    auto it = gOpen.find(file.string());
+    if (it != gOpen.end()) return it->second;
+    auto obj = std::make_shared<PersistentObject>(name, localPath, file);
+    obj->load();
+    gOpen.emplace(file.string(), obj);
+    return obj;
+}
+
+void PersistentObject::load() {
+    std::lock_guard lock(mutex_);
+    data = Value::object();
+    written_ = "{}";
+
+    // Temporary files left by an interrupted write are never the real thing.
+    const std::string tmpPrefix = file_.filename().string() + ".tmp-";
+    if (auto entries = files::listDirectory(file_.parent_path())) {
+        for (const auto& e : *entries)
+            if (e.name.rfind(tmpPrefix, 0) == 0) (void)files::remove(e.path);
+    }
+
+    auto bytes = files::readFile(file_);
+    if (!bytes) {
+        if (bytes.error().notFound()) return;
+        std::filesystem::path aside = asideName(file_, "unreadable");
+        if (auto moved = files::moveFile(file_, aside, false); moved) {
+            trace(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() + ", starting empty");
+        } else {
+            blocked_ = true;
+            trace(label(*this) + ": " + bytes.error().message + "; starting empty and leaving the file as it is");
+        }
+        return;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    json::ParseOptions options;
+    options.storeTokens = true;
+    auto parsed = json::parseUtf8(text, options);
+    std::string problem;
+    if (!parsed) {
+        problem = parsed.error().message + " at " + std::to_string(parsed.error().offset);
+    } else if (!parsed->isObject()) {
+        problem = "not an object";
+    }
+    if (problem.empty()) {
+        data = std::move(*parsed);
+        written_ = std::string(text);
+        return;
+    }
+    std::filesystem::path aside = asideName(file_, "corrupt");
+    if (auto moved = files::moveFile(file_, aside, false); moved) {
+        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " + aside.string() +
+              ", starting empty");
+    } else {
+        blocked_ = true;
+        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + ") cannot be kept aside (" +
+              moved.error().message + "); starting empty and leaving it as it is");
+    }
+}
+
+bool PersistentObject::write(bool onlyIfChanged) {
+    std::lock_guard lock(mutex_);
+    if (blocked_) {
+        trace(label(*this) + ": not written, its file could not be read or kept aside");
+        return false;
+    }
+    if (!data.isObject()) {
+        trace(label(*this) + ": not written, its data is not an object");
+        return false;
+    }
+    json::WriteOptions options;
+    options.storeTokens = true;
+    auto text = json::stringifyUtf8(data, options);
+    if (!text) {
+        trace(label(*this) + ": not written: " + text.error());
+        return false;
+    }
+    if (onlyIfChanged && *text == written_) return true;
+    if (auto dir = files::createDirectories(file_.parent_path()); !dir) {
+        trace(label(*this) + ": not written: " + dir.error().message);
+        return false;
+    }
+    if (auto w = files::writeFileAtomic(file_, std::string_view(*text), 0600); !w) {
+        trace(label(*this) + ": not written: " + w.error().message);
+        return false;
+    }
+    written_ = std::move(*text);
+    return true;
+}
+
+bool PersistentObject::flush() { return write(false); }
+
+void PersistentObject::clear() {
+    std::lock_guard lock(mutex_);
+    data = Value::object();
+    if (blocked_) return;  // not ours to delete
+    if (auto r = files::remove(file_); !r) trace(label(*this) + ": " + r.error().message);
+    written_ = "{}";
+}
+
+bool PersistentObject::flushAll() {
+    std::vector<std::shared_ptr<PersistentObject>> open;
+    {
+        std::lock_guard lock(gRegistryMutex);
+        for (auto& [file, obj] : gOpen) open.push_back(obj);
+    }
+    bool ok = true;
+    for (auto& obj : open) ok = obj->write(true) && ok;
+    return ok;
+}
+
+void PersistentObject::closeAll() {
+    std::lock_guard lock(gRegistryMutex);
+    gOpen.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "platform/storage/SecureStore.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/codec/Digest.h"
+#include "platform/codec/Json.h"
+#include "platform/core/Trace.h"
+#include "platform/storage/Files.h"
+
+namespace platform {
+
+namespace {
+std::mutex gMutex;
+std::shared_ptr<SecureStore> gCurrent;
+}  // namespace
+
+SecureStore& SecureStore::current() {
+    std::lock_guard lock(gMutex);
+    if (!gCurrent) gCurrent = std::make_shared<FileSecureStore>();
+    return *gCurrent;
+}
+
+void SecureStore::setCurrent(std::shared_ptr<SecureStore> store) {
+    std::lock_guard lock(gMutex);
+    gCurrent = std::move(store);
+}
+
+std::filesystem::path FileSecureStore::file() const {
+    if (!file_.empty()) return file_;
+    return files::dataDirectory() / "private" / "secure-items.json";
+}
+
+// The file is a JSON object of item name -> Base64 of the item's bytes.
+std::optional<FileSecureStore::Items> FileSecureStore::read() {
+    const auto path = file();
+    auto bytes = files::readFile(path, 16u << 20);
+    if (!bytes) {
+        if (bytes.error().notFound()) return Items{};
+        trace("SecureStore: " + bytes.error().message);
+        return std::nullopt;
+    }
+    // Someone widened the file's mode: narrow it again.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+        trace("SecureStore: " + path.string() + " was readable by others; mode set back to 0600");
+        ::chmod(path.c_str(), 0600);
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto parsed = json::parseUtf8(text);
+    Items items;
+    if (parsed && parsed->isObject()) {
+        bool ok = true;
+        for (const auto& [name, v] : parsed->asObject()) {
+            auto decoded = v.isString() ? codec::base64Decode(StringView(v.asString())) : std::nullopt;
+            if (!decoded) {
+                ok = false;
+                break;
+            }
+            items.emplace(name, std::move(*decoded));
+        }
+        if (ok) return items;
+    }
+    // A damaged store is kept for inspection and the items start over.
+    auto aside = path;
+    aside += ".corrupt";
+    trace("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
+    (void)files::moveFile(path, aside, true);
+    return Items{};
+}
+
+bool FileSecureStore::write(const Items& items) {
+    Value obj = Value::object();
+    for (const auto& [name, bytes] : items) obj[name] = Value(fromUtf8(codec::base64Encode(bytes)));
+    auto text = json::stringifyUtf8(obj);
+    if (!text) return false;
+    const auto path = file();
+    if (file_.empty()) {
+        if (auto dir = files::privateDirectory(); !dir) {
+            trace("SecureStore: " + dir.error().message);
+            return false;
+        }
+    } else if (auto dir = files::createDirectories(path.parent_path()); !dir) {
+        trace("SecureStore: " + dir.error().message);
+        return false;
+    }
+    if (auto w = files::writeFileAtomic(path, std::string_view(*text), 0600); !w) {
+        trace("SecureStore: " + w.error().message);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> FileSecureStore::getItem(const String& name) {
+    auto items = read();
+    if (!items) return std::nullopt;
+    auto it = items->find(name);
+    if (it == items->end()) return std::nullopt;
+    return it->second;
+}
+
+bool FileSecureStore::setItem(const String& name, std::span<const uint8_t> bytes) {
+    auto items = read();
+    if (!items) return false;
+    (*items)[name].assign(bytes.begin(), bytes.end());
+    return write(*items);
+}
+
+bool FileSecureStore::removeItem(const String& name) {
+    auto items = read();
+    if (!items || items->erase(name) == 0) return false;
+    return write(*items);
+}
+
+bool FileSecureStore::reset() {
+    auto r = files::remove(file());
+    if (!r) trace("SecureStore: " + r.error().message);
+    return bool(r);
+}
+
+}  // namespace platform

@@ -1,0 +1,240 @@
+#include "platform/storage/Files.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/storage/StoragePermission.h"
+#include "platform/system/FrameLoop.h"
+#include "tests/platform/storage/StorageTestDir.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public StorageTest {};
+
+Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// Runs frames until `done` or about two seconds pass.
+template <typename F>
+void stepUntil(F done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        files::waitForAsyncIdle();
+        FrameLoop::instance().step();
+        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+struct EnvVar {
+    std::string name;
+    std::optional<std::string> old;
+    EnvVar(const char* n, const char* value) : name(n) {
+        if (const char* o = std::getenv(n)) old = o;
+        if (value) ::setenv(n, value, 1);
+        else ::unsetenv(n);
+    }
+    ~EnvVar() {
+        if (old) ::setenv(name.c_str(), old->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+};
+
+}  // namespace
+
+TEST_F(FilesTest, TheDataFolderFollowsOverridesThenXdg) {
+    files::setDataDirectory({});
+    EnvVar home("HOME", "/home/someone");
+    struct {
+        const char* velandra;
+        const char* xdg;
+        const char* expected;
+    } cases[] = {
+        {"/srv/test-data", "/xdg", "/srv/test-data"},
+        {nullptr, "/xdg", "/xdg/velandra"},
+        {nullptr, "relative/xdg", "/home/someone/.local/share/velandra"},  // XDG wants an absolute path
+        {nullptr, nullptr, "/home/someone/.local/share/velandra"},
+        {"", "", "/home/someone/.local/share/velandra"},
+    };
+    for (const auto& c : cases) {
+        EnvVar a("VELANDRA_DATA_DIR", c.velandra), b("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(files::dataDirectory(), fs::path(c.expected));
+    }
+    files::setDataDirectory(root / "set");
+    EnvVar a("VELANDRA_DATA_DIR", "/ignored");
+    EXPECT_EQ(files::dataDirectory(), root / "set");
+    EXPECT_EQ(files::applicationStorageDirectory(), root / "set");
+}
+
+TEST_F(FilesTest, FoldersOfTheApp) {
+    EXPECT_TRUE(fs::exists(files::applicationDirectory() / "Data")) << files::applicationDirectory();
+    files::setApplicationDirectory(root);
+    EXPECT_EQ(files::applicationDirectory(), root);
+    files::setApplicationDirectory({});
+    EXPECT_EQ(files::userDirectory(), root / "home");
+    auto priv = files::privateDirectory();
+    ASSERT_TRUE(priv.has_value());
+    EXPECT_EQ(fs::status(*priv).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    auto tmp = files::createTempFile();
+    auto tmp2 = files::createTempFile();
+    auto dir = files::createTempDirectory();
+    ASSERT_TRUE(tmp && tmp2 && dir);
+    EXPECT_NE(*tmp, *tmp2);
+    EXPECT_TRUE(fs::is_regular_file(*tmp));
+    EXPECT_TRUE(fs::is_directory(*dir));
+    fs::remove(*tmp);
+    fs::remove(*tmp2);
+    fs::remove(*dir);
+}
+
+TEST_F(FilesTest, ReadWriteAndQueries) {
+    const fs::path dir = root / "work";
+    ASSERT_TRUE(files::createDirectories(dir / "sub/deeper").has_value());
+    const fs::path f = dir / "نام فایل.txt";
+    ASSERT_TRUE(files::writeFile(f, bytesOf("hello")).has_value());
+    EXPECT_TRUE(files::exists(f));
+    EXPECT_FALSE(files::isDirectory(f));
+    EXPECT_EQ(*files::fileSize(f), 5u);
+    EXPECT_EQ(*files::readFile(f), bytesOf("hello"));
+    EXPECT_EQ(*files::readTextFile(f), "hello");
+    double now = double(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count());
+    EXPECT_NEAR(*files::modificationTime(f), now, 60000);
+
+    auto missing = files::readFile(dir / "missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().notFound());
+    EXPECT_NE(missing.error().message.find("missing"), std::string::npos);
+    EXPECT_FALSE(files::readFile(f, 4).has_value());  // above the cap
+    EXPECT_FALSE(files::readFile(dir).has_value());
+
+    ASSERT_TRUE(files::writeFileAtomic(dir / "b.bin", bytesOf("x")).has_value());
+    ASSERT_TRUE(files::copyFile(f, dir / "sub/copy.txt").has_value());
+    EXPECT_FALSE(files::copyFile(f, dir / "sub/copy.txt", false).has_value());
+    ASSERT_TRUE(files::moveFile(dir / "sub/copy.txt", dir / "sub/moved.txt").has_value());
+    EXPECT_FALSE(files::exists(dir / "sub/copy.txt"));
+
+    auto list = files::listDirectory(dir);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].name, "b.bin");
+    EXPECT_EQ((*list)[1].name, "sub");
+    EXPECT_TRUE((*list)[1].directory);
+    EXPECT_EQ((*list)[2].name, "نام فایل.txt");
+    EXPECT_EQ((*list)[2].size, 5u);
+    EXPECT_FALSE(files::listDirectory(dir / "missing").has_value());
+
+    EXPECT_FALSE(files::remove(dir / "sub").has_value());  // not empty
+    EXPECT_EQ(*files::remove(f), true);
+    EXPECT_EQ(*files::remove(f), false);
+    EXPECT_EQ(*files::removeAll(dir / "sub"), 3u);
+    EXPECT_FALSE(files::exists(dir / "sub"));
+}
+
+TEST_F(FilesTest, AtomicWriteKeepsTheOldFileOnFailure) {
+    const fs::path f = root / "target.json";
+    ASSERT_TRUE(files::writeFileAtomic(f, std::string_view("old")).has_value());
+    for (files::Faults faults : {files::Faults{.failRename = true}, files::Faults{.failWrite = true}}) {
+        files::setFaults(faults);
+        EXPECT_FALSE(files::writeFileAtomic(f, std::string_view("new")).has_value());
+        files::setFaults({});
+        EXPECT_EQ(*files::readTextFile(f), "old");
+    }
+    ASSERT_TRUE(files::writeFileAtomic(f, std::string_view("new"), 0600).has_value());
+    EXPECT_EQ(*files::readTextFile(f), "new");
+    // Writing into a folder that does not exist fails without creating anything.
+    EXPECT_FALSE(files::writeFileAtomic(root / "nope/x", std::string_view("x")).has_value());
+    EXPECT_FALSE(files::exists(root / "nope"));
+}
+
+TEST_F(FilesTest, AsyncAnswersArriveOnTheFrameLoop) {
+    const fs::path f = root / "async.bin";
+    bool written = false;
+    files::writeFileAsync(f, bytesOf("payload"), [&](files::Result<void> r) { written = r.has_value(); });
+    files::waitForAsyncIdle();
+    EXPECT_FALSE(written);  // not before the loop runs
+    stepUntil([&] { return written; });
+    ASSERT_TRUE(written);
+
+    std::optional<files::Result<Bytes>> got;
+    const auto loopThread = std::this_thread::get_id();
+    bool onLoop = false;
+    files::readFileAsync(f, [&](files::Result<Bytes> r) {
+        onLoop = std::this_thread::get_id() == loopThread;
+        got = std::move(r);
+    });
+    stepUntil([&] { return got.has_value(); });
+    ASSERT_TRUE(got && got->has_value());
+    EXPECT_EQ(**got, bytesOf("payload"));
+    EXPECT_TRUE(onLoop);
+
+    std::optional<files::Result<Bytes>> missing;
+    files::readFileAsync(root / "missing", [&](files::Result<Bytes> r) { missing = std::move(r); });
+    stepUntil([&] { return missing.has_value(); });
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_FALSE(missing->has_value());
+
+    bool listed = false, cancelledCalled = false;
+    files::listDirectoryAsync(root, [&](auto r) { listed = r.has_value() && !r->empty(); });
+    auto id = files::listDirectoryAsync(root, [&](auto) { cancelledCalled = true; });
+    files::cancelAsync(id);
+    stepUntil([&] { return listed; });
+    FrameLoop::instance().run(3);
+    EXPECT_TRUE(listed);
+    EXPECT_FALSE(cancelledCalled);
+}
+
+TEST_F(FilesTest, FileUrlsAndAddresses) {
+    files::setApplicationDirectory("/opt/app");
+    const fs::path withSpace = "/tmp/a b/ف.txt";
+    EXPECT_EQ(files::fileUrl(withSpace), u"file:///tmp/a%20b/%D9%81.txt");
+    EXPECT_EQ(files::pathFromUrl(files::fileUrl(withSpace)), withSpace);
+    struct {
+        String url;
+        std::optional<fs::path> path;
+    } cases[] = {
+        {u"file:///tmp/x.mp3", fs::path("/tmp/x.mp3")},
+        {u"FILE://localhost/tmp/x", fs::path("/tmp/x")},
+        {u"file:/tmp/x?query#frag", fs::path("/tmp/x")},
+        {u"/plain/path", fs::path("/plain/path")},
+        {u"app:/Data/config.xml", fs::path("/opt/app/Data/config.xml")},
+        {u"app:/Data/../../etc/passwd", std::nullopt},
+        {u"app:/%2E%2E/secret", std::nullopt},
+        {u"app-storage:/offlines/a.jpg", root / "data/offlines/a.jpg"},
+        {u"app-storage:/../x", std::nullopt},
+        {u"file://evil.example/tmp/x", std::nullopt},
+        {u"file:///a%00b", std::nullopt},
+        {u"http://example.com/x", std::nullopt},
+        {u"relative/x", std::nullopt},
+        {u"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::pathFromUrl(c.url), c.path) << toUtf8(c.url);
+    files::setApplicationDirectory({});
+}
+
+TEST_F(FilesTest, StoragePermissionOnTheDesktopAndInTests) {
+    auto& desktop = StoragePermission::current();
+    EXPECT_TRUE(desktop.granted());
+    std::vector<PermissionStatus> heard;
+    auto id = desktop.addListener([&](PermissionStatus s) { heard.push_back(s); });
+    EXPECT_TRUE(desktop.request());
+    EXPECT_TRUE(heard.empty());  // answered on the next frame, as a phone would
+    FrameLoop::instance().step();
+    EXPECT_EQ(heard, std::vector<PermissionStatus>{PermissionStatus::Granted});
+    desktop.removeListener(id);
+
+    auto denying = std::make_shared<TestStoragePermission>();
+    StoragePermission::setCurrent(denying);
+    EXPECT_FALSE(StoragePermission::current().granted());
+    heard.clear();
+    StoragePermission::current().addListener([&](PermissionStatus s) { heard.push_back(s); });
+    EXPECT_TRUE(StoragePermission::current().request());
+    EXPECT_EQ(denying->requests, 1);
+    denying->answer(PermissionStatus::Denied);
+    denying->answer(PermissionStatus::Granted);
+    EXPECT_EQ(heard, (std::vector<PermissionStatus>{PermissionStatus::Denied, PermissionStatus::Granted}));
+    EXPECT_TRUE(StoragePermission::current().granted());
+    StoragePermission::setCurrent(nullptr);
+}

@@ -135,7 +135,7 @@ String Fonts::registerFontFile(const std::string& path) {
         });
         if (!dup) embedded_.push_back({key, f->bold(), f->italic(), f});
     }
-    choices_.clear();  // earlier answers may now resolve differently
+    ++generation_;  // earlier answers may now resolve differently
     return first->family();
 }
 
@@ -283,8 +283,8 @@ FontChoice Fonts::resolveDevice(const String& family, bool bold, bool italic) {
 
 const FontChoice& Fonts::resolve(StringView family, bool bold, bool italic, bool embedded) {
     auto key = std::make_tuple(String(family), bold, italic, embedded);
-    auto it = choices_.find(key);
-    if (it != choices_.end()) return it->second;
+    Cached& cached = choices_[key];
+    if (cached.generation == generation_) return cached.choice;
     FontChoice c = embedded ? resolveEmbedded(String(family), bold, italic) : resolveDevice(String(family), bold, italic);
     const Font* fb = findEmbedded(u"dejavu sans", c.bold, c.italic);
     if (c.primary && fb != c.primary) c.fallback = fb;
@@ -293,7 +293,9 @@ const FontChoice& Fonts::resolve(StringView family, bool bold, bool italic, bool
         const Font* d = findEmbedded(lowerKey(defaultFamily()), false, false);
         c.metrics = d ? d : fb;
     }
-    return choices_.emplace(key, c).first->second;
+    cached.choice = c;
+    cached.generation = generation_;
+    return cached.choice;
 }
 
 }  // namespace platform::text

@@ -106,7 +106,14 @@ private:
     std::unique_ptr<Library> lib_;
     std::map<std::pair<std::string, int>, std::unique_ptr<Font>> open_;
     std::vector<Face> embedded_;
-    std::map<std::tuple<String, bool, bool, bool>, FontChoice> choices_;
+    // Answers stay at their address (layouts keep pointers to them); a newly registered font
+    // makes them stale, and they are worked out again in place when next asked for.
+    struct Cached {
+        FontChoice choice;
+        uint64_t generation = 0;
+    };
+    std::map<std::tuple<String, bool, bool, bool>, Cached> choices_;
+    uint64_t generation_ = 1;
     std::vector<String> reportedMissing_;
 };
 

@@ -596,8 +596,11 @@ void TextField::drawSelf(cairo_t* cr) const {
                 runEnd = g.x + g.advance + g.extra;
             }
             double size = f0.size.value_or(12);
-            const auto& choice = text::Fonts::instance().resolve(f0.font.value_or(u""), f0.bold.value_or(false),
-                                                                 f0.italic.value_or(false), embedFonts_);
+            const text::FontChoice& choice =
+                id0 < L.choices.size() && L.choices[id0]
+                    ? *L.choices[id0]
+                    : text::Fonts::instance().resolve(f0.font.value_or(u""), f0.bold.value_or(false),
+                                                      f0.italic.value_or(false), embedFonts_);
             cairo_set_font_face(cr, font->cairoFace());
             cairo_matrix_t m;
             cairo_matrix_init(&m, size, 0, choice.synthItalic(font) ? -0.2 * size : 0, size, 0, 0);

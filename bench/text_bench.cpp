@@ -17,13 +17,26 @@ namespace {
 
 // Words as their shaped letters in visual order.
 const char16_t* const kWords[] = {
-    u"\uFEE1\uFEFC\uFEB3",       u"\uFE8E\uFBFF\uFEE7\uFEA9",       u"\uFE8F\uFE8E\uFE98\uFB90",
-    u"\uFE8F\uFEEE\uFEA7",       u"\uFB8E\uFEA9\uFEEE\uFB90",       u"\uFEEA\uFEB3\uFEAD\uFEAA\uFEE3",
-    u"\uFBFC\uFEAF\uFE8E\uFE91", u"\uFB93\uFEE7\uFEAD",             u"\uFEEA\uFEE7\uFE8E\uFEA7",
-    u"\uFE96\uFEB3\uFEED\uFEA9", u"\uFE8F\uFE81",                   u"\uFEE5\uFE8E\uFEE7",
-    u"\uFEEA\uFEBC\uFED7",       u"\uFE90\uFEB7",                   u"\uFEAF\uFEED\uFEAD",
-    u"\uFEED",                   u"\uFEAF\uFE8D",                   u"\uFE8E\uFE91",
-    u"\uFB8F\uFBFE",             u"\uFEE9\uFE8E\uFEE3",
+    u"\uFEE1\uFEFC\uFEB3",
+    u"\uFE8E\uFBFF\uFEE7\uFEA9",
+    u"\uFE8F\uFE8E\uFE98\uFB90",
+    u"\uFE8F\uFEEE\uFEA7",
+    u"\uFB8E\uFEA9\uFEEE\uFB90",
+    u"\uFEEA\uFEB3\uFEAD\uFEAA\uFEE3",
+    u"\uFBFC\uFEAF\uFE8E\uFE91",
+    u"\uFB93\uFEE7\uFEAD",
+    u"\uFEEA\uFEE7\uFE8E\uFEA7",
+    u"\uFE96\uFEB3\uFEED\uFEA9",
+    u"\uFE8F\uFE81",
+    u"\uFEE5\uFE8E\uFEE7",
+    u"\uFEEA\uFEBC\uFED7",
+    u"\uFE90\uFEB7",
+    u"\uFEAF\uFEED\uFEAD",
+    u"\uFEED",
+    u"\uFEAF\uFE8D",
+    u"\uFE8E\uFE91",
+    u"\uFB8F\uFBFE",
+    u"\uFEE9\uFE8E\uFEE3",
 };
 
 std::vector<String> persianLines() {

@@ -23,7 +23,7 @@ enum class TextFieldAutoSize { None, Left, Right, Center };
 enum class TextFieldType { Dynamic, Input };
 
 class TextField : public InteractiveObject {
-public:
+  public:
     static constexpr double GUTTER = 2;
     // The runtime's defaults for a new field.
     static constexpr double DEFAULT_WIDTH = 100;
@@ -149,7 +149,7 @@ public:
     bool drawsItself() const override { return true; }
     void drawSelf(cairo_t* cr) const override;
 
-private:
+  private:
     const text::Layout& layout() const;
     void changed();  // text, formats or flags changed: relayout, auto size, clamp scroll
     void applyAutoSize();

@@ -22,7 +22,7 @@ struct TextFormat {
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<bool> underline;
-    std::optional<String> url;     // "" = no link
+    std::optional<String> url;  // "" = no link
     std::optional<String> target;
     // Paragraph properties: they apply to whole paragraphs.
     std::optional<TextFormatAlign> align;

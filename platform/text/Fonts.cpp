@@ -71,11 +71,13 @@ Fonts::Fonts() : lib_(std::make_unique<Library>()) {
 
 namespace {
 
-String lowerKey(StringView s) { return toLower(trim(s)); }
+String lowerKey(StringView s) {
+    return toLower(trim(s));
+}
 
 bool plainStyle(const std::string& style) {
-    static const char* ok[] = {"Regular", "Book", "Normal", "Roman", "Bold", "Italic", "Oblique",
-                               "Bold Italic", "Bold Oblique", "BoldItalic", "BoldOblique"};
+    static const char* ok[] = {"Regular", "Book",        "Normal",       "Roman",      "Bold",       "Italic",
+                               "Oblique", "Bold Italic", "Bold Oblique", "BoldItalic", "BoldOblique"};
     for (auto* s : ok)
         if (style == s) return true;
     return false;
@@ -189,7 +191,9 @@ String Fonts::defaultFamily() const {
     return u"DejaVu Sans";
 }
 
-char32_t Fonts::glyphCodePoint(char32_t cp) { return cp == 0xE824 ? 0x064C : cp; }
+char32_t Fonts::glyphCodePoint(char32_t cp) {
+    return cp == 0xE824 ? 0x064C : cp;
+}
 
 const Font* Fonts::findEmbedded(const String& key, bool bold, bool italic) const {
     const Font* best = nullptr;
@@ -221,9 +225,9 @@ FontChoice Fonts::resolveEmbedded(const String& family, bool bold, bool italic) 
         bool b = bold, i = italic, stripped = true;
         while (stripped) {
             stripped = false;
-            for (auto [suffix, isBold, isItalic] :
-                 {std::tuple{StringView(u" bold"), true, false}, std::tuple{StringView(u" regular"), false, false},
-                  std::tuple{StringView(u" italic"), false, true}}) {
+            for (auto [suffix, isBold, isItalic] : {std::tuple{StringView(u" bold"), true, false},
+                                                    std::tuple{StringView(u" regular"), false, false},
+                                                    std::tuple{StringView(u" italic"), false, true}}) {
                 if (endsWith(k, suffix)) {
                     k.resize(k.size() - suffix.size());
                     b = b || isBold;
@@ -260,7 +264,8 @@ std::string Fonts::findDeviceFontFile(StringView family, bool bold, bool italic,
     if (match) {
         FcChar8* file = nullptr;
         int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) out = reinterpret_cast<const char*>(file);
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            out = reinterpret_cast<const char*>(file);
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         if (faceIndex) *faceIndex = index;
         FcPatternDestroy(match);
@@ -285,7 +290,8 @@ const FontChoice& Fonts::resolve(StringView family, bool bold, bool italic, bool
     auto key = std::make_tuple(String(family), bold, italic, embedded);
     Cached& cached = choices_[key];
     if (cached.generation == generation_) return cached.choice;
-    FontChoice c = embedded ? resolveEmbedded(String(family), bold, italic) : resolveDevice(String(family), bold, italic);
+    FontChoice c = embedded ? resolveEmbedded(String(family), bold, italic)
+                            : resolveDevice(String(family), bold, italic);
     const Font* fb = findEmbedded(u"dejavu sans", c.bold, c.italic);
     if (c.primary && fb != c.primary) c.fallback = fb;
     c.metrics = c.primary;

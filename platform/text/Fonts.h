@@ -19,7 +19,7 @@ namespace platform::text {
 
 // One face of one font file.
 class Font {
-public:
+  public:
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -43,7 +43,7 @@ public:
     // Shared cairo face; lives as long as the font.
     cairo_font_face_t* cairoFace() const;
 
-private:
+  private:
     friend class Fonts;
     Font() = default;
     struct Impl;
@@ -70,7 +70,7 @@ struct FontChoice {
 };
 
 class Fonts {
-public:
+  public:
     static Fonts& instance();
 
     // Adds a font file (TrueType/OpenType; every face of a collection) to the app's own
@@ -87,9 +87,10 @@ public:
     const FontChoice& resolve(StringView family, bool bold, bool italic, bool embedded);
 
     // Font file of an installed family (fontconfig), "" when none.
-    static std::string findDeviceFontFile(StringView family, bool bold, bool italic, int* faceIndex = nullptr);
+    static std::string findDeviceFontFile(StringView family, bool bold, bool italic,
+                                          int* faceIndex = nullptr);
 
-private:
+  private:
     Fonts();
     struct Face {
         String familyKey;  // lower-case family

@@ -15,7 +15,9 @@ uint32_t StyledText::intern(const TextFormat& f) {
 
 namespace {
 
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
 bool isNameChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
            c == u'_' || c == u':';
@@ -97,13 +99,17 @@ size_t readTag(StringView s, size_t i, Tag& tag) {
 std::optional<uint32_t> parseColor(StringView v) {
     String t = trim(v);
     StringView h = t;
-    if (startsWith(h, u"#")) h = h.substr(1);
-    else if (startsWith(h, u"0x") || startsWith(h, u"0X")) h = h.substr(2);
+    if (startsWith(h, u"#"))
+        h = h.substr(1);
+    else if (startsWith(h, u"0x") || startsWith(h, u"0X"))
+        h = h.substr(2);
     if (h.empty() || h.size() > 8) return std::nullopt;
     uint32_t c = 0;
     for (char16_t ch : h) {
-        int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
-                : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+        int d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+                : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                           : -1;
         if (d < 0) return std::nullopt;
         c = (c << 4) | static_cast<uint32_t>(d);
     }
@@ -118,8 +124,8 @@ std::optional<double> parseNumberAttr(const String* v) {
 }
 
 bool sameCharAttrs(const TextFormat& a, const TextFormat& b) {
-    return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
-           a.underline == b.underline && a.url == b.url && a.target == b.target;
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+           a.italic == b.italic && a.underline == b.underline && a.url == b.url && a.target == b.target;
 }
 bool sameFontAttrs(const TextFormat& a, const TextFormat& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color;
@@ -161,17 +167,25 @@ String decodeEntities(StringView s) {
         }
         String name(s.substr(i + 1, semi - i - 1));
         bool ok = true;
-        if (name == u"amp") out += u'&';
-        else if (name == u"lt") out += u'<';
-        else if (name == u"gt") out += u'>';
-        else if (name == u"quot") out += u'"';
-        else if (name == u"apos") out += u'\'';
-        else if (name == u"nbsp") out += u'\u00A0';
+        if (name == u"amp")
+            out += u'&';
+        else if (name == u"lt")
+            out += u'<';
+        else if (name == u"gt")
+            out += u'>';
+        else if (name == u"quot")
+            out += u'"';
+        else if (name == u"apos")
+            out += u'\'';
+        else if (name == u"nbsp")
+            out += u'\u00A0';
         else if (name.size() > 1 && name[0] == u'#') {
             bool hex = name[1] == u'x' || name[1] == u'X';
             double v = number::parseInt(StringView(name).substr(hex ? 2 : 1), hex ? 16 : 10);
-            if (number::isNaN(v) || v < 0) ok = false;
-            else appendCodePoint(out, static_cast<uint32_t>(std::min(v, 1114112.0)));
+            if (number::isNaN(v) || v < 0)
+                ok = false;
+            else
+                appendCodePoint(out, static_cast<uint32_t>(std::min(v, 1114112.0)));
         } else {
             ok = false;
         }
@@ -188,10 +202,14 @@ String escapeText(StringView s) {
     String out;
     out.reserve(s.size());
     for (char16_t c : s) {
-        if (c == u'&') out += u"&amp;";
-        else if (c == u'<') out += u"&lt;";
-        else if (c == u'>') out += u"&gt;";
-        else out += c;
+        if (c == u'&')
+            out += u"&amp;";
+        else if (c == u'<')
+            out += u"&lt;";
+        else if (c == u'>')
+            out += u"&gt;";
+        else
+            out += c;
     }
     return out;
 }

@@ -188,7 +188,8 @@ void TextField::changed() {
 
 const text::Layout& TextField::layout() const {
     if (!layout_) {
-        text::LayoutInput in{text_, charFormat_, formats_, defaultFormat_, wordWrap_, embedFonts_, displayAsPassword_};
+        text::LayoutInput in{text_,     charFormat_, formats_,          defaultFormat_,
+                             wordWrap_, embedFonts_, displayAsPassword_};
         layout_ = std::make_unique<text::Layout>(text::buildLayout(in, boxW_));
     }
     return *layout_;
@@ -196,13 +197,16 @@ const text::Layout& TextField::layout() const {
 
 void TextField::applyAutoSize() {
     layout_.reset();
-    text::LayoutInput in{text_, charFormat_, formats_, defaultFormat_, wordWrap_, embedFonts_, displayAsPassword_};
+    text::LayoutInput in{text_,     charFormat_, formats_,          defaultFormat_,
+                         wordWrap_, embedFonts_, displayAsPassword_};
     auto L = std::make_unique<text::Layout>(text::buildLayout(in, boxW_));
     if (!wordWrap_) {
         double newW = L->textWidth + 2 * GUTTER;
         double dx = 0;
-        if (autoSize_ == TextFieldAutoSize::Right) dx = boxW_ - newW;
-        else if (autoSize_ == TextFieldAutoSize::Center) dx = (boxW_ - newW) / 2;
+        if (autoSize_ == TextFieldAutoSize::Right)
+            dx = boxW_ - newW;
+        else if (autoSize_ == TextFieldAutoSize::Center)
+            dx = (boxW_ - newW) / 2;
         if (dx != 0) setX(x() + dx * scaleX());
         boxW_ = newW;
         text::placeLines(*L, in, boxW_);
@@ -220,7 +224,9 @@ void TextField::setText(StringView t) {
     setContent(std::move(s), std::move(ids));
 }
 
-void TextField::appendText(StringView t) { replaceText(length(), length(), t); }
+void TextField::appendText(StringView t) {
+    replaceText(length(), length(), t);
+}
 
 void TextField::replaceText(int begin, int end, StringView t) {
     int n = length();
@@ -235,7 +241,9 @@ void TextField::replaceText(int begin, int end, StringView t) {
     setContent(std::move(nt), std::move(ids));
 }
 
-String TextField::htmlText() const { return text::writeHtml(text_, charFormat_, formats_, defaultFormat_); }
+String TextField::htmlText() const {
+    return text::writeHtml(text_, charFormat_, formats_, defaultFormat_);
+}
 
 void TextField::setHtmlText(StringView html) {
     text::StyledText st = text::parseHtml(html, defaultFormat_, condenseWhite);
@@ -247,7 +255,8 @@ void TextField::setHtmlText(StringView html) {
 
 void TextField::setDefaultTextFormat(const TextFormat& f) {
     defaultFormat_.mergeFrom(f);
-    if (defaultFormat_.font && defaultFormat_.font->empty()) defaultFormat_.font = text::Fonts::instance().defaultFamily();
+    if (defaultFormat_.font && defaultFormat_.font->empty())
+        defaultFormat_.font = text::Fonts::instance().defaultFamily();
     if (text_.empty()) changed();  // an empty line is measured in the default format
 }
 
@@ -343,7 +352,9 @@ void TextField::replaceTextRuns(int begin, int end, const std::vector<TextRun>& 
     setContent(std::move(nt), std::move(ids));
 }
 
-uint32_t TextField::textColor() const { return defaultFormat_.color.value_or(0); }
+uint32_t TextField::textColor() const {
+    return defaultFormat_.color.value_or(0);
+}
 
 void TextField::setTextColor(uint32_t rgb) {
     TextFormat f;
@@ -392,9 +403,15 @@ void TextField::setDisplayAsPassword(bool v) {
 
 // ---- measurement
 
-double TextField::textWidth() const { return layout().textWidth; }
-double TextField::textHeight() const { return layout().textHeight; }
-int TextField::numLines() const { return static_cast<int>(layout().lines.size()); }
+double TextField::textWidth() const {
+    return layout().textWidth;
+}
+double TextField::textHeight() const {
+    return layout().textHeight;
+}
+int TextField::numLines() const {
+    return static_cast<int>(layout().lines.size());
+}
 
 TextLineMetrics TextField::getLineMetrics(int lineIndex) const {
     const auto& L = layout();
@@ -482,7 +499,9 @@ int TextField::maxScrollV() const {
     return std::max(1, n - fit + 1);
 }
 
-int TextField::scrollV() const { return std::clamp(scrollV_, 1, maxScrollV()); }
+int TextField::scrollV() const {
+    return std::clamp(scrollV_, 1, maxScrollV());
+}
 
 void TextField::setScrollV(int line) {
     int before = scrollV();
@@ -510,7 +529,9 @@ double TextField::maxScrollH() const {
     return std::max(0.0, widest - boxW_);
 }
 
-double TextField::scrollH() const { return std::clamp(scrollH_, 0.0, maxScrollH()); }
+double TextField::scrollH() const {
+    return std::clamp(scrollH_, 0.0, maxScrollH());
+}
 
 void TextField::setScrollH(double px) {
     double before = scrollH();
@@ -520,11 +541,14 @@ void TextField::setScrollH(double px) {
 
 // ---- links
 
-void TextField::setLinkOpener(LinkOpener opener) { linkOpener() = std::move(opener); }
+void TextField::setLinkOpener(LinkOpener opener) {
+    linkOpener() = std::move(opener);
+}
 
 bool TextField::isOpenableLink(StringView url) {
     String u = toLower(trim(url));
-    for (StringView scheme : {StringView(u"http:"), StringView(u"https:"), StringView(u"mailto:"), StringView(u"tel:")})
+    for (StringView scheme :
+         {StringView(u"http:"), StringView(u"https:"), StringView(u"mailto:"), StringView(u"tel:")})
         if (startsWith(u, scheme) && u.size() > scheme.size()) return true;
     return false;
 }

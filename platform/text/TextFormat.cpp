@@ -4,10 +4,14 @@ namespace platform {
 
 String alignName(TextFormatAlign a) {
     switch (a) {
-        case TextFormatAlign::Left: return u"left";
-        case TextFormatAlign::Right: return u"right";
-        case TextFormatAlign::Center: return u"center";
-        case TextFormatAlign::Justify: return u"justify";
+        case TextFormatAlign::Left:
+            return u"left";
+        case TextFormatAlign::Right:
+            return u"right";
+        case TextFormatAlign::Center:
+            return u"center";
+        case TextFormatAlign::Justify:
+            return u"justify";
     }
     return u"left";
 }
@@ -22,10 +26,12 @@ std::optional<TextFormatAlign> parseAlign(StringView name) {
 }
 
 namespace {
-template <class T> void take(std::optional<T>& into, const std::optional<T>& from) {
+template <class T>
+void take(std::optional<T>& into, const std::optional<T>& from) {
     if (from) into = from;
 }
-template <class T> void keepEqual(std::optional<T>& a, const std::optional<T>& b) {
+template <class T>
+void keepEqual(std::optional<T>& a, const std::optional<T>& b) {
     if (a != b) a.reset();
 }
 }  // namespace

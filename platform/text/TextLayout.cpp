@@ -11,16 +11,20 @@ constexpr double kGutter = 2;
 constexpr double kTabStop = 36;
 constexpr double kEpsilon = 1e-9;
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\u3000';
+}
 // A line may end after these.
-bool breaksAfter(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u200B' || c == u'\u3000' || c == u'-'; }
+bool breaksAfter(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\u200B' || c == u'\u3000' || c == u'-';
+}
 
 const FontChoice* choiceFor(Layout& L, const LayoutInput& in, uint32_t id) {
     if (L.choices.size() <= id) L.choices.resize(in.formats.size(), nullptr);
     if (!L.choices[id]) {
         const TextFormat& f = in.formats[id];
         L.choices[id] = &Fonts::instance().resolve(f.font.value_or(u""), f.bold.value_or(false),
-                                                    f.italic.value_or(false), in.embedFonts);
+                                                   f.italic.value_or(false), in.embedFonts);
     }
     return L.choices[id];
 }
@@ -76,8 +80,11 @@ Layout buildLayout(const LayoutInput& in, double boxWidth) {
     while (true) {
         int pe = pb;
         while (pe < n && t[pe] != u'\r') ++pe;
-        const TextFormat& pf = pb < n ? in.formats[in.ids[pb]] : pb > 0 ? in.formats[in.ids[pb - 1]] : in.defaultFormat;
-        double lm = pf.leftMargin.value_or(0), rm = pf.rightMargin.value_or(0), indent = pf.indent.value_or(0);
+        const TextFormat& pf = pb < n   ? in.formats[in.ids[pb]]
+                               : pb > 0 ? in.formats[in.ids[pb - 1]]
+                                        : in.defaultFormat;
+        double lm = pf.leftMargin.value_or(0), rm = pf.rightMargin.value_or(0),
+               indent = pf.indent.value_or(0);
         bool first = true;
         int i = pb;
         while (true) {
@@ -132,8 +139,9 @@ Layout buildLayout(const LayoutInput& in, double boxWidth) {
             any = true;
         }
         int src = line.end < n ? line.end : line.begin - 1;  // an empty line: its break, else the one before
-        const TextFormat& lf = any ? in.formats[in.ids[line.begin]]
-                               : src >= 0 && src < n ? in.formats[in.ids[src]] : in.defaultFormat;
+        const TextFormat& lf = any                   ? in.formats[in.ids[line.begin]]
+                               : src >= 0 && src < n ? in.formats[in.ids[src]]
+                                                     : in.defaultFormat;
         if (!any) {
             const FontChoice& c = Fonts::instance().resolve(lf.font.value_or(u""), lf.bold.value_or(false),
                                                             lf.italic.value_or(false), in.embedFonts);
@@ -167,7 +175,9 @@ void placeLines(Layout& L, const LayoutInput& in, double boxWidth) {
         Line& line = L.lines[li];
         int p = line.begin;
         while (p > 0 && t[p - 1] != u'\r') --p;
-        const TextFormat& pf = p < n ? in.formats[in.ids[p]] : p > 0 ? in.formats[in.ids[p - 1]] : in.defaultFormat;
+        const TextFormat& pf = p < n   ? in.formats[in.ids[p]]
+                               : p > 0 ? in.formats[in.ids[p - 1]]
+                                       : in.defaultFormat;
         double lm = pf.leftMargin.value_or(0), rm = pf.rightMargin.value_or(0);
         double indent = line.paragraphStart ? pf.indent.value_or(0) : 0;
         double avail = boxWidth - 2 * kGutter - lm - rm - indent;
@@ -182,8 +192,10 @@ void placeLines(Layout& L, const LayoutInput& in, double boxWidth) {
 
         TextFormatAlign align = pf.align.value_or(TextFormatAlign::Left);
         double offset = 0, extraPerBlank = 0;
-        if (align == TextFormatAlign::Right) offset = std::max(0.0, avail - width);
-        else if (align == TextFormatAlign::Center) offset = std::max(0.0, (avail - width) / 2);
+        if (align == TextFormatAlign::Right)
+            offset = std::max(0.0, avail - width);
+        else if (align == TextFormatAlign::Center)
+            offset = std::max(0.0, (avail - width) / 2);
         else if (align == TextFormatAlign::Justify && line.wrapped && avail > width) {
             int firstInk = line.begin;
             while (firstInk < contentEnd && isBlank(t[firstInk])) ++firstInk;

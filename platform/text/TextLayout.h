@@ -9,10 +9,10 @@
 
 namespace platform::text {
 
-struct Glyph {          // one per code unit
-    double x = 0;       // left edge in field coordinates (gutter, margins, alignment included)
+struct Glyph {     // one per code unit
+    double x = 0;  // left edge in field coordinates (gutter, margins, alignment included)
     double advance = 0;
-    double extra = 0;   // room added to a blank of a justified line
+    double extra = 0;  // room added to a blank of a justified line
     uint32_t glyph = 0;
     const Font* font = nullptr;  // nullptr: nothing drawn and no glyph rectangle
     int line = 0;

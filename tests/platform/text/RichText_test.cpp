@@ -14,7 +14,9 @@ namespace {
 String font(const char* color = "#000000", const char* size = "20") {
     return u"<FONT FACE=\"Velandra Test Mono\" SIZE=\"" + S(size) + u"\" COLOR=\"" + S(color) + u"\">";
 }
-String para(const String& body, const char* align = "LEFT") { return u"<P ALIGN=\"" + S(align) + u"\">" + body + u"</P>"; }
+String para(const String& body, const char* align = "LEFT") {
+    return u"<P ALIGN=\"" + S(align) + u"\">" + body + u"</P>";
+}
 
 }  // namespace
 
@@ -36,7 +38,8 @@ TEST(RichText, ReadsBackCanonicalMarkupThatSurvivesAWriteThenRead) {
         {u"<A HREF=\"event:go\" TARGET=\"_self\"><U>x</U></A>y", u"xy",
          para(font() + u"<A HREF=\"event:go\" TARGET=\"_self\"><U>x</U></A>y</FONT>")},
         {u"<FONT SIZE=\"+4\" FACE=\"Nazli\">a</FONT><FONT size='8' color=#ff>b</FONT>", u"ab",
-         para(u"<FONT FACE=\"Nazli\" SIZE=\"24\" COLOR=\"#000000\">a</FONT>" + font("#0000FF", "8") + u"b</FONT>")},
+         para(u"<FONT FACE=\"Nazli\" SIZE=\"24\" COLOR=\"#000000\">a</FONT>" + font("#0000FF", "8") +
+              u"b</FONT>")},
         {u"&lt;b&gt; &amp; &#1587;&#x627;&nbsp;&bogus; <", u"<b> & \u0633\u0627\u00A0&bogus; <",
          para(font() + u"&lt;b&gt; &amp; \u0633\u0627\u00A0&amp;bogus; &lt;</FONT>")},
         {u"<TEXTFORMAT LEADING=\"2\" INDENT=\"4\"><P ALIGN=\"JUSTIFY\">j</P></TEXTFORMAT>", u"j",
@@ -66,8 +69,9 @@ TEST(RichText, ReadsBackCanonicalMarkupThatSurvivesAWriteThenRead) {
 
 TEST(RichText, MarkupFormatsReachTheCharacters) {
     auto f = monoField(400, 100);
-    f->setHtmlText(u"<P ALIGN=\"CENTER\"><FONT FACE=\"DejaVu Sans\" SIZE=\"30\" COLOR=\"#123456\"><B><I>ab</I></B>"
-                   u"<A HREF=\"https://example.org/\" TARGET=\"_blank\">c</A></FONT></P>");
+    f->setHtmlText(
+        u"<P ALIGN=\"CENTER\"><FONT FACE=\"DejaVu Sans\" SIZE=\"30\" COLOR=\"#123456\"><B><I>ab</I></B>"
+        u"<A HREF=\"https://example.org/\" TARGET=\"_blank\">c</A></FONT></P>");
     TextFormat a = f->getTextFormat(0, 1);
     EXPECT_EQ(a.font, u"DejaVu Sans");
     EXPECT_EQ(a.size, 30);
@@ -112,7 +116,7 @@ TEST(RichText, RangeFormats) {
     EXPECT_EQ(f->getTextFormat(6, 11).bold, false);
     EXPECT_FALSE(f->getTextFormat(0, 11).bold.has_value());  // mixed
     EXPECT_FALSE(f->getTextFormat().color.has_value());
-    EXPECT_EQ(f->getTextFormat().size, 20);  // the same everywhere
+    EXPECT_EQ(f->getTextFormat().size, 20);        // the same everywhere
     EXPECT_EQ(f->getTextFormat(3, 3).bold, true);  // an empty range reads its character
 
     TextFormat one;
@@ -213,8 +217,9 @@ TEST(RichText, LinksDispatchAndOpenOnlySafeSchemes) {
     std::vector<String> opened;
     TextField::setLinkOpener([&](const String& url, const String&) { opened.push_back(url); });
     auto f = monoField(400, 100);
-    f->setHtmlText(u"<A HREF=\"event:page7\">a</A>b<A HREF=\"https://example.org/x\">c</A>"
-                   u"<A HREF=\"javascript:alert(1)\">d</A><A HREF=\"tel:+98912\">e</A>");
+    f->setHtmlText(
+        u"<A HREF=\"event:page7\">a</A>b<A HREF=\"https://example.org/x\">c</A>"
+        u"<A HREF=\"javascript:alert(1)\">d</A><A HREF=\"tel:+98912\">e</A>");
     std::vector<String> events;
     f->addEventListener(TextEvent::LINK, [&](Event& e) { events.push_back(e.as<TextEvent>()->text); });
     auto click = [&](int i) {
@@ -225,13 +230,19 @@ TEST(RichText, LinksDispatchAndOpenOnlySafeSchemes) {
     };
     TraceCapture log;
     for (int i = 0; i < 5; ++i) click(i);
-    EXPECT_EQ(events, (std::vector<String>{u"page7", u"https://example.org/x", u"javascript:alert(1)", u"tel:+98912"}));
+    EXPECT_EQ(events, (std::vector<String>{u"page7", u"https://example.org/x", u"javascript:alert(1)",
+                                           u"tel:+98912"}));
     EXPECT_EQ(opened, (std::vector<String>{u"https://example.org/x", u"tel:+98912"}));
     EXPECT_TRUE(log.contains("link not opened"));
     TextField::setLinkOpener(nullptr);
 
-    for (auto [url, ok] : {std::pair{u"http://a", true}, {u"HTTPS://a", true}, {u"mailto:x@y", true},
-                           {u" tel:1", true}, {u"file:///etc/passwd", false}, {u"event:x", false},
-                           {u"https:", false}, {u"", false}})
+    for (auto [url, ok] : {std::pair{u"http://a", true},
+                           {u"HTTPS://a", true},
+                           {u"mailto:x@y", true},
+                           {u" tel:1", true},
+                           {u"file:///etc/passwd", false},
+                           {u"event:x", false},
+                           {u"https:", false},
+                           {u"", false}})
         EXPECT_EQ(TextField::isOpenableLink(url), ok) << toUtf8(url);
 }

@@ -86,7 +86,7 @@ TEST(TextFieldLayout, WordWrapBreaksAtTheLastBlankThatFits) {
     const Case cases[] = {
         {u"aaaa bbbb cccc", {u"aaaa bbbb ", u"cccc"}},
         {u"aaaa bbbbb", {u"aaaa ", u"bbbbb"}},
-        {u"abcdefghijkl", {u"abcdefghi", u"jkl"}},      // no blank: cut inside the word
+        {u"abcdefghijkl", {u"abcdefghi", u"jkl"}},        // no blank: cut inside the word
         {u"aaaaaaaaa     b", {u"aaaaaaaaa     ", u"b"}},  // blanks hang past the edge
         {u"a b\rc", {u"a b", u"c"}},
         {u"aa-bbbbbbbb", {u"aa-", u"bbbbbbbb"}},
@@ -96,7 +96,8 @@ TEST(TextFieldLayout, WordWrapBreaksAtTheLastBlankThatFits) {
         f->setWordWrap(true);
         f->setText(c.text);
         ASSERT_EQ(f->numLines(), static_cast<int>(c.lines.size())) << toUtf8(c.text);
-        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(f->getLineText(int(i)), c.lines[i]) << toUtf8(c.text);
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(f->getLineText(int(i)), c.lines[i]) << toUtf8(c.text);
     }
     auto f = monoField(100, 100);
     f->setWordWrap(true);
@@ -211,7 +212,7 @@ TEST(TextFieldLayout, MissingGlyphsFallBackToDejaVuThenToNothing) {
     EXPECT_NE(alpha.width, 10);
     EXPECT_FALSE(f->getCharBoundaries(2));  // in neither font
     EXPECT_EQ(box(*f, 3).x, 12 + alpha.width);
-    EXPECT_EQ(box(*f, 4).width, 5);  // U+E824 is drawn with U+064C's glyph
+    EXPECT_EQ(box(*f, 4).width, 5);         // U+E824 is drawn with U+064C's glyph
     EXPECT_FALSE(f->getCharBoundaries(6));  // a lone surrogate
 }
 

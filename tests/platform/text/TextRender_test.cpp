@@ -92,8 +92,8 @@ TEST(TextRender, TestFontBoxesLandOnTheirPixels) {
     EXPECT_EQ(s.rgb(3, 4), 0xFF0000u);
     EXPECT_EQ(s.rgb(12, 10), 0xFFFFFFu);  // between the boxes
     EXPECT_EQ(s.rgb(17, 10), 0x0000FFu);
-    EXPECT_EQ(s.rgb(7, 19), 0xFFFFFFu);  // below the baseline
-    EXPECT_EQ(s.rgb(7, 20), 0xFFFFFFu);  // no underline under "a"
+    EXPECT_EQ(s.rgb(7, 19), 0xFFFFFFu);   // below the baseline
+    EXPECT_EQ(s.rgb(7, 20), 0xFFFFFFu);   // no underline under "a"
     EXPECT_EQ(s.rgb(17, 20), 0x0000FFu);  // underline under "b"
 }
 

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-Clip::Clip() = default;
+// Frame 1's scripts are due from the start, also for a clip made by code without a timeline.
+Clip::Clip() { scriptsDue_ = true; }
 Clip::~Clip() = default;
 
 void Clip::setTimeline(std::shared_ptr<const Timeline> t) {

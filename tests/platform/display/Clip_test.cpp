@@ -312,7 +312,14 @@ TEST(Clip, WithoutTimeline) {
     EXPECT_EQ(c->totalFrames(), 1);
     EXPECT_EQ(c->currentFrame(), 1);
     EXPECT_FALSE(c->isPlaying());
+    int ran = 0;
+    c->addFrameScript(1, [&] { ++ran; });
+    EXPECT_TRUE(c->advancePlayhead());  // frame 1's scripts are due
+    c->runFrameScripts();
+    EXPECT_EQ(ran, 1);
     EXPECT_FALSE(c->advancePlayhead());
+    c->runFrameScripts();
+    EXPECT_EQ(ran, 1);
     c->gotoAndPlay(3);
     EXPECT_EQ(c->currentFrame(), 1);
     EXPECT_EQ(c->currentLabel(), u"");

@@ -1,7 +1,7 @@
 #pragma once
-// A small scene the headless run shows while the app is not there yet: a sky with a drifting
-// cloud and a bobbing sun (timeline tweens) and a rounded button ("button") that changes
-// colour each time it is tapped.
+// The demonstration scene shown while the app's own screens are not there yet: the artwork
+// file Data/demo.xml (a tweened sun, a button that changes colour when tapped, Persian text
+// shaped by the app's shaper as the artwork loads).
 #include <memory>
 
 #include "platform/display/Stage.h"
@@ -12,12 +12,12 @@ constexpr double kDesignWidth = 750;
 constexpr double kDesignHeight = 1334;
 
 struct DemoScene {
-    std::shared_ptr<platform::Container> root;
-    std::shared_ptr<platform::Container> button;
+    std::shared_ptr<platform::DisplayObject> root;
     int taps = 0;
 };
 
-// Builds the scene on the stage (sets its colour and frame rate).
+// Loads the demonstration artwork onto the stage (sets its colour and frame rate); nullptr
+// with a log line when the artwork cannot be loaded.
 std::shared_ptr<DemoScene> buildDemoScene(platform::Stage& stage);
 
 }  // namespace velandra

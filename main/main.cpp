@@ -12,8 +12,10 @@
 #include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/system/PlatformInfo.h"
-#ifdef VELANDRA_HAVE_SHAPE_COMMAND
 #include "main/ShapeCommand.h"
+#ifdef VELANDRA_HAVE_DESKTOP
+#include "platform/host/gtk/DesktopHost.h"
+#include "platform/system/FrameLoop.h"
 #endif
 
 namespace {
@@ -33,14 +35,14 @@ const char* kUsage =
     "  --size WxH            surface size in pixels (default: the design size, 750x1334)\n"
     "  --platform KIND       platform to report: desktop, android or ios (default desktop)\n"
     "  --app-dir DIR         the application folder (holding Data/)\n"
-#ifdef VELANDRA_HAVE_SHAPE_COMMAND
     "  --shape               shape text lines read from standard input\n"
-#endif
+    "  --exit-after N        close the window after N frames (desktop smoke tests)\n"
     "  --help                show this help\n";
 
 struct Options {
     bool help = false, headless = false, shape = false;
     int frames = 1;
+    int exitAfterFrames = 0;
     int width = 0, height = 0;
     std::string shot, platform = "desktop", appDir;
     std::vector<std::string> taps;
@@ -77,6 +79,9 @@ std::string parse(int argc, char** argv, Options& o) {
         } else if (a == "--frames") {
             if (!value(v) || !parseInt(v, o.frames) || o.frames < 0 || o.frames > kMaxFrames)
                 return "--frames needs a whole number from 0 to " + std::to_string(kMaxFrames);
+        } else if (a == "--exit-after") {
+            if (!value(v) || !parseInt(v, o.exitAfterFrames) || o.exitAfterFrames < 1)
+                return "--exit-after needs a whole number of frames from 1";
         } else if (a == "--shot") {
             if (!value(o.shot) || o.shot.empty()) return "--shot needs a file name";
         } else if (a == "--tap") {
@@ -106,6 +111,7 @@ int runHeadless(const Options& o) {
     if (!o.appDir.empty()) PlatformInfo::setApplicationDirectory(std::filesystem::absolute(o.appDir));
     platform::HeadlessHost host(velandra::kDesignWidth, velandra::kDesignHeight, o.width, o.height);
     auto scene = velandra::buildDemoScene(host.stage());
+    if (!scene) return 1;
     host.step(o.frames);
     bool allFound = true;
     for (const auto& name : o.taps) {
@@ -118,6 +124,31 @@ int runHeadless(const Options& o) {
                   << host.stage().surfaceHeight() << ")\n";
     }
     return allFound ? 0 : 1;
+}
+
+int runDesktop(const Options& o) {
+#ifdef VELANDRA_HAVE_DESKTOP
+    using platform::PlatformInfo;
+    if (!platform::host::desktopAvailable()) {
+        std::cerr << "velandra: no display to open a window on; use --headless (see --help)\n";
+        return 1;
+    }
+    if (auto kind = PlatformInfo::parseKind(platform::fromUtf8(o.platform))) PlatformInfo::setKind(*kind);
+    if (!o.appDir.empty()) PlatformInfo::setApplicationDirectory(std::filesystem::absolute(o.appDir));
+    auto stage = platform::Stage::create(velandra::kDesignWidth, velandra::kDesignHeight);
+    platform::FrameLoop::instance().setStage(stage);
+    auto scene = velandra::buildDemoScene(*stage);
+    if (!scene) return 1;
+    platform::host::DesktopConfig config;
+    config.width = o.width;
+    config.height = o.height;
+    config.exitAfterFrames = o.exitAfterFrames;
+    return platform::host::runDesktop(config);
+#else
+    (void)o;
+    std::cerr << "velandra: built without the desktop host; use --headless (see --help)\n";
+    return 1;
+#endif
 }
 
 }  // namespace
@@ -133,17 +164,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    if (o.shape) {
-#ifdef VELANDRA_HAVE_SHAPE_COMMAND
-        return runShapeCommand(std::cin, std::cout);
-#else
-        std::cerr << "velandra: --shape is not built yet\n";
-        return 1;
-#endif
-    }
-    if (!o.headless) {
-        std::cerr << "velandra: the desktop host is not built yet; use --headless (see --help)\n";
-        return 1;
-    }
+    if (o.shape) return runShapeCommand(std::cin, std::cout);
+    if (!o.headless) return runDesktop(o);
     return runHeadless(o);
 }

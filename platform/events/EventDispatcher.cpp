@@ -15,9 +15,10 @@ uint64_t gNextId = 1;
 struct BroadcastList {
     std::vector<EventDispatcher*> members;
 };
+// Lives for the whole process: dispatchers held in statics are destroyed after it otherwise.
 std::map<String, BroadcastList>& broadcastLists() {
-    static std::map<String, BroadcastList> lists;
-    return lists;
+    static auto* lists = new std::map<String, BroadcastList>;
+    return *lists;
 }
 }  // namespace
 
@@ -77,7 +78,8 @@ void EventDispatcher::invoke(Event& event, EventPhase phase) {
     std::vector<uint64_t> ids;
     for (auto& e : entries_) {
         if (e.type != event.type()) continue;
-        bool wanted = phase == EventPhase::AtTarget || (phase == EventPhase::Capturing) == e.capture;
+        // At the target only non-capture listeners run, as in the runtime.
+        bool wanted = phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
         if (wanted) ids.push_back(e.id);
     }
     if (ids.empty()) return;

@@ -11,7 +11,7 @@ public:
     MouseEvent(String type, bool bubbles = true, double stageX = 0, double stageY = 0)
         : Event(std::move(type), bubbles, false), stageX(stageX), stageY(stageY) {}
     double stageX, stageY;
-    double localX = 0, localY = 0;  // in the current target's coordinates when dispatched by the stage
+    double localX = 0, localY = 0;  // in the target's coordinates (filled by the stage)
     int delta = 0;                   // wheel lines, positive = away from the user
     bool buttonDown = false;
     bool altKey = false, ctrlKey = false, shiftKey = false;

@@ -147,10 +147,8 @@ uint32_t mapKey(guint keyval, GdkModifierType state, uint32_t& charCode) {
 
 void sendKey(const char16_t* type, uint32_t code, uint32_t chr) {
     String t(type);
-    post([t, code, chr] {
-        if (Stage* s = stageOf()) s->key(t, code, chr);
-        Application::instance().key(t, code, chr);
-    });
+    // The application hands keys to the stage first, then to its own listeners.
+    post([t, code, chr] { Application::instance().key(t, code, chr); });
 }
 
 gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {

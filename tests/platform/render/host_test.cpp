@@ -110,9 +110,11 @@ struct CommandResult {
     std::string out;
 };
 
+// Runs without a display unless told otherwise, so no window opens during these tests.
 CommandResult velandra(const std::string& args) {
     std::string outFile = ::testing::TempDir() + "velandra_out.txt";
-    std::string cmd = std::string("'") + VELANDRA_EXE + "' " + args + " >'" + outFile + "' 2>&1";
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + VELANDRA_EXE + "' " + args + " >'" +
+                      outFile + "' 2>&1";
     int st = std::system(cmd.c_str());
     CommandResult r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, {}};
     if (FILE* f = std::fopen(outFile.c_str(), "rb")) {
@@ -154,8 +156,8 @@ TEST(VelandraHeadless, TapReachesTheButton) {
     ASSERT_EQ(r.code, 0) << r.out;
     auto a = readPng(plain), b = readPng(tapped);
     ASSERT_TRUE(a && b);
-    // Beside the play mark on the button face; the button keeps its place.
-    EXPECT_NE(a->getPixel32(475, 1180), b->getPixel32(475, 1180));
+    // The left end of the button face changes colour; the rest of the scene stays.
+    EXPECT_NE(a->getPixel32(250, 955), b->getPixel32(250, 955));
     EXPECT_EQ(a->getPixel32(20, 20), b->getPixel32(20, 20));
 
     CommandResult missing = velandra("--headless --frames 1 --tap nothing");
@@ -169,7 +171,7 @@ TEST(VelandraHeadless, FlagsAndModes) {
         int code;
         const char* says;
     };
-    for (Case c : {Case{"--help", 0, "--headless"}, Case{"", 1, "desktop host is not built yet"},
+    for (Case c : {Case{"--help", 0, "--headless"}, Case{"", 1, "no display to open a window on"},
                    Case{"--bogus", 2, "unknown option --bogus"}, Case{"--headless --frames x", 2, "--frames"},
                    Case{"--headless --size 10by10", 2, "--size"}, Case{"--headless --size 0x5", 2, "--size"},
                    Case{"--headless --platform toaster", 2, "--platform"},

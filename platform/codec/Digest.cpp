@@ -25,7 +25,9 @@ std::string md5Hex(std::string_view data) {
     return md5Hex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
-String md5Hex(StringView text) { return fromUtf8(md5Hex(std::string_view(toUtf8(text)))); }
+String md5Hex(StringView text) {
+    return fromUtf8(md5Hex(std::string_view(toUtf8(text))));
+}
 
 std::string base64Encode(std::span<const uint8_t> data) {
     std::string out(4 * ((data.size() + 2) / 3), '\0');
@@ -63,7 +65,8 @@ std::optional<Bytes> base64Decode(std::string_view text) {
     clean.append(pad, '=');
     Bytes out(clean.size() / 4 * 3);
     if (clean.empty()) return out;
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), int(clean.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), int(clean.size()));
     if (n < 0) return std::nullopt;
     out.resize(size_t(n) - pad);
     return out;

@@ -39,7 +39,8 @@ std::string gifError(int code) {
 }  // namespace
 
 std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<const uint8_t> data,
-                                                                  const DecodeLimits& limits, bool firstOnly) {
+                                                                  const DecodeLimits& limits,
+                                                                  bool firstOnly) {
     Source src{data};
     int err = 0;
     GifFileType* gif = DGifOpen(&src, readFn, &err);
@@ -47,11 +48,12 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
     GifCloser closer{gif};
 
     int cw = gif->SWidth, ch = gif->SHeight;
-    if (uint64_t(cw) * uint64_t(ch) > limits.maxPixels) return std::unexpected(tooLarge(cw, ch, limits.maxPixels));
+    if (uint64_t(cw) * uint64_t(ch) > limits.maxPixels)
+        return std::unexpected(tooLarge(cw, ch, limits.maxPixels));
 
     std::vector<AnimationFrame> frames;
-    std::vector<uint32_t> canvas;   // straight ARGB of what is shown
-    std::vector<uint32_t> before;   // canvas before the current frame, for "restore previous"
+    std::vector<uint32_t> canvas;  // straight ARGB of what is shown
+    std::vector<uint32_t> before;  // canvas before the current frame, for "restore previous"
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     uint64_t budget = limits.maxTotalPixels;
     std::vector<GifPixelType> line;
@@ -70,7 +72,8 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
             int code = 0;
             GifByteType* ext = nullptr;
             if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return partial(gifError(gif->Error));
-            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4)
+                DGifExtensionToGCB(ext[0], ext + 1, &gcb);
             while (ext) {
                 if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return partial(gifError(gif->Error));
             }
@@ -81,7 +84,8 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
         if (DGifGetImageHeader(gif) == GIF_ERROR) return partial(gifError(gif->Error));
         const GifImageDesc& desc = gif->Image;
         const int fw = desc.Width, fh = desc.Height;
-        if (uint64_t(fw) * uint64_t(fh) > limits.maxPixels) return partial(tooLarge(fw, fh, limits.maxPixels));
+        if (uint64_t(fw) * uint64_t(fh) > limits.maxPixels)
+            return partial(tooLarge(fw, fh, limits.maxPixels));
         if (canvas.empty()) {
             // A zero screen size: take the first frame's extent.
             if (cw == 0 || ch == 0) {
@@ -93,8 +97,8 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
             if (cw == 0 || ch == 0) return std::unexpected(std::string("GIF: empty image"));
             canvas.assign(size_t(cw) * ch, 0);
         }
-        if (uint64_t(cw) * ch > budget) return partial("GIF: frames above the pixel limit of " +
-                                                       std::to_string(limits.maxTotalPixels));
+        if (uint64_t(cw) * ch > budget)
+            return partial("GIF: frames above the pixel limit of " + std::to_string(limits.maxTotalPixels));
         budget -= uint64_t(cw) * ch;
 
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;

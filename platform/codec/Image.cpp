@@ -11,8 +11,8 @@ namespace platform::codec {
 
 namespace detail {
 std::string tooLarge(uint64_t width, uint64_t height, uint64_t cap) {
-    return "image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is above the limit of " +
-           std::to_string(cap) + " pixels";
+    return "image of " + std::to_string(width) + "x" + std::to_string(height) +
+           " pixels is above the limit of " + std::to_string(cap) + " pixels";
 }
 }  // namespace detail
 
@@ -27,10 +27,14 @@ ImageFormat sniffImageFormat(std::span<const uint8_t> d) {
 
 const char* formatName(ImageFormat format) {
     switch (format) {
-        case ImageFormat::Png: return "PNG";
-        case ImageFormat::Jpeg: return "JPEG";
-        case ImageFormat::Gif: return "GIF";
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Png:
+            return "PNG";
+        case ImageFormat::Jpeg:
+            return "JPEG";
+        case ImageFormat::Gif:
+            return "GIF";
+        case ImageFormat::Unknown:
+            break;
     }
     return "unknown";
 }
@@ -38,11 +42,15 @@ const char* formatName(ImageFormat format) {
 std::expected<ImageInfo, std::string> readImageInfo(std::span<const uint8_t> d) {
     ImageInfo info;
     info.format = sniffImageFormat(d);
-    auto be32 = [&](size_t i) { return uint32_t(d[i]) << 24 | uint32_t(d[i + 1]) << 16 | uint32_t(d[i + 2]) << 8 | d[i + 3]; };
+    auto be32 = [&](size_t i) {
+        return uint32_t(d[i]) << 24 | uint32_t(d[i + 1]) << 16 | uint32_t(d[i + 2]) << 8 | d[i + 3];
+    };
     switch (info.format) {
         case ImageFormat::Png:
-            if (d.size() < 24 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) return std::unexpected(std::string("PNG without a header"));
-            if (be32(16) > 0x7FFFFFFF || be32(20) > 0x7FFFFFFF) return std::unexpected(std::string("PNG size out of range"));
+            if (d.size() < 24 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
+                return std::unexpected(std::string("PNG without a header"));
+            if (be32(16) > 0x7FFFFFFF || be32(20) > 0x7FFFFFFF)
+                return std::unexpected(std::string("PNG size out of range"));
             info.width = int(be32(16));
             info.height = int(be32(20));
             return info;
@@ -51,8 +59,10 @@ std::expected<ImageInfo, std::string> readImageInfo(std::span<const uint8_t> d) 
             info.width = d[6] | d[7] << 8;
             info.height = d[8] | d[9] << 8;
             return info;
-        case ImageFormat::Jpeg: return detail::jpegInfo(d);
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Jpeg:
+            return detail::jpegInfo(d);
+        case ImageFormat::Unknown:
+            break;
     }
     return std::unexpected(std::string("unknown image format"));
 }
@@ -60,14 +70,17 @@ std::expected<ImageInfo, std::string> readImageInfo(std::span<const uint8_t> d) 
 std::expected<std::shared_ptr<BitmapData>, std::string> decodeImage(std::span<const uint8_t> data,
                                                                     const DecodeLimits& limits) {
     switch (sniffImageFormat(data)) {
-        case ImageFormat::Png: return detail::decodePng(data, limits);
-        case ImageFormat::Jpeg: return detail::decodeJpeg(data, limits);
+        case ImageFormat::Png:
+            return detail::decodePng(data, limits);
+        case ImageFormat::Jpeg:
+            return detail::decodeJpeg(data, limits);
         case ImageFormat::Gif: {
             auto frames = detail::decodeGif(data, limits, true);
             if (!frames) return std::unexpected(frames.error());
             return frames->front().bitmap;
         }
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Unknown:
+            break;
     }
     return std::unexpected(std::string("unknown image format"));
 }
@@ -115,14 +128,34 @@ std::shared_ptr<BitmapData> orientUpright(const BitmapData& src, int orientation
         for (int x = 0; x < ow; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = w - 1 - x; break;
-                case 3: sx = w - 1 - x; sy = h - 1 - y; break;
-                case 4: sy = h - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = h - 1 - x; break;
-                case 7: sx = w - 1 - y; sy = h - 1 - x; break;
-                case 8: sx = w - 1 - y; sy = x; break;
-                default: break;
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x;
+                    sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y;
+                    sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y;
+                    sy = x;
+                    break;
+                default:
+                    break;
             }
             d[size_t(y) * ow + x] = s[size_t(sy) * w + sx];
         }

@@ -22,8 +22,8 @@ struct Header {
 std::expected<Header, std::string> readHeader(const Handle& dec, std::span<const uint8_t> data) {
     Header hd;
     if (data.size() > 0xFFFFFFFFu) return std::unexpected(std::string("JPEG: file too large"));
-    if (tjDecompressHeader3(dec.h, data.data(), static_cast<unsigned long>(data.size()), &hd.width, &hd.height,
-                            &hd.subsampling, &hd.colorspace) != 0)
+    if (tjDecompressHeader3(dec.h, data.data(), static_cast<unsigned long>(data.size()), &hd.width,
+                            &hd.height, &hd.subsampling, &hd.colorspace) != 0)
         return std::unexpected(dec.error());
     return hd;
 }
@@ -53,8 +53,8 @@ BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limit
     int rc;
     if (!cmyk) {
         rc = tjDecompress2(dec.h, data.data(), static_cast<unsigned long>(data.size()),
-                           reinterpret_cast<unsigned char*>(bitmap->data()), hd->width, bitmap->stride(), hd->height,
-                           TJPF_BGRA, flags);
+                           reinterpret_cast<unsigned char*>(bitmap->data()), hd->width, bitmap->stride(),
+                           hd->height, TJPF_BGRA, flags);
     } else {
         std::vector<uint8_t> raw(pixels * 4);
         rc = tjDecompress2(dec.h, data.data(), static_cast<unsigned long>(data.size()), raw.data(), hd->width,
@@ -90,8 +90,8 @@ std::expected<Bytes, std::string> writeJpeg(const BitmapData& bitmap, int qualit
     unsigned long size = 0;
     // Full chroma at high quality, where 4:2:0 would visibly smear coloured edges.
     const int sampling = quality >= 90 ? TJSAMP_444 : TJSAMP_420;
-    if (tjCompress2(enc.h, reinterpret_cast<const unsigned char*>(straight.data()), w, w * 4, h, TJPF_BGRX, &buf, &size,
-                    sampling, quality, 0) != 0) {
+    if (tjCompress2(enc.h, reinterpret_cast<const unsigned char*>(straight.data()), w, w * 4, h, TJPF_BGRX,
+                    &buf, &size, sampling, quality, 0) != 0) {
         std::string err = enc.error();
         tjFree(buf);
         return std::unexpected(err);

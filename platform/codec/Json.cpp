@@ -11,7 +11,7 @@ namespace platform::json {
 namespace {
 
 class Parser {
-public:
+  public:
     Parser(StringView text, const ParseOptions& options) : s_(text), opt_(options) {}
 
     std::expected<Value, ParseError> run() {
@@ -27,7 +27,7 @@ public:
         return v;
     }
 
-private:
+  private:
     StringView s_;
     const ParseOptions& opt_;
     size_t pos_ = 0;
@@ -55,8 +55,10 @@ private:
     bool value(Value& out, size_t depth) {
         if (pos_ >= s_.size()) return fail("unexpected end of text");
         switch (s_[pos_]) {
-            case u'{': return object(out, depth);
-            case u'[': return array(out, depth);
+            case u'{':
+                return object(out, depth);
+            case u'[':
+                return array(out, depth);
             case u'"': {
                 String str;
                 if (!string(str)) return false;
@@ -76,7 +78,8 @@ private:
                 if (opt_.storeTokens) {
                     if (word(u"NaN")) return out = Value(std::numeric_limits<double>::quiet_NaN()), true;
                     if (word(u"Infinity")) return out = Value(std::numeric_limits<double>::infinity()), true;
-                    if (word(u"-Infinity")) return out = Value(-std::numeric_limits<double>::infinity()), true;
+                    if (word(u"-Infinity"))
+                        return out = Value(-std::numeric_limits<double>::infinity()), true;
                 }
                 if (s_[pos_] == u'-' || (s_[pos_] >= u'0' && s_[pos_] <= u'9')) return number(out);
         }
@@ -138,14 +141,30 @@ private:
             if (++pos_ >= s_.size()) return fail("unterminated string");
             char16_t e = s_[pos_++];
             switch (e) {
-                case u'"': out.push_back(u'"'); break;
-                case u'\\': out.push_back(u'\\'); break;
-                case u'/': out.push_back(u'/'); break;
-                case u'b': out.push_back(u'\b'); break;
-                case u'f': out.push_back(u'\f'); break;
-                case u'n': out.push_back(u'\n'); break;
-                case u'r': out.push_back(u'\r'); break;
-                case u't': out.push_back(u'\t'); break;
+                case u'"':
+                    out.push_back(u'"');
+                    break;
+                case u'\\':
+                    out.push_back(u'\\');
+                    break;
+                case u'/':
+                    out.push_back(u'/');
+                    break;
+                case u'b':
+                    out.push_back(u'\b');
+                    break;
+                case u'f':
+                    out.push_back(u'\f');
+                    break;
+                case u'n':
+                    out.push_back(u'\n');
+                    break;
+                case u'r':
+                    out.push_back(u'\r');
+                    break;
+                case u't':
+                    out.push_back(u'\t');
+                    break;
                 case u'u': {
                     if (pos_ + 4 > s_.size()) return fail("bad \\u escape");
                     unsigned unit = 0;
@@ -159,7 +178,9 @@ private:
                     out.push_back(static_cast<char16_t>(unit));
                     break;
                 }
-                default: --pos_; return fail("bad escape");
+                default:
+                    --pos_;
+                    return fail("bad escape");
             }
         }
     }
@@ -237,7 +258,7 @@ private:
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(const WriteOptions& options) : opt_(options) {}
 
     std::expected<String, std::string> run(const Value& v) {
@@ -246,7 +267,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     const WriteOptions& opt_;
     String out_;
     std::string error_;
@@ -269,14 +290,29 @@ private:
         for (size_t i = 0; i < s.size(); ++i) {
             char16_t c = s[i];
             switch (c) {
-                case u'"': out_ += u"\\\""; continue;
-                case u'\\': out_ += u"\\\\"; continue;
-                case u'\b': out_ += u"\\b"; continue;
-                case u'\f': out_ += u"\\f"; continue;
-                case u'\n': out_ += u"\\n"; continue;
-                case u'\r': out_ += u"\\r"; continue;
-                case u'\t': out_ += u"\\t"; continue;
-                default: break;
+                case u'"':
+                    out_ += u"\\\"";
+                    continue;
+                case u'\\':
+                    out_ += u"\\\\";
+                    continue;
+                case u'\b':
+                    out_ += u"\\b";
+                    continue;
+                case u'\f':
+                    out_ += u"\\f";
+                    continue;
+                case u'\n':
+                    out_ += u"\\n";
+                    continue;
+                case u'\r':
+                    out_ += u"\\r";
+                    continue;
+                case u'\t':
+                    out_ += u"\\t";
+                    continue;
+                default:
+                    break;
             }
             if (c < 0x20) {
                 hex4(c);
@@ -330,11 +366,21 @@ private:
 
     bool write(const Value& v, size_t depth) {
         switch (v.type()) {
-            case Value::Type::Undefined: out_ += opt_.storeTokens ? u"undefined" : u"null"; return true;
-            case Value::Type::Null: out_ += u"null"; return true;
-            case Value::Type::Bool: out_ += v.asBool() ? u"true" : u"false"; return true;
-            case Value::Type::Number: number(v.asNumber()); return true;
-            case Value::Type::String: string(v.asString()); return true;
+            case Value::Type::Undefined:
+                out_ += opt_.storeTokens ? u"undefined" : u"null";
+                return true;
+            case Value::Type::Null:
+                out_ += u"null";
+                return true;
+            case Value::Type::Bool:
+                out_ += v.asBool() ? u"true" : u"false";
+                return true;
+            case Value::Type::Number:
+                number(v.asNumber());
+                return true;
+            case Value::Type::String:
+                string(v.asString());
+                return true;
             case Value::Type::Array: {
                 const ValueArray& a = v.asArray();
                 if (!enter(&a, depth)) return false;

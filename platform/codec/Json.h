@@ -30,9 +30,9 @@ std::expected<Value, ParseError> parse(StringView text, const ParseOptions& opti
 std::expected<Value, ParseError> parseUtf8(std::string_view text, const ParseOptions& options = {});
 
 struct WriteOptions {
-    int indent = 0;           // 0: one line
-    bool asciiOnly = false;   // escape everything above U+007E
-    bool storeTokens = false; // see ParseOptions; otherwise they become null like JSON.stringify
+    int indent = 0;            // 0: one line
+    bool asciiOnly = false;    // escape everything above U+007E
+    bool storeTokens = false;  // see ParseOptions; otherwise they become null like JSON.stringify
     size_t maxDepth = 512;
 };
 

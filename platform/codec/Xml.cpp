@@ -24,16 +24,22 @@ ParseError makeError(std::string_view input, const pugi::xml_parse_result& r) {
     return e;
 }
 
-bool isElement(const pugi::xml_node& n) { return n.type() == pugi::node_element; }
-bool isText(const pugi::xml_node& n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+bool isElement(const pugi::xml_node& n) {
+    return n.type() == pugi::node_element;
+}
+bool isText(const pugi::xml_node& n) {
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
 
 std::expected<Value, std::string> elementValue(const pugi::xml_node& el, size_t depth, size_t maxDepth) {
     if (depth >= maxDepth) return std::unexpected(std::string("XML nesting too deep"));
     bool hasChildElements = false;
     String joined;
     for (auto c = el.first_child(); c; c = c.next_sibling()) {
-        if (isElement(c)) hasChildElements = true;
-        else if (isText(c)) joined += fromUtf8(c.value());
+        if (isElement(c))
+            hasChildElements = true;
+        else if (isText(c))
+            joined += fromUtf8(c.value());
     }
     if (!hasChildElements && !el.first_attribute()) return Value(std::move(joined));
 
@@ -62,7 +68,9 @@ std::expected<Value, std::string> elementValue(const pugi::xml_node& el, size_t 
 bool nameStart(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u':' || c >= 0x80;
 }
-bool nameChar(char16_t c) { return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; }
+bool nameChar(char16_t c) {
+    return nameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
 
 bool validName(StringView n) {
     if (n.empty() || !nameStart(n[0])) return false;
@@ -103,13 +111,25 @@ void escapeInto(std::string& out, StringView s, Escape mode) {
             continue;
         }
         switch (c) {
-            case u'&': out += "&amp;"; continue;
-            case u'<': out += "&lt;"; continue;
-            case u'>': out += "&gt;"; continue;
-            case u'"': out += "&quot;"; continue;
-            case u'\'': out += "&apos;"; continue;
-            case 0: continue;  // has no XML form at all
-            default: break;
+            case u'&':
+                out += "&amp;";
+                continue;
+            case u'<':
+                out += "&lt;";
+                continue;
+            case u'>':
+                out += "&gt;";
+                continue;
+            case u'"':
+                out += "&quot;";
+                continue;
+            case u'\'':
+                out += "&apos;";
+                continue;
+            case 0:
+                continue;  // has no XML form at all
+            default:
+                break;
         }
         if (c < 0x20 && (c != u'\n' || mode == Escape::Attribute)) {
             // A parser normalises CR (and white space in attributes); keep them as references.
@@ -150,7 +170,8 @@ std::expected<void, std::string> writeElement(std::string& out, const Value& v, 
     if (!validName(name)) return std::unexpected("not an XML name: " + toUtf8(name));
     if (v.isArray()) {
         for (const Value& item : v.asArray()) {
-            if (item.isArray()) return std::unexpected(std::string("an array inside an array has no XML form"));
+            if (item.isArray())
+                return std::unexpected(std::string("an array inside an array has no XML form"));
             auto r = writeElement(out, item, name, depth + 1, maxDepth);
             if (!r) return r;
         }
@@ -165,8 +186,10 @@ std::expected<void, std::string> writeElement(std::string& out, const Value& v, 
     }
     if (!v.isObject()) {
         out += '>';
-        if (v.isString()) textInto(out, v.asString());
-        else out += scalarText(v);
+        if (v.isString())
+            textInto(out, v.asString());
+        else
+            out += scalarText(v);
         out += "</" + tag + ">";
         return {};
     }
@@ -178,9 +201,12 @@ std::expected<void, std::string> writeElement(std::string& out, const Value& v, 
         out += ' ';
         out += toUtf8(attr);
         out += "=\"";
-        if (member.isString()) escapeInto(out, member.asString(), Escape::Attribute);
-        else if (member.isObject() || member.isArray()) return std::unexpected(std::string("attribute value must be text"));
-        else out += scalarText(member);
+        if (member.isString())
+            escapeInto(out, member.asString(), Escape::Attribute);
+        else if (member.isObject() || member.isArray())
+            return std::unexpected(std::string("attribute value must be text"));
+        else
+            out += scalarText(member);
         out += '"';
     }
     std::string body;
@@ -190,8 +216,10 @@ std::expected<void, std::string> writeElement(std::string& out, const Value& v, 
         if (!r) return r;
     }
     Value textValue = v.get(u"#text");
-    if (textValue.isString()) textInto(body, textValue.asString());
-    else if (!textValue.isNullish()) body += scalarText(textValue);
+    if (textValue.isString())
+        textInto(body, textValue.asString());
+    else if (!textValue.isNullish())
+        body += scalarText(textValue);
     if (body.empty()) {
         out += "/>";
     } else {
@@ -222,7 +250,9 @@ std::expected<pugi::xml_document, ParseError> parse(StringView text, unsigned op
     return parse(std::string_view(toUtf8(text)), options);
 }
 
-String name(const pugi::xml_node& node) { return fromUtf8(node.name()); }
+String name(const pugi::xml_node& node) {
+    return fromUtf8(node.name());
+}
 
 String attribute(const pugi::xml_node& node, const char* attributeName, StringView fallback) {
     pugi::xml_attribute a = node.attribute(attributeName);
@@ -262,7 +292,8 @@ std::expected<Value, std::string> toValue(const pugi::xml_node& node, size_t max
     return elementValue(node, 0, maxDepth);
 }
 
-std::expected<std::string, std::string> fromValue(const Value& value, StringView elementName, size_t maxDepth) {
+std::expected<std::string, std::string> fromValue(const Value& value, StringView elementName,
+                                                  size_t maxDepth) {
     if (value.isArray()) return std::unexpected(std::string("a document has one root element"));
     std::string out;
     auto r = writeElement(out, value, elementName, 0, maxDepth);

@@ -17,7 +17,9 @@ std::string codeError(int code) {
     return s;
 }
 
-std::string errorOf(zip_error_t* e) { return std::string("zip: ") + zip_error_strerror(e); }
+std::string errorOf(zip_error_t* e) {
+    return std::string("zip: ") + zip_error_strerror(e);
+}
 
 }  // namespace
 
@@ -184,7 +186,8 @@ std::expected<ZipWriter, std::string> ZipWriter::createInMemory() {
 }
 
 namespace {
-std::expected<void, std::string> addSource(zip_t* za, std::string_view name, zip_source_t* src, int64_t mtime) {
+std::expected<void, std::string> addSource(zip_t* za, std::string_view name, zip_source_t* src,
+                                           int64_t mtime) {
     std::string n(name);
     zip_int64_t idx = zip_file_add(za, n.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
@@ -197,7 +200,8 @@ std::expected<void, std::string> addSource(zip_t* za, std::string_view name, zip
 }
 }  // namespace
 
-std::expected<void, std::string> ZipWriter::addBytes(std::string_view name, const Bytes& data, int64_t mtime) {
+std::expected<void, std::string> ZipWriter::addBytes(std::string_view name, const Bytes& data,
+                                                     int64_t mtime) {
     if (!impl_ || !impl_->archive) return std::unexpected(std::string("zip: archive closed"));
     void* copy = std::malloc(data.empty() ? 1 : data.size());
     if (!copy) return std::unexpected(std::string("zip: out of memory"));
@@ -210,7 +214,8 @@ std::expected<void, std::string> ZipWriter::addBytes(std::string_view name, cons
     return addSource(impl_->archive, name, src, mtime);
 }
 
-std::expected<void, std::string> ZipWriter::addFile(std::string_view name, const std::filesystem::path& source) {
+std::expected<void, std::string> ZipWriter::addFile(std::string_view name,
+                                                    const std::filesystem::path& source) {
     if (!impl_ || !impl_->archive) return std::unexpected(std::string("zip: archive closed"));
     zip_source_t* src = zip_source_file(impl_->archive, source.c_str(), 0, -1);
     if (!src) return std::unexpected(std::string("zip: ") + zip_strerror(impl_->archive));
@@ -236,7 +241,8 @@ std::expected<Bytes, std::string> ZipWriter::finish() {
     impl_->archive = nullptr;
     Bytes out;
     if (zip_source_t* src = impl_->memory) {
-        if (zip_source_open(src) != 0) return std::unexpected(std::string("zip: cannot read the archive back"));
+        if (zip_source_open(src) != 0)
+            return std::unexpected(std::string("zip: cannot read the archive back"));
         zip_source_seek(src, 0, SEEK_END);
         zip_int64_t size = zip_source_tell(src);
         zip_source_seek(src, 0, SEEK_SET);

@@ -21,7 +21,7 @@ inline constexpr uint64_t kDefaultMaxZipEntryBytes = 512ull << 20;
 bool isSafeEntryName(std::string_view name);
 
 class ZipReader {
-public:
+  public:
     struct Entry {
         std::string name;
         uint64_t size = 0;  // as the archive claims
@@ -40,7 +40,7 @@ public:
     // Fails when the entry is (or inflates to) more than maxBytes, or its checksum is wrong.
     std::expected<Bytes, std::string> read(size_t index, uint64_t maxBytes = kDefaultMaxZipEntryBytes) const;
 
-private:
+  private:
     struct Impl;
     explicit ZipReader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
@@ -48,7 +48,7 @@ private:
 };
 
 class ZipWriter {
-public:
+  public:
     // The archive is written when finish() is called (libzip writes a temporary file and
     // renames it, so a failure leaves an existing file as it was).
     static std::expected<ZipWriter, std::string> create(const std::filesystem::path& file);
@@ -65,7 +65,7 @@ public:
     // In memory: the archive's bytes; to a file: empty bytes.
     std::expected<Bytes, std::string> finish();
 
-private:
+  private:
     struct Impl;
     explicit ZipWriter(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -27,7 +27,8 @@ std::optional<Path> gAppDir, gDataDir, gUserDir;
 Faults gFaults;
 
 FileError errnoError(const std::string& what, const Path& path, int err) {
-    return FileError{what + " " + path.string() + ": " + std::strerror(err), std::error_code(err, std::generic_category())};
+    return FileError{what + " " + path.string() + ": " + std::strerror(err),
+                     std::error_code(err, std::generic_category())};
 }
 
 FileError codeError(const std::string& what, const Path& path, std::error_code ec) {
@@ -122,7 +123,7 @@ bool startsWithNoCase(StringView s, std::u16string_view prefix) {
 // ---- the I/O thread
 
 class IoQueue {
-public:
+  public:
     static IoQueue& instance() {
         static IoQueue q;
         return q;
@@ -168,7 +169,7 @@ public:
         return pending_.erase(id) > 0;
     }
 
-private:
+  private:
     void loop() {
         std::unique_lock lock(m_);
         for (;;) {
@@ -223,8 +224,10 @@ Path applicationDirectory() {
 
 void setApplicationDirectory(const Path& dir) {
     std::lock_guard lock(gMutex);
-    if (dir.empty()) gAppDir.reset();
-    else gAppDir = std::filesystem::absolute(dir);
+    if (dir.empty())
+        gAppDir.reset();
+    else
+        gAppDir = std::filesystem::absolute(dir);
 }
 
 Path dataDirectory() {
@@ -238,8 +241,10 @@ Path dataDirectory() {
 
 void setDataDirectory(const Path& dir) {
     std::lock_guard lock(gMutex);
-    if (dir.empty()) gDataDir.reset();
-    else gDataDir = std::filesystem::absolute(dir);
+    if (dir.empty())
+        gDataDir.reset();
+    else
+        gDataDir = std::filesystem::absolute(dir);
 }
 
 Result<Path> privateDirectory() {
@@ -259,8 +264,10 @@ Path userDirectory() {
 
 void setUserDirectory(const Path& dir) {
     std::lock_guard lock(gMutex);
-    if (dir.empty()) gUserDir.reset();
-    else gUserDir = std::filesystem::absolute(dir);
+    if (dir.empty())
+        gUserDir.reset();
+    else
+        gUserDir = std::filesystem::absolute(dir);
 }
 
 Path tempDirectory() {
@@ -272,7 +279,8 @@ Path tempDirectory() {
 Result<Path> createTempFile(std::string_view prefix) {
     std::string tmpl = (tempDirectory() / (sanitisePrefix(prefix) + "XXXXXX")).string();
     int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return std::unexpected(errnoError("cannot create a temporary file in", tempDirectory(), errno));
+    if (fd < 0)
+        return std::unexpected(errnoError("cannot create a temporary file in", tempDirectory(), errno));
     ::close(fd);
     return Path(tmpl);
 }
@@ -286,8 +294,12 @@ Result<Path> createTempDirectory(std::string_view prefix) {
 
 // ---------------------------------------------------------------- text, paths, URLs
 
-Path toPath(StringView text) { return Path(toUtf8(text)); }
-String toString(const Path& path) { return fromUtf8(path.native()); }
+Path toPath(StringView text) {
+    return Path(toUtf8(text));
+}
+String toString(const Path& path) {
+    return fromUtf8(path.native());
+}
 
 String fileUrl(const Path& path) {
     std::error_code ec;
@@ -321,7 +333,8 @@ std::optional<Path> pathFromUrl(StringView url) {
             size_t slash = rest.find(u'/');
             if (slash == StringView::npos) return std::nullopt;
             StringView host = rest.substr(0, slash);
-            if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, u"localhost"))) return std::nullopt;
+            if (!host.empty() && !(host.size() == 9 && startsWithNoCase(host, u"localhost")))
+                return std::nullopt;
             rest = rest.substr(slash);
         }
         if (rest.empty() || rest[0] != u'/') return std::nullopt;
@@ -456,8 +469,8 @@ Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, u
 }
 
 Result<void> writeFileAtomic(const Path& path, std::string_view text, unsigned mode) {
-    return writeFileAtomic(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                           mode);
+    return writeFileAtomic(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
 Result<std::vector<DirEntry>> listDirectory(const Path& dir) {
@@ -507,7 +520,8 @@ Result<uint64_t> removeAll(const Path& path) {
 
 Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
     std::error_code ec;
-    auto opts = overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
+    auto opts =
+        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
     std::filesystem::copy_file(from, to, opts, ec);
     if (ec) return std::unexpected(codeError("cannot copy to " + to.string() + " from", from, ec));
     return {};
@@ -516,7 +530,8 @@ Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
 Result<void> moveFile(const Path& from, const Path& to, bool overwrite) {
     if (!overwrite && files::exists(to)) return std::unexpected(errnoError("cannot move onto", to, EEXIST));
     if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    if (errno != EXDEV) return std::unexpected(errnoError("cannot move onto " + to.string() + " from", from, errno));
+    if (errno != EXDEV)
+        return std::unexpected(errnoError("cannot move onto " + to.string() + " from", from, errno));
     // Another file system: copy, then delete the original.
     if (auto c = copyFile(from, to, overwrite); !c) return c;
     if (auto r = files::remove(from); !r) return std::unexpected(r.error());
@@ -542,8 +557,12 @@ AsyncId listDirectoryAsync(const Path& dir, std::function<void(Result<std::vecto
     return runAsync<std::vector<DirEntry>>([dir] { return listDirectory(dir); }, std::move(done));
 }
 
-void cancelAsync(AsyncId id) { IoQueue::instance().cancel(id); }
-void waitForAsyncIdle() { IoQueue::instance().waitIdle(); }
+void cancelAsync(AsyncId id) {
+    IoQueue::instance().cancel(id);
+}
+void waitForAsyncIdle() {
+    IoQueue::instance().waitIdle();
+}
 
 void setFaults(const Faults& f) {
     std::lock_guard lock(gMutex);

@@ -44,7 +44,9 @@ void setApplicationDirectory(const Path& dir);
 // ~/.local/share/velandra. A test can point it elsewhere (an empty path restores the default).
 Path dataDirectory();
 void setDataDirectory(const Path& dir);
-inline Path applicationStorageDirectory() { return dataDirectory(); }
+inline Path applicationStorageDirectory() {
+    return dataDirectory();
+}
 // A folder inside the storage folder that only this user can enter (0700), created on use.
 Result<Path> privateDirectory();
 

@@ -6,6 +6,7 @@
 #include "platform/codec/Json.h"
 #include "platform/core/Trace.h"
 #include "platform/storage/Files.h"
+#include "platform/system/Application.h"
 
 namespace platform {
 
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex gRegistryMutex;
 std::map<std::string, std::shared_ptr<PersistentObject>> gOpen;
+bool gExitHooked = false;
 
 constexpr const char* kDefaultPath = "velandra";  // the app's main file
 constexpr size_t kMaxComponent = 200;
@@ -75,7 +77,9 @@ std::filesystem::path asideName(const std::filesystem::path& file, const char* w
     return p;
 }
 
-std::string label(const PersistentObject& o) { return "PersistentObject \"" + toUtf8(o.name()) + "\""; }
+std::string label(const PersistentObject& o) {
+    return "PersistentObject \"" + toUtf8(o.name()) + "\"";
+}
 
 }  // namespace
 
@@ -101,6 +105,16 @@ std::shared_ptr<PersistentObject> PersistentObject::getLocal(const String& name,
     }
     std::filesystem::path file = fileFor(name, localPath);
     std::lock_guard lock(gRegistryMutex);
+    if (!gExitHooked) {
+        // Written when the app exits, after the app's own "exiting" listeners have run.
+        gExitHooked = true;
+        Application::instance().addEventListener(
+            Event::EXITING,
+            [](Event& e) {
+                if (!e.isDefaultPrevented()) PersistentObject::flushAll();
+            },
+            false, -1000);
+    }
     auto it = gOpen.find(file.string());
     if (it != gOpen.end()) return it->second;
     auto obj = std::make_shared<PersistentObject>(name, localPath, file);
@@ -126,10 +140,12 @@ void PersistentObject::load() {
         if (bytes.error().notFound()) return;
         std::filesystem::path aside = asideName(file_, "unreadable");
         if (auto moved = files::moveFile(file_, aside, false); moved) {
-            trace(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() + ", starting empty");
+            trace(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() +
+                  ", starting empty");
         } else {
             blocked_ = true;
-            trace(label(*this) + ": " + bytes.error().message + "; starting empty and leaving the file as it is");
+            trace(label(*this) + ": " + bytes.error().message +
+                  "; starting empty and leaving the file as it is");
         }
         return;
     }
@@ -150,12 +166,13 @@ void PersistentObject::load() {
     }
     std::filesystem::path aside = asideName(file_, "corrupt");
     if (auto moved = files::moveFile(file_, aside, false); moved) {
-        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " + aside.string() +
-              ", starting empty");
+        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " +
+              aside.string() + ", starting empty");
     } else {
         blocked_ = true;
-        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + ") cannot be kept aside (" +
-              moved.error().message + "); starting empty and leaving it as it is");
+        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem +
+              ") cannot be kept aside (" + moved.error().message +
+              "); starting empty and leaving it as it is");
     }
 }
 
@@ -189,7 +206,9 @@ bool PersistentObject::write(bool onlyIfChanged) {
     return true;
 }
 
-bool PersistentObject::flush() { return write(false); }
+bool PersistentObject::flush() {
+    return write(false);
+}
 
 void PersistentObject::clear() {
     std::lock_guard lock(mutex_);

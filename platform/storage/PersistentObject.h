@@ -15,7 +15,7 @@
 namespace platform {
 
 class PersistentObject {
-public:
+  public:
     // The same name and path give the same object for the run. The object is read from its
     // file on first use; a missing file gives an empty object, a corrupt one is logged, kept
     // aside as <name>.corrupt-<time> and the object starts empty. Null for an empty name.
@@ -34,27 +34,29 @@ public:
     // Empties the object and deletes its file.
     void clear();
 
-    // Writes every open object whose values changed since it was read or last written; the
-    // host calls it when the app exits. False when any write failed.
+    // Writes every open object whose values changed since it was read or last written. Runs
+    // on the application's "exiting" notice; a host that ends otherwise calls it itself.
+    // False when any write failed.
     static bool flushAll();
     // Forgets every open object without writing (tests: the next getLocal reads the disk
     // again, as after a restart).
     static void closeAll();
     // Where an object of this name and path lives (names and paths are encoded so they can
     // never leave the objects folder).
-    static std::filesystem::path fileFor(const String& name, const std::optional<String>& localPath = std::nullopt);
+    static std::filesystem::path fileFor(const String& name,
+                                         const std::optional<String>& localPath = std::nullopt);
 
     PersistentObject(String name, std::optional<String> localPath, std::filesystem::path file);
 
-private:
+  private:
     void load();
     bool write(bool onlyIfChanged);
 
     String name_;
     std::optional<String> localPath_;
     std::filesystem::path file_;
-    std::string written_;    // the text last read or written, to skip unchanged objects
-    bool blocked_ = false;   // the file could not be read nor kept aside: never overwrite it
+    std::string written_;   // the text last read or written, to skip unchanged objects
+    bool blocked_ = false;  // the file could not be read nor kept aside: never overwrite it
     std::mutex mutex_;
 };
 

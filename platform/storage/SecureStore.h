@@ -15,7 +15,7 @@
 namespace platform {
 
 class SecureStore {
-public:
+  public:
     virtual ~SecureStore() = default;
 
     // The store in use: the file store until a test sets another (null restores it).
@@ -30,7 +30,7 @@ public:
 };
 
 class FileSecureStore : public SecureStore {
-public:
+  public:
     // Default: <private folder>/secure-items.json, worked out at each call.
     explicit FileSecureStore(std::filesystem::path file = {}) : file_(std::move(file)) {}
 
@@ -41,7 +41,7 @@ public:
 
     std::filesystem::path file() const;
 
-private:
+  private:
     using Items = std::map<String, std::vector<uint8_t>>;
     std::optional<Items> read();
     bool write(const Items& items);
@@ -49,7 +49,7 @@ private:
 };
 
 class MemorySecureStore : public SecureStore {
-public:
+  public:
     std::optional<std::vector<uint8_t>> getItem(const String& name) override {
         auto it = items.find(name);
         if (it == items.end()) return std::nullopt;

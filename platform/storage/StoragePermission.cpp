@@ -45,7 +45,8 @@ void StoragePermission::notify(PermissionStatus status) {
         bool live;
         {
             std::lock_guard lock(mutex_);
-            live = std::any_of(listeners_.begin(), listeners_.end(), [id = id](const auto& l) { return l.first == id; });
+            live = std::any_of(listeners_.begin(), listeners_.end(),
+                               [id = id](const auto& l) { return l.first == id; });
         }
         if (live) runGuarded("storage permission listener", [&] { fn(status); });
     }

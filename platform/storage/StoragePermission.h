@@ -13,7 +13,7 @@ enum class PermissionStatus { Unknown, Granted, Denied };
 
 // Create with std::make_shared: answers that arrive later hold it weakly.
 class StoragePermission : public std::enable_shared_from_this<StoragePermission> {
-public:
+  public:
     virtual ~StoragePermission() = default;
 
     // The permission in use; the desktop one until a test sets another (null restores it).
@@ -30,24 +30,24 @@ public:
     uint64_t addListener(Listener listener);
     void removeListener(uint64_t id);
 
-protected:
+  protected:
     // Calls every listener (on a snapshot: listeners may remove themselves).
     void notify(PermissionStatus status);
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::pair<uint64_t, Listener>> listeners_;
     uint64_t nextId_ = 1;
 };
 
 class DesktopStoragePermission : public StoragePermission {
-public:
+  public:
     PermissionStatus status() const override { return PermissionStatus::Granted; }
     bool request() override;  // answers "granted" on the next frame
 };
 
 class TestStoragePermission : public StoragePermission {
-public:
+  public:
     explicit TestStoragePermission(PermissionStatus initial = PermissionStatus::Unknown) : status_(initial) {}
     PermissionStatus status() const override { return status_; }
     bool request() override {
@@ -64,7 +64,7 @@ public:
     int requests = 0;
     bool canAsk = true;
 
-private:
+  private:
     PermissionStatus status_;
 };
 

@@ -15,7 +15,8 @@ TEST(Md5, Rfc1321TestSuite) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -29,8 +30,8 @@ TEST(Base64, Rfc4648Section10Vectors) {
     struct {
         const char* plain;
         const char* encoded;
-    } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                   {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } vectors[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
+                   {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
     for (const auto& v : vectors) {
         std::string_view plain(v.plain);
         Bytes bytes(plain.begin(), plain.end());
@@ -49,7 +50,7 @@ TEST(Base64, BinaryAndLenientOrRefusedInput) {
     EXPECT_EQ(*base64Decode(std::string_view(enc)), all);
 
     EXPECT_EQ(*base64Decode(std::string_view("Zm9v\r\nYmFy")), (Bytes{'f', 'o', 'o', 'b', 'a', 'r'}));
-    EXPECT_EQ(*base64Decode(std::string_view("Zg")), (Bytes{'f'}));   // padding left off
+    EXPECT_EQ(*base64Decode(std::string_view("Zg")), (Bytes{'f'}));  // padding left off
     EXPECT_EQ(*base64Decode(StringView(u"Zm8=")), (Bytes{'f', 'o'}));
     for (const char* bad : {"Z", "Zg=", "Zg===", "Zm9v!", "Zg==Zg==", "=Zg", "Zm-_"})
         EXPECT_FALSE(base64Decode(std::string_view(bad)).has_value()) << bad;

@@ -42,7 +42,8 @@ TEST(ImageFormat, SniffedByMagicBytes) {
     EXPECT_EQ(sniffImageFormat(fixture("rgba.png")), ImageFormat::Png);
     EXPECT_EQ(sniffImageFormat(fixture("halves.jpg")), ImageFormat::Jpeg);
     EXPECT_EQ(sniffImageFormat(fixture("anim.gif")), ImageFormat::Gif);
-    const Bytes others[] = {{}, {'G', 'I', 'F', '8'}, {0xFF, 0xD8}, {'<', 'h', 't', 'm', 'l', '>'}, {0x89, 'P', 'N', 'G'}};
+    const Bytes others[] = {
+        {}, {'G', 'I', 'F', '8'}, {0xFF, 0xD8}, {'<', 'h', 't', 'm', 'l', '>'}, {0x89, 'P', 'N', 'G'}};
     for (const Bytes& b : others) EXPECT_EQ(sniffImageFormat(b), ImageFormat::Unknown);
     auto info = readImageInfo(fixture("halves.jpg"));
     ASSERT_TRUE(info.has_value());
@@ -105,7 +106,8 @@ TEST(ImageDecode, GifFramesFollowTheirDisposal) {
         ASSERT_EQ(bmp.width(), 4);
         ASSERT_EQ(bmp.height(), 4);
         EXPECT_EQ((*frames)[f].delayMs, delays[f]);
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(bmp.getPixel32(i % 4, i / 4), expected[f][i]) << "frame " << f << " pixel " << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(bmp.getPixel32(i % 4, i / 4), expected[f][i]) << "frame " << f << " pixel " << i;
     }
     // decodeImage gives the first frame only.
     auto first = decoded("anim.gif");
@@ -167,7 +169,8 @@ TEST(ImageEncode, PngAndJpegReadBack) {
     auto back = decodeImage(*png);
     ASSERT_TRUE(back.has_value());
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_TRUE(near((*back)->getPixel32(x, y), src->getPixel32(x, y), 2)) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(near((*back)->getPixel32(x, y), src->getPixel32(x, y), 2)) << x << "," << y;
     EXPECT_EQ((*back)->getPixel32(0, 0), 0xFFFF0000u);
 
     auto opaque = BitmapData::create(32, 16, false, 0xFF2060A0);

@@ -29,11 +29,11 @@ std::string written(const Value& v, bool storeTokens = false) {
 
 TEST(Json, EveryUnitOfTextSurvivesARoundTrip) {
     const String texts[] = {
-        u"سلام دنیا",                        // Persian
-        String(1, char16_t(0xD800)),          // lone high surrogate
-        String(1, char16_t(0xDFFF)) + u"x",   // lone low surrogate
+        u"سلام دنیا",                                // Persian
+        String(1, char16_t(0xD800)),                 // lone high surrogate
+        String(1, char16_t(0xDFFF)) + u"x",          // lone low surrogate
         String{char16_t(0xDC00), char16_t(0xD800)},  // a pair in the wrong order
-        u"😀",                                // a proper pair
+        u"😀",                                        // a proper pair
         String{u'\0', u'\x1f', u'"', u'\\', u'\n', u'\u2028'},
     };
     for (const String& t : texts) {
@@ -63,9 +63,10 @@ TEST(Json, NumbersReadAndWriteLikeTheRuntime) {
         double value;
         const char* out;
     } cases[] = {
-        {"0", 0, "0"},        {"-12", -12, "-12"},           {"0.1", 0.1, "0.1"},
-        {"1e21", 1e21, "1e+21"}, {"1E-7", 1e-7, "1e-7"},     {"123456789012", 123456789012.0, "123456789012"},
-        {"-0", -0.0, "0"},    {"1e400", INFINITY, "null"},
+        {"0", 0, "0"},          {"-12", -12, "-12"},
+        {"0.1", 0.1, "0.1"},    {"1e21", 1e21, "1e+21"},
+        {"1E-7", 1e-7, "1e-7"}, {"123456789012", 123456789012.0, "123456789012"},
+        {"-0", -0.0, "0"},      {"1e400", INFINITY, "null"},
     };
     for (const auto& c : cases) {
         Value v = parsed(c.in);
@@ -77,9 +78,9 @@ TEST(Json, NumbersReadAndWriteLikeTheRuntime) {
 }
 
 TEST(Json, MalformedTextIsRefusedWithAPosition) {
-    const char* bad[] = {"",        "[1,]",      "{\"a\":1,}", "01",        "1.",      ".5",     "+1",
-                         "NaN",     "'a'",       "\"abc",      "\"a\tb\"",  "[1 2]",   "{a:1}",  "\"\\x\"",
-                         "\"\\u12\"", "tru",     "[1] x",      "{\"a\" 1}", "undefined"};
+    const char* bad[] = {"",          "[1,]", "{\"a\":1,}", "01",        "1.",       ".5",    "+1",
+                         "NaN",       "'a'",  "\"abc",      "\"a\tb\"",  "[1 2]",    "{a:1}", "\"\\x\"",
+                         "\"\\u12\"", "tru",  "[1] x",      "{\"a\" 1}", "undefined"};
     for (const char* text : bad) {
         auto v = json::parseUtf8(text);
         EXPECT_FALSE(v.has_value()) << text;
@@ -130,8 +131,8 @@ TEST(Json, CyclesAndLoneUndefinedCannotBeWritten) {
 }
 
 TEST(Json, StoreTokensKeepWhatPlainJsonCannot) {
-    Value v = Value(ValueArray{Value(std::numeric_limits<double>::quiet_NaN()), Value(INFINITY), Value(-INFINITY),
-                               Value(), Value(-0.0)});
+    Value v = Value(ValueArray{Value(std::numeric_limits<double>::quiet_NaN()), Value(INFINITY),
+                               Value(-INFINITY), Value(), Value(-0.0)});
     std::string text = written(v, true);
     EXPECT_EQ(text, "[NaN,Infinity,-Infinity,undefined,-0]");
     Value back = parsed(text, true);

@@ -14,7 +14,8 @@ TEST(Xml, ParseErrorsSayWhere) {
 }
 
 TEST(Xml, TextAndAttributesComeOutAsStrings) {
-    auto doc = xml::parse(std::string_view(R"(<page id="12" title="خانه"><content>سلام &amp; خوش آمدید</content></page>)"));
+    auto doc = xml::parse(
+        std::string_view(R"(<page id="12" title="خانه"><content>سلام &amp; خوش آمدید</content></page>)"));
     ASSERT_TRUE(doc.has_value());
     pugi::xml_node page = doc->child("page");
     EXPECT_EQ(xml::attribute(page, "title"), u"خانه");
@@ -25,16 +26,16 @@ TEST(Xml, TextAndAttributesComeOutAsStrings) {
 }
 
 TEST(Xml, EntitiesOfADoctypeAreNeverExpanded) {
-    auto doc = xml::parse(std::string_view(
-        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><x>&b;</x>"));
+    auto doc = xml::parse(
+        std::string_view("<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><x>&b;</x>"));
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ(xml::text(doc->child("x")), u"&b;");
 }
 
 TEST(Xml, ElementsMapToValues) {
-    auto doc = xml::parse(std::string_view(
-        "<data><page id=\"1\"><title>یک</title></page><page id=\"2\"/><note>متن</note>"
-        "<mixed a=\"x\">before<i/>after</mixed><empty/></data>"));
+    auto doc = xml::parse(
+        std::string_view("<data><page id=\"1\"><title>یک</title></page><page id=\"2\"/><note>متن</note>"
+                         "<mixed a=\"x\">before<i/>after</mixed><empty/></data>"));
     ASSERT_TRUE(doc.has_value());
     auto v = xml::toValue(doc->document_element());
     ASSERT_TRUE(v.has_value()) << v.error();

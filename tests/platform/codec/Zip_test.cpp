@@ -10,7 +10,9 @@
 using namespace platform::codec;
 
 namespace {
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes sampleArchive() {
     auto w = ZipWriter::createInMemory();
@@ -102,10 +104,10 @@ TEST(Zip, UnsafeEntryNamesAreRecognised) {
     struct {
         const char* name;
         bool safe;
-    } cases[] = {{"a.txt", true},       {"dir/", true},       {"dir/sub/a", true},  {"./a", true},
-                 {"a..b", true},        {"", false},          {"/etc/passwd", false}, {"../x", false},
-                 {"a/../../x", false},  {"a/..", false},      {"..", false},        {"a\\..\\x", false},
-                 {"C:/x", false},       {"c:x", false}};
+    } cases[] = {{"a.txt", true},      {"dir/", true},  {"dir/sub/a", true},    {"./a", true},
+                 {"a..b", true},       {"", false},     {"/etc/passwd", false}, {"../x", false},
+                 {"a/../../x", false}, {"a/..", false}, {"..", false},          {"a\\..\\x", false},
+                 {"C:/x", false},      {"c:x", false}};
     for (const auto& c : cases) EXPECT_EQ(isSafeEntryName(c.name), c.safe) << c.name;
     EXPECT_FALSE(isSafeEntryName(std::string_view("a\0b", 3)));
 

@@ -15,7 +15,9 @@ namespace {
 
 class FilesTest : public StorageTest {};
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // Runs frames until `done` or about two seconds pass.
 template <typename F>
@@ -32,12 +34,16 @@ struct EnvVar {
     std::optional<std::string> old;
     EnvVar(const char* n, const char* value) : name(n) {
         if (const char* o = std::getenv(n)) old = o;
-        if (value) ::setenv(n, value, 1);
-        else ::unsetenv(n);
+        if (value)
+            ::setenv(n, value, 1);
+        else
+            ::unsetenv(n);
     }
     ~EnvVar() {
-        if (old) ::setenv(name.c_str(), old->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
 };
 
@@ -100,7 +106,8 @@ TEST_F(FilesTest, ReadWriteAndQueries) {
     EXPECT_EQ(*files::readFile(f), bytesOf("hello"));
     EXPECT_EQ(*files::readTextFile(f), "hello");
     double now = double(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count());
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
     EXPECT_NEAR(*files::modificationTime(f), now, 60000);
 
     auto missing = files::readFile(dir / "missing");

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/core/Trace.h"
+#include "platform/system/Application.h"
 #include "tests/platform/storage/StorageTestDir.h"
 
 using namespace platform;
@@ -90,11 +91,23 @@ TEST_F(PersistentObjectTest, NamesAndPathsCannotLeaveTheObjectsFolder) {
         String name;
         std::optional<String> path;
     } cases[] = {
-        {u"..", u"/"},          {u".", u"/"},            {u"../../escape", u"/"}, {u"a/b", u"/"},
-        {u"a\\b", u"/"},        {u"x", u"/../../.."},    {u"x", u"/a/../.."},      {u"x", u".."},
-        {String(1, u'\0'), u"/"}, {String(1000, u'n'), u"/"}, {u"x", u"/" + String(1000, u'p')},
-        {u".hidden", u"/"},     {u"a.json", u"/"},       {u"a", u"/a.json"},       {u"نام", u"/مسیر"},
-        {u"a%2Fb", u"/"},       {String(1, char16_t(0xD800)), u"/"},
+        {u"..", u"/"},
+        {u".", u"/"},
+        {u"../../escape", u"/"},
+        {u"a/b", u"/"},
+        {u"a\\b", u"/"},
+        {u"x", u"/../../.."},
+        {u"x", u"/a/../.."},
+        {u"x", u".."},
+        {String(1, u'\0'), u"/"},
+        {String(1000, u'n'), u"/"},
+        {u"x", u"/" + String(1000, u'p')},
+        {u".hidden", u"/"},
+        {u"a.json", u"/"},
+        {u"a", u"/a.json"},
+        {u"نام", u"/مسیر"},
+        {u"a%2Fb", u"/"},
+        {String(1, char16_t(0xD800)), u"/"},
     };
     std::set<fs::path> seen;
     for (const auto& c : cases) {
@@ -204,6 +217,18 @@ TEST_F(PersistentObjectTest, FlushAllWritesOnlyWhatChanged) {
     touched->data.remove(u"self");
 }
 
+TEST_F(PersistentObjectTest, ExitingTheAppWritesWhatChanged) {
+    auto so = PersistentObject::getLocal(u"URLSaverSharedObject", u"/");
+    so->data[u"https://example.com/a.jpg"] = Value(u"file:///tmp/a.jpg");  // not flushed by its owner
+    Application::instance().exit(0);
+    EXPECT_TRUE(fs::exists(so->file()));
+    PersistentObject::closeAll();
+    EXPECT_EQ(PersistentObject::getLocal(u"URLSaverSharedObject", u"/")
+                  ->data.get(u"https://example.com/a.jpg")
+                  .asString(),
+              u"file:///tmp/a.jpg");
+}
+
 TEST_F(PersistentObjectTest, ClearEmptiesAndDeletes) {
     auto so = PersistentObject::getLocal(u"unicodTextTemp");
     so->data[u"unicodetemp"][u"id"] = Value(u"متن");
@@ -221,5 +246,6 @@ TEST_F(PersistentObjectTest, TheFileIsPrivateJson) {
     so->data[u"lang"] = Value(u"fa");
     ASSERT_TRUE(so->flush());
     EXPECT_EQ(readAll(so->file()), "{\"lang\":\"fa\"}");
-    EXPECT_EQ(fs::status(so->file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(so->file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -9,7 +9,7 @@
 #include "platform/storage/PersistentObject.h"
 
 class StorageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/velandra-storage-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 // MD5 (RFC 1321) and Base64 (RFC 4648, standard alphabet, with padding).
+#include "platform/core/Bytes.h"
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,7 +12,7 @@
 
 namespace platform::codec {
 
-using Bytes = std::vector<uint8_t>;
+using platform::Bytes;
 
 Bytes md5(std::span<const uint8_t> data);
 // 32 lower-case hexadecimal digits.

@@ -1,6 +1,7 @@
 #pragma once
 // Image files <-> BitmapData (premultiplied ARGB). Decoders refuse images above a pixel
 // count before allocating anything, since downloads and picked files are untrusted.
+#include "platform/core/Bytes.h"
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -13,7 +14,7 @@
 
 namespace platform::codec {
 
-using Bytes = std::vector<uint8_t>;
+using platform::Bytes;
 
 enum class ImageFormat { Unknown, Png, Jpeg, Gif };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Zip archives through libzip: a reader with size caps (a hostile archive can claim or
 // inflate to any size) and a writer to a file or to memory. Entry names are UTF-8.
+#include "platform/core/Bytes.h"
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 namespace platform::codec {
 
-using Bytes = std::vector<uint8_t>;
+using platform::Bytes;
 
 inline constexpr uint64_t kDefaultMaxZipEntryBytes = 512ull << 20;
 

@@ -8,6 +8,7 @@
 //                 a reply over the size cap; errorID carries the HTTP status (0 without a reply)
 // close() may be called at any time, also from a listener; no event follows it.
 // Only http and https are fetched and followed; TLS peers are always verified.
+#include "platform/core/Bytes.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,6 @@
 
 namespace platform {
 
-using Bytes = std::vector<uint8_t>;
 using HttpHeaders = std::vector<std::pair<String, String>>;
 
 enum class HttpMethod { Get, Post };

@@ -5,6 +5,7 @@
 //
 // Asynchronous operations run on one background I/O thread and answer on the frame loop's
 // thread (FrameLoop::post), so callbacks run between frames like every other handler.
+#include "platform/core/Bytes.h"
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,7 +20,6 @@
 
 namespace platform {
 
-using Bytes = std::vector<uint8_t>;
 
 namespace files {
 

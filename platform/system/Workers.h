@@ -16,6 +16,7 @@
 //
 // Listeners, events and the frame loop belong to the loop's thread; programs and jobs must
 // not touch them.
+#include "platform/core/Bytes.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,7 +35,6 @@
 
 namespace platform {
 
-using Bytes = std::vector<uint8_t>;
 
 // A message: a value, and byte buffers travelling beside it (pictures, file contents) in the
 // order sender and receiver agree on.

@@ -50,7 +50,9 @@ State& state() {
     return s;
 }
 
-bool contains(StringView text, StringView part) { return text.find(part) != StringView::npos; }
+bool contains(StringView text, StringView part) {
+    return text.find(part) != StringView::npos;
+}
 
 const char16_t* const kIdItem = u"uniqueId";
 
@@ -103,13 +105,27 @@ std::optional<String> extensionText(const char16_t* call) {
 
 // ---- platform
 
-bool DevicePrefrence::isIOS() { return !state().fake_not_ios && PlatformInfo::isIOS(); }
-bool DevicePrefrence::isAndroid() { return PlatformInfo::isAndroid(); }
-bool DevicePrefrence::isItPC() { return PlatformInfo::isDesktop(); }
-bool DevicePrefrence::isPC() { return isItPC(); }
-bool DevicePrefrence::isWindows() { return contains(PlatformInfo::os(), u"Windows"); }
-bool DevicePrefrence::isMac() { return contains(PlatformInfo::os(), u"Mac"); }
-void DevicePrefrence::itIsNotIOS() { state().fake_not_ios = true; }
+bool DevicePrefrence::isIOS() {
+    return !state().fake_not_ios && PlatformInfo::isIOS();
+}
+bool DevicePrefrence::isAndroid() {
+    return PlatformInfo::isAndroid();
+}
+bool DevicePrefrence::isItPC() {
+    return PlatformInfo::isDesktop();
+}
+bool DevicePrefrence::isPC() {
+    return isItPC();
+}
+bool DevicePrefrence::isWindows() {
+    return contains(PlatformInfo::os(), u"Windows");
+}
+bool DevicePrefrence::isMac() {
+    return contains(PlatformInfo::os(), u"Mac");
+}
+void DevicePrefrence::itIsNotIOS() {
+    state().fake_not_ios = true;
+}
 
 bool DevicePrefrence::isTablet() {
     auto& s = state();
@@ -122,7 +138,9 @@ bool DevicePrefrence::isTablet() {
     return s.bigScreen == 1;
 }
 
-bool DevicePrefrence::isDebuggingMode() { return PlatformInfo::isDebugger(); }
+bool DevicePrefrence::isDebuggingMode() {
+    return PlatformInfo::isDebugger();
+}
 
 double DevicePrefrence::runtimeVersion() {
     String text = PlatformInfo::runtimeVersion();
@@ -135,17 +153,22 @@ double DevicePrefrence::runtimeVersion() {
     return platform::number::toUint32(platform::number::toNumber(major));
 }
 
-void DevicePrefrence::systemIdleMode(bool KeepAwake) { Application::instance().keepAwake = KeepAwake; }
+void DevicePrefrence::systemIdleMode(bool KeepAwake) {
+    Application::instance().keepAwake = KeepAwake;
+}
 
 // ---- descriptor and identity
 
 const platform::ApplicationDescriptor& DevicePrefrence::appDescriptor() {
     auto& s = state();
-    if (!s.cashedApplicationDescriptor) s.cashedApplicationDescriptor = platform::ApplicationDescriptor::current();
+    if (!s.cashedApplicationDescriptor)
+        s.cashedApplicationDescriptor = platform::ApplicationDescriptor::current();
     return *s.cashedApplicationDescriptor;
 }
 
-String DevicePrefrence::appID() { return PlatformInfo::applicationId(); }
+String DevicePrefrence::appID() {
+    return PlatformInfo::applicationId();
+}
 
 String DevicePrefrence::appIDName() {
     String id = appID();
@@ -159,14 +182,24 @@ String DevicePrefrence::appName() {
     return *s.cahsedAppName;
 }
 
-String DevicePrefrence::appVersion() { return platform::ApplicationDescriptor::current().versionNumber; }
+String DevicePrefrence::appVersion() {
+    return platform::ApplicationDescriptor::current().versionNumber;
+}
 
-String DevicePrefrence::publisherID() { return PlatformInfo::publisherId(); }
+String DevicePrefrence::publisherID() {
+    return PlatformInfo::publisherId();
+}
 
 // The descriptor is read as XML: comments count for nothing and values are trimmed.
-bool DevicePrefrence::isPortrait() { return appDescriptor().text("initialWindow/aspectRatio") == u"portrait"; }
-bool DevicePrefrence::isLandScape() { return appDescriptor().text("initialWindow/aspectRatio") == u"landscape"; }
-bool DevicePrefrence::isFullScreen() { return appDescriptor().text("initialWindow/fullScreen") == u"true"; }
+bool DevicePrefrence::isPortrait() {
+    return appDescriptor().text("initialWindow/aspectRatio") == u"portrait";
+}
+bool DevicePrefrence::isLandScape() {
+    return appDescriptor().text("initialWindow/aspectRatio") == u"landscape";
+}
+bool DevicePrefrence::isFullScreen() {
+    return appDescriptor().text("initialWindow/fullScreen") == u"true";
+}
 
 // ---- run state
 
@@ -222,7 +255,9 @@ bool DevicePrefrence::isFirstRun() {
     return state().lastStatus != 1;
 }
 
-bool DevicePrefrence::isApplicationActive() { return state()._isApplicationActive; }
+bool DevicePrefrence::isApplicationActive() {
+    return state()._isApplicationActive;
+}
 
 double DevicePrefrence::StageScaleFactor() {
     auto& s = state();
@@ -244,12 +279,14 @@ String DevicePrefrence::DeviceUniqueId() {
             std::optional<String> stored;
             if (auto bytes = store.getItem(kIdItem)) {
                 stored = readIdItem(*bytes);
-                if (!stored) platform::trace("DevicePrefrence: the stored device id is damaged; a new one is made");
+                if (!stored)
+                    platform::trace("DevicePrefrence: the stored device id is damaged; a new one is made");
             }
             if (!stored) {
                 stored = newDeviceId();
                 if (!store.setItem(kIdItem, idItem(*stored)))
-                    platform::trace("DevicePrefrence: the device id could not be stored; it serves this run only");
+                    platform::trace(
+                        "DevicePrefrence: the device id could not be stored; it serves this run only");
             }
             s.createdKeyIs = *stored;
             s.uniqueId = String();
@@ -291,9 +328,12 @@ void DevicePrefrence::isApplicationOnline(std::function<void()> yes, std::functi
         if (fn) fn();
     };
     // An empty reply sends no progress; its completion answers the same.
-    request->addEventListener(platform::HttpRequest::PROGRESS, [finish, yes](platform::Event&) { finish(yes); });
-    request->addEventListener(platform::HttpRequest::COMPLETE, [finish, yes](platform::Event&) { finish(yes); });
-    request->addEventListener(platform::HttpRequest::IO_ERROR, [finish, no](platform::Event&) { finish(no); });
+    request->addEventListener(platform::HttpRequest::PROGRESS,
+                              [finish, yes](platform::Event&) { finish(yes); });
+    request->addEventListener(platform::HttpRequest::COMPLETE,
+                              [finish, yes](platform::Event&) { finish(yes); });
+    request->addEventListener(platform::HttpRequest::IO_ERROR,
+                              [finish, no](platform::Event&) { finish(no); });
     state().onlineChecks.insert(request);
     request->load(platform::HttpRequestData::get(onlineCheckURL));
 }

@@ -48,7 +48,9 @@ Obj::DisplayObjectPtr shared(const DisplayObject* obj) {
     return std::static_pointer_cast<DisplayObject>(p);
 }
 
-const Container* asContainer(const DisplayObject* obj) { return dynamic_cast<const Container*>(obj); }
+const Container* asContainer(const DisplayObject* obj) {
+    return dynamic_cast<const Container*>(obj);
+}
 
 std::vector<Obj::DisplayObjectPtr> childrenOf(const DisplayObject* obj) {
     if (auto* c = asContainer(obj)) return c->children();
@@ -77,7 +79,9 @@ String rectText(const platform::Rect& r) {
            toString(r.height) + u")";
 }
 
-String textForm(const DisplayObject* obj) { return u"[object " + Obj::qualifiedClassName(obj) + u"]"; }
+String textForm(const DisplayObject* obj) {
+    return u"[object " + Obj::qualifiedClassName(obj) + u"]";
+}
 
 Obj::DisplayObjectList allChilds(StringView name, const DisplayObject* container, bool firstOnly) {
     const auto kids = childrenOf(container);
@@ -124,7 +128,8 @@ Obj::DisplayObjectPtr Obj::get(StringView name, const DisplayObject* container, 
     return nullptr;
 }
 
-Obj::DisplayObjectPtr Obj::findThisClass(const Class& cls, const DisplayObject* container, bool searchDeeper) {
+Obj::DisplayObjectPtr Obj::findThisClass(const Class& cls, const DisplayObject* container,
+                                         bool searchDeeper) {
     for (auto& child : childrenOf(container)) {
         if (cls.isInstance(child.get())) return child;
         if (searchDeeper && dynamic_cast<Clip*>(child.get())) {
@@ -213,7 +218,8 @@ void Obj::setButton(platform::EventDispatcher* value, const Handler& onClick) {
     auto key = std::make_pair(static_cast<const void*>(value), static_cast<const void*>(onClick.get()));
     if (auto it = buttons.find(key); it != buttons.end()) value->removeEventListener(it->second.listener);
     Handler fn = onClick;
-    auto listener = value->addEventListener(platform::MouseEvent::CLICK, [fn](platform::Event& e) { (*fn)(e); });
+    auto listener =
+        value->addEventListener(platform::MouseEvent::CLICK, [fn](platform::Event& e) { (*fn)(e); });
     buttons[key] = ButtonEntry{value->weak_from_this(), listener};
 }
 
@@ -245,14 +251,15 @@ void Obj::onAddSomething(Clip* clip, std::function<void(Clip&)> callback) {
         fn(*clip);
         eachClipInside(*clip, [&fn](Clip& c) { fn(c); });
     });
-    w.removedFromStage = clip->addEventListener(platform::Event::REMOVED_FROM_STAGE, [clip](platform::Event&) {
-        auto& all = state().addWatches;
-        auto it = all.find(clip);
-        if (it == all.end()) return;
-        clip->removeEventListener(it->second.added);
-        clip->removeEventListener(it->second.removedFromStage);
-        all.erase(it);
-    });
+    w.removedFromStage =
+        clip->addEventListener(platform::Event::REMOVED_FROM_STAGE, [clip](platform::Event&) {
+            auto& all = state().addWatches;
+            auto it = all.find(clip);
+            if (it == all.end()) return;
+            clip->removeEventListener(it->second.added);
+            clip->removeEventListener(it->second.removedFromStage);
+            all.erase(it);
+        });
 }
 
 void Obj::eachContainerBelow(const DisplayObject* container, const std::function<void(Container&)>& fn) {
@@ -283,7 +290,9 @@ bool Obj::imInStage(const DisplayObject* obj) {
     return false;
 }
 
-bool Obj::getImOnStage(const DisplayObject*) { return true; }
+bool Obj::getImOnStage(const DisplayObject*) {
+    return true;
+}
 
 bool Obj::getVisible(const DisplayObject* obj) {
     for (const DisplayObject* o = obj; o; o = o->parent())
@@ -297,7 +306,8 @@ double Obj::getScale(const DisplayObject* obj, bool horizontal) {
     return scale;
 }
 
-bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStage, std::optional<platform::Point> point) {
+bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStage,
+                             std::optional<platform::Point> point) {
     if (!imInStage(target)) return false;
     platform::Stage* stage = target->stage();
     // Ancestors nearest first, the stage last.
@@ -334,9 +344,10 @@ bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStag
             if (p == a) break;
             h = p;
         }
-        if (auto* interactive = dynamic_cast<const platform::InteractiveObject*>(h)) reachable = interactive->mouseEnabled;
-        bool textOnStage =
-            dynamic_cast<const platform::TextField*>(h) && h->parent() == stage && (ignoreTextsOnStage || targetIsText);
+        if (auto* interactive = dynamic_cast<const platform::InteractiveObject*>(h))
+            reachable = interactive->mouseEnabled;
+        bool textOnStage = dynamic_cast<const platform::TextField*>(h) && h->parent() == stage &&
+                           (ignoreTextsOnStage || targetIsText);
         if (h == t || !reachable || textOnStage || (webView && webView(*h))) continue;
         if (a->getChildIndex(h) > a->getChildIndex(t)) return false;
     }
@@ -365,7 +376,9 @@ std::optional<Obj::Class> Obj::generateClass(StringView qualifiedName) {
         Class c;
         c.name_ = platform::ClassRegistry::normalise(qualifiedName);
         String name = c.name_;
-        c.test_ = [name](const DisplayObject* o) { return platform::ClassRegistry::instance().instanceOf(o, name); };
+        c.test_ = [name](const DisplayObject* o) {
+            return platform::ClassRegistry::instance().instanceOf(o, name);
+        };
         c.make_ = [name] { return platform::ClassRegistry::instance().create(name); };
         return c;
     } catch (...) {
@@ -391,7 +404,9 @@ String Obj::qualifiedClassName(const DisplayObject* obj) {
     return u"DisplayObject";
 }
 
-platform::Value Obj::createReadAbleObject(const platform::Value& value) { return value.clone(); }
+platform::Value Obj::createReadAbleObject(const platform::Value& value) {
+    return value.clone();
+}
 
 void Obj::setWebViewSurfaceTest(std::function<bool(const DisplayObject&)> test) {
     state().webViewSurface = std::move(test);

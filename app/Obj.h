@@ -24,7 +24,8 @@ class Obj {
     // A class: a C++ type, or one the class registry knows by its qualified name.
     class Class {
       public:
-        template <class T> static Class of() {
+        template <class T>
+        static Class of() {
             Class c;
             c.test_ = [](const platform::DisplayObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
             return c;
@@ -47,7 +48,8 @@ class Obj {
     // The first direct child of that name (lowest index); with a class, only when it is one.
     static DisplayObjectPtr get(platform::StringView name, const platform::DisplayObject* container,
                                 const Class* cls = nullptr);
-    template <class T> static std::shared_ptr<T> get(platform::StringView name, const platform::DisplayObject* container) {
+    template <class T>
+    static std::shared_ptr<T> get(platform::StringView name, const platform::DisplayObject* container) {
         auto c = Class::of<T>();
         return std::dynamic_pointer_cast<T>(get(name, container, &c));
     }
@@ -56,19 +58,22 @@ class Obj {
     static DisplayObjectPtr findThisClass(const Class& cls, const platform::DisplayObject* container,
                                           bool searchDeeper = false);
     template <class T>
-    static std::shared_ptr<T> findThisClass(const platform::DisplayObject* container, bool searchDeeper = false) {
+    static std::shared_ptr<T> findThisClass(const platform::DisplayObject* container,
+                                            bool searchDeeper = false) {
         return std::dynamic_pointer_cast<T>(findThisClass(Class::of<T>(), container, searchDeeper));
     }
     // Every descendant of the class through every kind of container, pre-order.
     static DisplayObjectList findAllClass(const Class& cls, const platform::DisplayObject* container);
-    template <class T> static std::vector<std::shared_ptr<T>> findAllClass(const platform::DisplayObject* container) {
+    template <class T>
+    static std::vector<std::shared_ptr<T>> findAllClass(const platform::DisplayObject* container) {
         std::vector<std::shared_ptr<T>> out;
-        for (auto& o : findAllClass(Class::of<T>(), container)) out.push_back(std::dynamic_pointer_cast<T>(o));
+        for (auto& o : findAllClass(Class::of<T>(), container))
+            out.push_back(std::dynamic_pointer_cast<T>(o));
         return out;
     }
     // Timeline clips of that name reached through timeline clips only, pre-order.
     static std::vector<std::shared_ptr<platform::Clip>> getChildIn(platform::StringView name,
-                                                                 const platform::DisplayObject* container);
+                                                                   const platform::DisplayObject* container);
     // Objects of that name in the subtree; callers take entry 0. A list holding one nullptr
     // when nothing matches; throws "whattt???" without a container.
     static DisplayObjectList getAllChilds(platform::StringView name, const platform::DisplayObject* container,
@@ -93,7 +98,8 @@ class Obj {
 
     // Sends a copy of the event on every descendant plain container and timeline clip,
     // parents before their children; other objects are neither notified nor searched.
-    template <class E> static void dispatchReverse(const platform::DisplayObject* container, const E& event) {
+    template <class E>
+    static void dispatchReverse(const platform::DisplayObject* container, const E& event) {
         eachContainerBelow(container, [&event](platform::Container& c) {
             E copy = event;
             c.dispatchEvent(copy);

@@ -69,11 +69,13 @@ void GlobalStorage::writeToDisk() {
     s.bigDataStorage->flush();
 }
 
-String GlobalStorage::scrambled(const String& id) { return Encrypt::encrypt(id, deviceId()); }
+String GlobalStorage::scrambled(const String& id) {
+    return Encrypt::encrypt(id, deviceId());
+}
 
 Value GlobalStorage::load(const String& id) {
     auto& s = state();
-    if (auto it = s.cash.find(id); it != s.cash.end() && !it->second.isNullish()) return it->second;
+    if (auto it = s.cash.find(id); it != s.cash.end() && !it->second.isNullish()) return it->second.clone();
     open();
     String k = scrambled(id);
     Value main = s.storage->data.get(k);
@@ -89,20 +91,24 @@ Value GlobalStorage::load(const String& id) {
 void GlobalStorage::save(const String& id, const Value& value, bool flush) {
     auto& s = state();
     open();
-    s.cash[id] = value;
+    // Saved values are snapshots: later changes to the caller's record reach neither the
+    // cache nor the disk, and what load hands out is the caller's own copy.
+    s.cash[id] = value.clone();
     String k = scrambled(id);
-    // The stored copy is the store's own: later changes to the caller's record stay out of it.
     if (isLongText(value)) {
         s.bigDataStorage->data[k] = value;
         if (dropEntry(*s.storage, k)) s.flushNeeded = true;
     } else {
-        s.storage->data[k] = value.isString() ? Value(Encrypt::encrypt(value.asString(), deviceId())) : value.clone();
+        s.storage->data[k] =
+            value.isString() ? Value(Encrypt::encrypt(value.asString(), deviceId())) : value.clone();
         if (dropEntry(*s.bigDataStorage, k)) s.flushNeeded = true;
     }
     if (flush) s.flushNeeded = true;
 }
 
-void GlobalStorage::saveObject(const String& id, const Value& saverObject, bool flush) { save(id, saverObject, flush); }
+void GlobalStorage::saveObject(const String& id, const Value& saverObject, bool flush) {
+    save(id, saverObject, flush);
+}
 
 std::optional<std::vector<uint32_t>> GlobalStorage::loadObject2(const String& id) {
     Value v = load(id);
@@ -120,7 +126,8 @@ std::optional<std::vector<uint32_t>> GlobalStorage::loadObject2(const String& id
     if (list.isArray()) {
         for (const Value& item : list.asArray()) out.push_back(platform::number::toUint32(item.toNumber()));
     } else if (list.isObject()) {
-        for (const auto& [key, item] : list.asObject()) out.push_back(platform::number::toUint32(item.toNumber()));
+        for (const auto& [key, item] : list.asObject())
+            out.push_back(platform::number::toUint32(item.toNumber()));
     }
     return out;
 }

@@ -55,17 +55,20 @@ State& state() {
     return s;
 }
 
-double roundHalfUp(double v) { return std::floor(v + 0.5); }
+double roundHalfUp(double v) {
+    return std::floor(v + 0.5);
+}
 
 }  // namespace
 
 StageEventDispatcher& StageManager::eventDispatcher() {
-    static auto* dispatcher = new std::shared_ptr<StageEventDispatcher>(std::make_shared<StageEventDispatcher>());
+    static auto* dispatcher =
+        new std::shared_ptr<StageEventDispatcher>(std::make_shared<StageEventDispatcher>());
     return **dispatcher;
 }
 
-void StageManager::setUp(std::shared_ptr<Stage> stage, double debugWidth, double debugHeight, bool rotationListening,
-                         bool resolutionControll, platform::DisplayObject*) {
+void StageManager::setUp(std::shared_ptr<Stage> stage, double debugWidth, double debugHeight,
+                         bool rotationListening, bool resolutionControll, platform::DisplayObject*) {
     auto& s = state();
     // A second set-up replaces the first one's poll and listener.
     if (s.pollTimer) platform::clearInterval(s.pollTimer);
@@ -84,7 +87,8 @@ void StageManager::setUp(std::shared_ptr<Stage> stage, double debugWidth, double
     s.designHeight = s.stage->stageHeight();
     s.rotationListening = rotationListening;
     check(true);
-    s.addedListener = s.stage->addEventListener(platform::Event::ADDED, [](platform::Event& e) { onAdded(e); }, false, 1);
+    s.addedListener = s.stage->addEventListener(
+        platform::Event::ADDED, [](platform::Event& e) { onAdded(e); }, false, 1);
     uint64_t generation = s.generation;
     platform::callLater([generation] {
         if (state().generation == generation) poll();
@@ -92,7 +96,9 @@ void StageManager::setUp(std::shared_ptr<Stage> stage, double debugWidth, double
     s.pollTimer = platform::setInterval([] { poll(); }, s.pollInterval);
 }
 
-bool StageManager::isSatUp() { return state().stage != nullptr; }
+bool StageManager::isSatUp() {
+    return state().stage != nullptr;
+}
 
 void StageManager::StopControllStageSize(bool status) {
     platform::trace("Stop controlling stage size");
@@ -121,11 +127,17 @@ Rect StageManager::stageDelta() {
     return {0, s.topMargin / 2, s.widthDelta, s.heightDelta};
 }
 
-double StageManager::stageScaleFactor() { return state().scaleFactor; }
+double StageManager::stageScaleFactor() {
+    return state().scaleFactor;
+}
 
-bool StageManager::isIphoneX() { return state().topBar != nullptr; }
+bool StageManager::isIphoneX() {
+    return state().topBar != nullptr;
+}
 
-double StageManager::iPhoneXExtra() { return state().topBar ? notchBarHeight : 0; }
+double StageManager::iPhoneXExtra() {
+    return state().topBar ? notchBarHeight : 0;
+}
 
 void StageManager::poll() {
     auto& s = state();
@@ -155,8 +167,8 @@ void StageManager::check(bool forced) {
         pixelHeight = stage.stageHeight();
         stage.setScaleMode(platform::ScaleMode::ShowAll);
         if (pixelWidth == 0 || pixelHeight == 0) {
-            platform::trace(u"StageManager: the stage measures " + platform::number::toString(pixelWidth) + u" x " +
-                            platform::number::toString(pixelHeight) + u" pixels; nothing is fitted");
+            platform::trace(u"StageManager: the stage measures " + platform::number::toString(pixelWidth) +
+                            u" x " + platform::number::toString(pixelHeight) + u" pixels; nothing is fitted");
             return;
         }
         if (forced && (pixelWidth != screenWidth || pixelHeight != screenHeight)) s.recheckPending = true;
@@ -176,7 +188,8 @@ void StageManager::check(bool forced) {
     if (size != s.lastFittedSize) {
         s.lastFittedSize = size;
         replaceAllItems();
-        sendNotice(StageManagerEvent::STAGE_RESIZED, {-s.widthDelta / 2, -s.heightDelta / 2, pixelWidth, pixelHeight});
+        sendNotice(StageManagerEvent::STAGE_RESIZED,
+                   {-s.widthDelta / 2, -s.heightDelta / 2, pixelWidth, pixelHeight});
     }
 }
 
@@ -268,8 +281,8 @@ uint32_t StageManager::topColour(double bandHeight) {
 
 uint32_t StageManager::bottomColour() {
     auto& s = state();
-    return bandColour(-s.widthDelta / 2, s.designHeight + s.heightDelta / 2 - 2 * bottomBarHeight, s.visibleWidth,
-                      bottomBarHeight);
+    return bandColour(-s.widthDelta / 2, s.designHeight + s.heightDelta / 2 - 2 * bottomBarHeight,
+                      s.visibleWidth, bottomBarHeight);
 }
 
 void StageManager::refreshBars() {

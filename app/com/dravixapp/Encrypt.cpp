@@ -28,13 +28,17 @@ String shift(StringView text, StringView key, bool revert, int sign) {
 
 }  // namespace
 
-String Encrypt::encrypt(StringView text, StringView key, bool revert) { return shift(text, key, revert, 1); }
+String Encrypt::encrypt(StringView text, StringView key, bool revert) {
+    return shift(text, key, revert, 1);
+}
 
 String Encrypt::encrypt(const String* text, StringView key, bool revert) {
     return text ? encrypt(StringView(*text), key, revert) : String();
 }
 
-String Encrypt::decrypt(StringView text, StringView key, bool revert) { return shift(text, key, revert, -1); }
+String Encrypt::decrypt(StringView text, StringView key, bool revert) {
+    return shift(text, key, revert, -1);
+}
 
 String Encrypt::decrypt(const String* text, StringView key, bool revert) {
     return text ? decrypt(StringView(*text), key, revert) : String();

@@ -11,9 +11,11 @@ class Encrypt {
     // With revert the key is walked backwards from its last unit after position 0.
     // An empty key leaves the text as it is (no shift to add); a null text gives "".
     static platform::String encrypt(platform::StringView text, platform::StringView key, bool revert = false);
-    static platform::String encrypt(const platform::String* text, platform::StringView key, bool revert = false);
+    static platform::String encrypt(const platform::String* text, platform::StringView key,
+                                    bool revert = false);
     static platform::String decrypt(platform::StringView text, platform::StringView key, bool revert = false);
-    static platform::String decrypt(const platform::String* text, platform::StringView key, bool revert = false);
+    static platform::String decrypt(const platform::String* text, platform::StringView key,
+                                    bool revert = false);
 };
 
 }  // namespace com::dravixapp

@@ -1,0 +1,275 @@
+#include "app/com/dravixapp/VersionController.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/DevicePrefrence.h"
+#include "app/contents/Config.h"
+#include "app/contents/Contents.h"
+#include "app/contents/alert/Alert.h"
+#include "platform/codec/Json.h"
+#include "platform/codec/Xml.h"
+#include "platform/core/Error.h"
+#include "platform/core/Number.h"
+#include "platform/core/Trace.h"
+#include "platform/display/Stage.h"
+#include "platform/events/InputEvents.h"
+#include "platform/storage/PersistentObject.h"
+#include "platform/system/Application.h"
+#include "platform/system/FrameLoop.h"
+#include "platform/system/Timer.h"
+#include "platform/system/UrlOpener.h"
+
+using platform::String;
+using platform::StringView;
+using platform::trace;
+
+namespace com::dravixapp {
+
+namespace {
+
+// The notice for a build that still carries the placeholder application id.
+constexpr const char16_t* kTestIdNotice =
+    u"This build uses the application id \"test\". Set the real id in the application descriptor "
+    u"before publishing.";
+
+struct Check {
+    std::shared_ptr<platform::HttpRequest> request;
+    platform::HttpRequestData data;
+    VersionController::CurrentCallback current;
+    VersionController::OldCallback old;
+    String appVersion;
+    platform::ListenerHandle activate;
+};
+
+struct ShellState {
+    VersionController::Shell shell;
+    std::weak_ptr<platform::Stage> clickStage;
+    platform::ListenerHandle click;
+    platform::TimerId storeTimer = 0;
+};
+
+Check& check() {
+    static Check* c = new Check();
+    return *c;
+}
+
+ShellState& shellState() {
+    static ShellState* s = new ShellState();
+    return *s;
+}
+
+String cacheKey(const platform::HttpRequestData& data) { return u"version" + data.url; }
+
+std::shared_ptr<platform::PersistentObject> cache() {
+    return platform::PersistentObject::getLocal(VersionController::cacheName, String(VersionController::cachePath));
+}
+
+// Dot-separated numbers; nullopt when a part is no finite number.
+std::optional<std::vector<double>> versionParts(StringView version) {
+    std::vector<double> parts;
+    for (const String& piece : platform::split(version, u".")) {
+        const double v = platform::number::toNumber(piece);
+        if (!std::isfinite(v)) return std::nullopt;
+        parts.push_back(v);
+    }
+    return parts;
+}
+
+String childText(const pugi::xml_node& root, const char* name) {
+    pugi::xml_node child = root.child(name);
+    return child ? platform::xml::text(child) : String();
+}
+
+// Callbacks are copied first: one may start a new check that replaces them.
+void callCurrent() {
+    VersionController::CurrentCallback current = check().current;
+    if (current) platform::runGuarded("version check", current);
+}
+
+void judge() {
+    Check& c = check();
+    const platform::Value cached = cache()->data.get(cacheKey(c.data));
+    std::optional<pugi::xml_document> doc;
+    if (cached.isString()) {
+        auto parsed = platform::xml::parse(cached.asString());
+        if (parsed && parsed->document_element()) doc = std::move(*parsed);
+    }
+    if (!doc) {
+        callCurrent();
+        return;
+    }
+    const pugi::xml_node root = doc->document_element();
+    const String required = childText(root, "id");
+    trace(u"Controll version : " + required + u" vs " + c.appVersion);
+    if (VersionController::isCurrent(c.appVersion, required)) {
+        callCurrent();
+        return;
+    }
+    const String store = childText(root, DevicePrefrence::isIOS() ? "url_ios" : "url_android");
+    VersionController::hintText = childText(root, "text");
+    VersionController::appStoreURL = store;
+    VersionController::OldCallback old = c.old;
+    if (old) {
+        const String message = VersionController::hintText;
+        platform::runGuarded("version check", [&] { old(message, store); });
+    }
+}
+
+void answered() {
+    Check& c = check();
+    trace("XML is receved");
+    const String text = c.request->text();
+    auto parsed = platform::xml::parse(text);
+    if (!parsed || !parsed->document_element()) {
+        trace("xml version controller is crash");
+        callCurrent();
+        return;
+    }
+    auto store = cache();
+    store->data[cacheKey(c.data)] = text;
+    store->flush();
+    judge();
+}
+
+void send() {
+    Check& c = check();
+    trace(u"Load this : " + c.data.url);
+    c.request->load(c.data);
+}
+
+}  // namespace
+
+platform::HttpRequestData VersionController::versionRequest(const String& endpoint, const String& appId) {
+    platform::Value body = platform::Value::object();
+    body[u"AppId"] = appId;
+    return platform::HttpRequestData::post(endpoint, platform::json::stringify(body).value_or(u"{}"),
+                                           u"application/json");
+}
+
+void VersionController::controllVersion(CurrentCallback current, OldCallback old, platform::HttpRequestData request,
+                                        std::optional<String> appVersion, bool recheckOnActivation) {
+    Check& c = check();
+    if (c.request) c.request->close();
+    if (c.activate) platform::Application::instance().removeEventListener(c.activate);
+    c.activate = {};
+    c.current = std::move(current);
+    c.old = std::move(old);
+    c.data = std::move(request);
+    c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
+    if (!c.request) {
+        c.request = platform::HttpRequest::create();
+        c.request->addEventListener(platform::HttpRequest::COMPLETE, [](platform::Event&) { answered(); });
+        c.request->addEventListener(platform::HttpRequest::IO_ERROR, [](platform::Event&) {
+            trace("No connection stablished");
+            judge();
+        });
+    }
+    if (recheckOnActivation)
+        c.activate = platform::Application::instance().addEventListener(platform::Event::ACTIVATE,
+                                                                         [](platform::Event&) { send(); });
+    send();
+}
+
+bool VersionController::isCurrent(StringView appVersion, StringView requiredVersion) {
+    const auto required = versionParts(requiredVersion);
+    if (!required) {
+        trace(u"Controll version : the required version is not a number, the app counts as current: " +
+              String(requiredVersion));
+        return true;
+    }
+    const auto app = versionParts(appVersion);
+    if (!app) {
+        trace(u"Controll version : the app's version is not a number, the app counts as current: " +
+              String(appVersion));
+        return true;
+    }
+    const size_t n = std::max(app->size(), required->size());
+    for (size_t i = 0; i < n; ++i) {
+        const double a = i < app->size() ? (*app)[i] : 0;
+        const double r = i < required->size() ? (*required)[i] : 0;
+        if (a != r) return a > r;
+    }
+    return true;
+}
+
+// ---- the app's side
+
+void VersionController::startChecking(Shell shell) {
+    shellState().shell = std::move(shell);
+    const String endpoint = contents::Contents::config ? contents::Contents::config->version_controll_url : String();
+    trace(u"Version controll : " + endpoint);
+    controllVersion(currentVersionIsOk, stopThisVersion, versionRequest(endpoint, DevicePrefrence::appID()),
+                    DevicePrefrence::appVersion(), true);
+}
+
+void VersionController::currentVersionIsOk() {
+    ShellState& s = shellState();
+    if (platform::toLower(DevicePrefrence::appID()) == u"test") contents::alert::Alert::show(String(kTestIdNotice));
+    if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);
+    s.click = {};
+    s.clickStage.reset();
+    // A store page still due from an earlier old answer no longer applies.
+    platform::clearTimer(s.storeTimer);
+    s.storeTimer = 0;
+    trace("*** The versions are ok ***");
+    if (s.shell.introCoversApp && !s.shell.introCoversApp()) return;
+    if (s.shell.playIntro) s.shell.playIntro();
+}
+
+void VersionController::stopThisVersion(const String& message, const String& storeURL) {
+    ShellState& s = shellState();
+    const bool expired = s.shell.isExpired ? s.shell.isExpired(message, storeURL) : isExpired(message, storeURL);
+    if (!expired) return;
+    trace("Switch to the download url instantly");
+    if (s.shell.resetIntro) s.shell.resetIntro();
+    if (auto old = s.clickStage.lock(); old && s.click) old->removeEventListener(s.click);
+    s.click = {};
+    s.clickStage.reset();
+    if (const auto& stage = platform::FrameLoop::instance().stage()) {
+        s.click = stage->addEventListener(platform::MouseEvent::CLICK, [](platform::Event&) { openDownloadLink(); });
+        s.clickStage = stage;
+    }
+    platform::clearTimer(s.storeTimer);
+    s.storeTimer = platform::setTimeout(
+        [] {
+            shellState().storeTimer = 0;
+            openDownloadLink();
+        },
+        storeDelayMs);
+}
+
+void VersionController::openDownloadLink() {
+    if (appStoreURL.empty()) {
+        trace("The version answer names no store address");
+        return;
+    }
+    platform::UrlOpener::open(appStoreURL);
+}
+
+String VersionController::messageWithAppId(StringView message, StringView appId) {
+    String text(message);
+    const size_t at = text.find(u"ID");
+    if (at != String::npos) text.replace(at, 2, u"ID (" + String(appId) + u")");
+    return text;
+}
+
+bool VersionController::isExpired(const String& message, const String&) {
+    contents::alert::Alert::show(messageWithAppId(message, DevicePrefrence::appID()));
+    return true;
+}
+
+void VersionController::resetForTests() {
+    Check& c = check();
+    if (c.request) c.request->close();
+    if (c.activate) platform::Application::instance().removeEventListener(c.activate);
+    c = Check();
+    ShellState& s = shellState();
+    if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);
+    platform::clearTimer(s.storeTimer);
+    s = ShellState();
+    hintText.clear();
+    appStoreURL.clear();
+}
+
+}  // namespace com::dravixapp

@@ -1,0 +1,77 @@
+#pragma once
+// The body of the pop-up window: lays one PopMenuContent out as a column centred on x = 0
+// (message, inner object, buttons), wraps it in a scroller when it is taller than its window,
+// and reports a button tap as "buttonSelecte" (not bubbling), which the window turns into the
+// pop-up's answer.
+//
+// Artwork of the body symbol (linked to popForm.PopMenuContenDisplay):
+//   main_txt     required; the message text field (multiline); its placed height is the
+//                message's minimum height
+//   maxArea_mc   required; a clip whose placed width and height give the column's width and the
+//                scroll window's height; it is redrawn as a transparent rectangle from
+//                (-w/2, 0), so place it with its left edge at -w/2 and its top at 0
+//   button_mc    optional; a popForm.PopButton sample whose class every button takes (removed)
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/popForm/PopMenuContent.h"
+#include "platform/display/Clip.h"
+#include "platform/display/TextField.h"
+
+class ScrollDX;
+
+namespace popForm {
+
+class PopButton;
+
+class PopMenuContenDisplay : public platform::Clip {
+  public:
+    static inline double ylist = 10;
+    static inline double contolBtnY = 20;
+    static inline bool showPopBackGroundAsDefault = false;
+
+    PopMenuContenDisplay();
+    ~PopMenuContenDisplay() override;
+    void onConstructed() override;
+
+    // Lays a content out; without one it only clears the body.
+    void setUp(std::shared_ptr<PopMenuContent> content = nullptr, std::optional<bool> stripes = std::nullopt);
+    static void addMoreHeight(double moreHeight);
+    void localHeight(double H);
+    void setY(double value);
+    // An absolute scroll-window height instead of the placed one (none: the placed one).
+    void setScrollWindowHeight(std::optional<double> h) { absoluteHeight_ = h; }
+    platform::Rect getRectArea() const;
+    double contentWidth() const;
+    double contentHeight() const;
+    void updateScrollheight();
+
+    const std::vector<std::shared_ptr<PopButton>>& buttons() const { return buttons_; }
+    const std::shared_ptr<ScrollDX>& scroller() const { return scroller_; }
+    const std::shared_ptr<platform::TextField>& messageField() const { return mainTxt_; }
+    double height0() const { return height0_; }
+
+    static void resetForTests();
+
+  private:
+    std::shared_ptr<PopButton> makeButton() const;
+    void buttonTapped(PopButton& button);
+    platform::Rect windowRect(double H) const;
+
+    std::shared_ptr<platform::TextField> mainTxt_;
+    std::shared_ptr<platform::DisplayObject> area_;
+    double areaW_ = 0, areaH_ = 0;
+    double minMessageHeight_ = 0;
+    platform::String buttonClass_;
+    std::vector<std::shared_ptr<PopButton>> buttons_;  // one slot per entry; gaps hold none
+    std::shared_ptr<platform::DisplayObject> inner_;
+    std::shared_ptr<ScrollDX> scroller_;
+    double scrollTop_ = 0;
+    double localExtra_ = 0;
+    std::optional<double> absoluteHeight_;
+    double height0_ = 0;
+    bool constructed_ = false;
+};
+
+}  // namespace popForm

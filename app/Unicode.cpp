@@ -1,9 +1,13 @@
 #include "app/Unicode.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/UnicodeLaCorrector.h"
+#include "app/com/dravixapp/StringFunctions.h"
 #include "platform/core/Number.h"
+#include "platform/core/Trace.h"
+#include "platform/display/TextField.h"
 
 using platform::String;
 using platform::StringView;
@@ -660,4 +664,354 @@ String Unicode::TagName(StringView tag) {
     size_t end = rest.find(u' ');
     if (end == StringView::npos) end = rest.find(u'>');
     return String(rest.substr(0, end));
+}
+
+void Unicode::justHTML(platform::TextField& field, StringView text, bool autoSize) {
+    field.setText(u"s");
+    (void)getPorp(field.htmlText(), false, false, true);
+    if (autoSize) field.setAutoSize(platform::TextFieldAutoSize::Center);
+    field.setHtmlText(text);
+}
+
+// ---------------------------------------------------------------- measured line breaking
+
+using platform::TextRun;
+
+int64_t Unicode::randGen(int64_t seed, int64_t length) {
+    if (length <= 0) return 0;
+    const double spread = static_cast<double>(length) * 0.9 * static_cast<double>(seed);
+    return static_cast<int64_t>(std::floor(spread)) % length;
+}
+
+std::vector<TextRun> Unicode::insertSpaceInXML(const std::vector<TextRun>& chunk, int64_t count,
+                                               const platform::TextFormat* blank, bool cutShort) {
+    // A field thousands of blanks wide is no layout; keep the loop bounded all the same.
+    count = std::clamp<int64_t>(count, 0, 100000);
+    size_t blanks = 0;
+    for (const TextRun& r : chunk)
+        blanks += static_cast<size_t>(std::count(r.text.begin(), r.text.end(), u' '));
+    // P words share P - 1 gaps; gap j follows word j, so the last word never grows.
+    std::vector<int64_t> extra(blanks, 0);
+    if (blanks > 0)
+        for (int64_t k = 0; k < count; ++k)
+            ++extra[static_cast<size_t>(randGen(k, static_cast<int64_t>(blanks)))];
+    std::vector<TextRun> out;
+    size_t gap = 0;
+    for (const TextRun& r : chunk) {
+        // Each character of the run, and whether it is an added blank.
+        std::vector<std::pair<char16_t, bool>> chars;
+        chars.reserve(r.text.size());
+        for (char16_t c : r.text) {
+            if (c == u' ') chars.insert(chars.end(), static_cast<size_t>(extra[gap++]), {u' ', true});
+            chars.emplace_back(c, false);
+        }
+        if (cutShort && !chars.empty() && chars[0].first != u' ') {
+            // The run's leading word and the blank after it give way to "...": in visual
+            // order that is the line's logically last word.
+            auto b =
+                std::find_if(chars.begin(), chars.end(), [](const auto& ch) { return ch.first == u' '; });
+            if (b != chars.end()) {
+                chars.erase(chars.begin(), b + 1);
+                chars.insert(chars.begin(), 3, {u'.', false});
+            }
+        }
+        // Added blanks keep the run's look but take the measured blank's font and size, so a
+        // line of bigger type does not grow past the width they were counted for.
+        platform::TextFormat added = r.format;
+        if (blank) {
+            added.font = blank->font;
+            added.size = blank->size;
+            added.bold = blank->bold;
+            added.italic = blank->italic;
+        }
+        const bool sameLook = added == r.format;
+        for (size_t i = 0; i < chars.size();) {
+            const bool isAdded = chars[i].second && !sameLook;
+            size_t j = i;
+            String t;
+            while (j < chars.size() && (chars[j].second && !sameLook) == isAdded)
+                t.push_back(chars[j++].first);
+            out.push_back({std::move(t), isAdded ? added : r.format});
+            i = j;
+        }
+    }
+    return out;
+}
+
+bool Unicode::fastUnicodeOnLines(platform::TextField& field, StringView text, bool) {
+    return HTMLfastUnicodeOnLines(field, text, false);
+}
+
+bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text, bool justify,
+                                     uint32_t maxLines) {
+    const std::vector<String> paragraphs = platform::split(entersCorrection(text), u"\n");
+    const bool wrapped = field.wordWrap();
+    field.setWordWrap(false);
+    field.setText(u" ");
+    const std::optional<platform::Rect> blank = field.getCharBoundaries(0);
+    if (!blank) {
+        platform::trace(u"!!!!!!!!!!!!!!!!!!!!!!!!!!!Font is not embeded on : [object TextField " +
+                        field.name() + u"]");
+        // Unmeasured text is better wrapped by the field than left on one line per paragraph.
+        field.setWordWrap(wrapped);
+        field.setText(text);
+        return false;
+    }
+    const double blankWidth = blank->width;
+    const platform::TextFormat blankFormat = field.getTextFormat(0, 1);
+    // Glyph rectangles are in the field's own units, so its box is the width to fill.
+    const double available = field.boxWidth() - 4;
+    const uint32_t size = platform::number::toUint32(field.defaultTextFormat().size.value_or(12));
+
+    std::vector<String> shaped;
+    shaped.reserve(paragraphs.size());
+    for (const String& p : paragraphs) shaped.push_back(HTMLUnicode(p));
+
+    std::vector<std::vector<TextRun>> lines;
+    bool full = false;  // the line limit is reached: nothing more is added
+    for (const String& paragraph : shaped) {
+        if (full) break;
+        field.setHtmlText(com::dravixapp::StringFunctions::makeHTMLWithSize(paragraph, size));
+        const String& plain = field.text();
+        const int n = field.length();
+        if (n == 0) {
+            if (lines.size() < maxLines) lines.emplace_back();
+            continue;
+        }
+        // The current line is [.., lineEnd); its right edge is set by its first measured glyph.
+        int lineEnd = n;
+        double right = 0;
+        bool hasRight = false;
+        int blankAt = -1;
+        double blankLeft = 0;
+        bool cut = false;
+        int skipped = 0;        // characters of this line passed over unmeasured after a cut
+        bool measured = false;  // a glyph of this line has been measured
+        int i = n - 1;
+        while (i >= 0) {
+            const std::optional<platform::Rect> r = field.getCharBoundaries(i);
+            if (!r) {
+                --i;
+                continue;
+            }
+            if (!hasRight) {
+                right = r->x + r->width + 1;
+                hasRight = true;
+            }
+            if (right - r->x <= available) {
+                // A blank at the line's right end would leave an empty line behind it.
+                if (plain[static_cast<size_t>(i)] == u' ' && i + 1 < lineEnd) {
+                    blankAt = i;
+                    blankLeft = r->x;
+                }
+                measured = true;
+                --i;
+                continue;
+            }
+            if (!measured && skipped > 0) {
+                // The skip overshot (a denser line than the last): measure this line in full.
+                i = lineEnd - 1;
+                skipped = 0;
+                continue;
+            }
+            // The new line is [begin, lineEnd); the next one ends at nextEnd.
+            int begin, nextEnd;
+            double lineWidth, nextRight;
+            if (blankAt >= 0) {
+                // The blank belongs to neither line.
+                begin = blankAt + 1;
+                nextEnd = blankAt;
+                nextRight = blankLeft;
+            } else if (i + 1 < lineEnd) {
+                // Inside a word: the glyph that does not fit opens the next line.
+                begin = i + 1;
+                nextEnd = begin;
+                nextRight = r->x + r->width;
+            } else {
+                // A glyph wider than the field still takes a line of its own.
+                begin = i;
+                nextEnd = i;
+                nextRight = r->x;
+            }
+            lineWidth = right - nextRight;
+            const int cutPoint = blankAt >= 0 ? blankAt : i;
+            // The line that reaches the limit is marked cut short.
+            const bool last = lines.size() + 1 == maxLines;
+            const int64_t added = justify && blankWidth > 0
+                                      ? static_cast<int64_t>(std::floor((available - lineWidth) / blankWidth))
+                                      : 0;
+            std::vector<TextRun> chunk = field.getTextRuns(begin, lineEnd);
+            if (added > 0 || last) chunk = insertSpaceInXML(chunk, added, &blankFormat, last);
+            if (last) {
+                lines.push_back(std::move(chunk));
+                full = true;
+                break;
+            }
+            if (lines.size() >= maxLines) {
+                full = true;
+                break;
+            }
+            lines.push_back(std::move(chunk));
+            cut = true;
+            // The next line is about as long as this one: skip all but its last 15 characters.
+            const int length = lineEnd - cutPoint;
+            lineEnd = nextEnd;
+            right = nextRight;
+            blankAt = -1;
+            measured = false;
+            skipped = std::max(0, length - 16);
+            i = lineEnd - 1 - skipped;
+        }
+        if (full) break;
+        // A paragraph whose last cut fell on its first character has nothing left for a line.
+        if (cut && lineEnd == 0) continue;
+        if (lines.size() < maxLines) lines.push_back(field.getTextRuns(0, lineEnd));
+    }
+
+    std::vector<TextRun> all;
+    const TextRun lineFeed{u"\n", field.defaultTextFormat()};
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k) all.push_back(lineFeed);
+        all.insert(all.end(), lines[k].begin(), lines[k].end());
+    }
+    field.setText(u"");
+    field.insertTextRuns(0, all);
+    return true;
+}
+
+// ---------------------------------------------------------------- layout by text height
+
+namespace {
+
+// [start, end] of the tag that holds position `at` (between characters at - 1 and at), or
+// nullopt when the cut falls outside every tag.
+std::optional<std::pair<size_t, size_t>> tagAround(StringView markup, size_t at) {
+    if (at == 0 || at > markup.size()) return std::nullopt;
+    const size_t lt = markup.rfind(u'<', at - 1);
+    if (lt == StringView::npos) return std::nullopt;
+    const size_t gt = markup.find(u'>', lt);
+    if (gt == StringView::npos || gt < at) return std::nullopt;
+    return std::make_pair(lt, gt);
+}
+
+// Per character: inside a tag ("<" to ">", both included).
+std::vector<bool> tagMask(StringView markup) {
+    std::vector<bool> in(markup.size(), false);
+    size_t i = 0;
+    while (i < markup.size()) {
+        if (markup[i] != u'<') {
+            ++i;
+            continue;
+        }
+        const size_t gt = markup.find(u'>', i);
+        if (gt == StringView::npos) break;
+        std::fill(in.begin() + static_cast<ptrdiff_t>(i), in.begin() + static_cast<ptrdiff_t>(gt) + 1, true);
+        i = gt + 1;
+    }
+    return in;
+}
+
+}  // namespace
+
+std::pair<String, String> Unicode::htmlSplit(StringView markup, int32_t position) {
+    const size_t at =
+        static_cast<size_t>(std::clamp<int64_t>(position, 0, static_cast<int64_t>(markup.size())));
+    if (const auto tag = tagAround(markup, at)) {
+        const auto [lt, gt] = *tag;
+        const StringView t = markup.substr(lt, gt + 1 - lt);
+        if (platform::startsWith(t, u"</") || platform::endsWith(t, u"T>")) {
+            // A closing tag cut in two: the first part closes its font, the tag goes.
+            return {String(markup.substr(0, lt)) + u"</FONT>", String(markup.substr(gt + 1))};
+        }
+        return {String(markup.substr(0, lt)), String(markup.substr(lt))};
+    }
+    const StringView first = markup.substr(0, at), second = markup.substr(at);
+    const size_t next = second.find(u'<');
+    if (next != StringView::npos && matchesAt(second, next, u"</FONT>", true)) {
+        // Inside a font element: close it here and open it again in the second part.
+        String reopen;
+        if (const size_t lt = first.rfind(u'<'); lt != StringView::npos) {
+            const size_t gt = first.find(u'>', lt);
+            if (gt != StringView::npos) reopen = String(first.substr(lt, gt + 1 - lt));
+        }
+        return {String(first) + u"</FONT>", reopen + String(second)};
+    }
+    return {String(first), String(second)};
+}
+
+int32_t Unicode::getLastSplit(StringView markup) {
+    const std::vector<bool> inTag = tagMask(markup);
+    for (size_t i = markup.size() < 3 ? 0 : markup.size() - 2; i-- > 0;)
+        if (!inTag[i] && splitters.find(markup[i]) != String::npos) return static_cast<int32_t>(i);
+    return 0;
+}
+
+std::optional<std::pair<String, int32_t>> Unicode::putJUnicode(StringView text, int32_t start) {
+    const std::vector<bool> inTag = tagMask(text);
+    std::vector<size_t> joints;
+    const size_t n = text.size();
+    const size_t from =
+        n ? static_cast<size_t>(std::clamp<int64_t>(start, 0, static_cast<int64_t>(n) - 1)) : 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t p = (from + k) % n;  // cyclic scan from the start position
+        if (p == 0 || inTag[p] || inTag[p - 1] || text[p] == u'\u0640') continue;
+        if ((QVDfindeType(text[p - 1]) & 2) && (QVDfindeType(text[p]) & 1)) joints.push_back(p);
+    }
+    if (joints.empty()) return std::nullopt;
+    const size_t at = joints[std::uniform_int_distribution<size_t>(0, joints.size() - 1)(random_)];
+    String out(text);
+    out.insert(out.begin() + static_cast<ptrdiff_t>(at), u'\u0640');
+    return std::make_pair(std::move(out), 0);
+}
+
+String Unicode::justifyUnicode(platform::TextField& field, StringView text) {
+    field.setText(u".");
+    const double lineHeight = field.textHeight();
+    std::vector<String> steps{String(text)};
+    for (int insertions = 0; insertions < 40; ++insertions) {
+        auto next = putJUnicode(steps.back(), 0);
+        if (!next) break;
+        steps.push_back(std::move(next->first));
+        field.setHtmlText(HTMLUnicode(steps.back()));
+        if (field.textHeight() > lineHeight) break;
+    }
+    // The text as it stood two insertions before the stop.
+    return steps[steps.size() > 2 ? steps.size() - 3 : 0];
+}
+
+void Unicode::UnicodeSet(platform::TextField& field, StringView text, bool justifyFlag, bool autoSize_F) {
+    if (text.empty()) {
+        field.setText(u"");
+        return;
+    }
+    field.setText(u"s");
+    const String align = getPorp(field.htmlText(), false, false, true);
+    if (autoSize_F) field.setAutoSize(platform::TextFieldAutoSize::Center);
+    field.setMultiline(true);
+    auto heightOf = [&](StringView part) {
+        field.setHtmlText(HTMLUnicode(part));
+        return field.textHeight();
+    };
+    auto paragraph = [&](StringView part) { return u"<P ALIGN=\"CENTER\">" + HTMLUnicode(part) + u"</P>"; };
+    String result;
+    String rest(text);
+    while (!rest.empty()) {
+        const double oneChar = heightOf(htmlSplit(rest, 1).first);
+        int32_t overflow = -1;
+        for (int32_t p = 2; p <= static_cast<int32_t>(rest.size()); ++p) {
+            if (heightOf(htmlSplit(rest, p).first) > oneChar) {
+                overflow = p;
+                break;
+            }
+        }
+        if (overflow < 0) break;
+        const int32_t splitter = getLastSplit(htmlSplit(rest, overflow).first);
+        auto [line, remaining] = htmlSplit(rest, splitter > 0 ? splitter + 1 : overflow - 1);
+        if (remaining.size() >= rest.size()) break;  // no cut that makes progress
+        if (justifyFlag) line = justifyUnicode(field, line);
+        result += paragraph(line);
+        rest = std::move(remaining);
+    }
+    if (!rest.empty()) result += paragraph(rest);
+    field.setHtmlText(setPorp(result, align, false, false, true));
 }

@@ -8,9 +8,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/core/String.h"
+#include "platform/display/TextFormat.h"
+
+namespace platform {
+class TextField;
+}
 
 // One entry of the letter table. Its length tells its kind: 7 a joining letter
 // (isolated, final, medial, initial at 0, 2, 4, 6; fillers between), 6 tatweel,
@@ -105,8 +112,47 @@ class Unicode {
     static platform::String setPorp(platform::StringView markup, platform::StringView value, bool color,
                                     bool size = false, bool align = false, bool leading = false);
     static platform::String TagName(platform::StringView tag);
+    // Probes the field's alignment with "s", auto-sizes it centred when asked, then sets
+    // the markup as its rich text.
+    static void justHTML(platform::TextField& field, platform::StringView text, bool autoSize = true);
+
+    // ---- measured line breaking
+    // Lays the text (logical order, may hold markup) into the field: every paragraph shaped,
+    // measured glyph by glyph on one unwrapped line, cut at blanks into lines that fit the
+    // field's width less 4, full lines justified with extra blanks when asked, the field
+    // then holding just those lines. 4294967295 lines means no limit. False (and the caller's
+    // text shown unshaped) when the field's font gives no glyph rectangles.
+    bool HTMLfastUnicodeOnLines(platform::TextField& field, platform::StringView text, bool justify = true,
+                                uint32_t maxLines = 4294967295u);
+    // The same without justification or limit; the flag is kept for callers and does nothing.
+    bool fastUnicodeOnLines(platform::TextField& field, platform::StringView text,
+                            bool detectLanguage = true);
+
+    // ---- older layout by text height, kept for fields laid out the old way
+    void UnicodeSet(platform::TextField& field, platform::StringView text, bool justifyFlag = false,
+                    bool autoSize_F = true);
+    // Lengthens a one-line text with tatweels while it still fits one line of the field.
+    platform::String justifyUnicode(platform::TextField& field, platform::StringView text);
+    // One tatweel at a random joint between two joined letters, outside tags; nullopt when
+    // the text has no such joint. The number is where the next search may start.
+    std::optional<std::pair<platform::String, int32_t>> putJUnicode(platform::StringView text, int32_t start);
+    // Cuts markup in two at a position without splitting a tag.
+    static std::pair<platform::String, platform::String> htmlSplit(platform::StringView markup,
+                                                                   int32_t position);
+    // Last splitter (",", ".", blank, "-", ")", ":") outside tags below length - 2; 0 when none.
+    static int32_t getLastSplit(platform::StringView markup);
+    static inline platform::String splitters = u",. -):";
 
   private:
+    // Justification: `count` blanks spread over the line's words (never after the last), in
+    // the font and size of `blank` when given; then, for a line cut short, "..." in place of
+    // each run's leading word and its blank.
+    static std::vector<platform::TextRun> insertSpaceInXML(const std::vector<platform::TextRun>& chunk,
+                                                           int64_t count = 0,
+                                                           const platform::TextFormat* blank = nullptr,
+                                                           bool cutShort = false);
+    static int64_t randGen(int64_t seed, int64_t length);
+
     bool QVDisEnglish(char16_t c, platform::StringView whole = {}, size_t index = 0, bool hasWhole = false,
                       bool lookingForard = false);
     bool directionOf(char16_t c, bool lookingForard);
@@ -119,4 +165,5 @@ class Unicode {
     size_t floatScanEnd_ = 0;
     // Reverse map for revertConvert, built with the table.
     std::vector<std::pair<char16_t, char16_t>> revertMap_;
+    std::minstd_rand random_{std::random_device{}()};
 };

@@ -746,6 +746,9 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
                                      uint32_t maxLines) {
     const std::vector<String> paragraphs = platform::split(entersCorrection(text), u"\n");
     const bool wrapped = field.wordWrap();
+    // A field that sizes itself would shrink to the probe blank: it keeps its box meanwhile.
+    const platform::TextFieldAutoSize sizing = field.autoSize();
+    field.setAutoSize(platform::TextFieldAutoSize::None);
     field.setWordWrap(false);
     field.setText(u" ");
     const std::optional<platform::Rect> blank = field.getCharBoundaries(0);
@@ -755,6 +758,7 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
         // Unmeasured text is better wrapped by the field than left on one line per paragraph.
         field.setWordWrap(wrapped);
         field.setText(text);
+        field.setAutoSize(sizing);
         return false;
     }
     const double blankWidth = blank->width;
@@ -876,6 +880,7 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
     }
     field.setText(u"");
     field.insertTextRuns(0, all);
+    field.setAutoSize(sizing);
     return true;
 }
 

@@ -71,6 +71,15 @@ TEST_F(LayoutTest, WithoutJustificationLinesKeepTheirBlanks) {
     auto f = monoField(105, 300);
     ASSERT_TRUE(uni.fastUnicodeOnLines(*f, words(4, 3)));
     EXPECT_EQ(f->text(), v(1) + u" " + v(0) + u"\r" + v(3) + u" " + v(2));
+    // A field that sizes itself (now 104 wide, to its text) is broken at the width it had,
+    // not at the width of the blank that measures the font.
+    auto sized = monoField(105, 300);
+    sized->setText(String(10, u'a'));
+    sized->setAutoSize(platform::TextFieldAutoSize::Left);
+    ASSERT_EQ(sized->width(), 104);
+    ASSERT_TRUE(uni.fastUnicodeOnLines(*sized, words(4, 3)));
+    EXPECT_EQ(sized->text(), f->text());
+    EXPECT_EQ(sized->autoSize(), platform::TextFieldAutoSize::Left);
 }
 
 TEST_F(LayoutTest, WordsWiderThanTheFieldAreCutAndNoLineOverflows) {

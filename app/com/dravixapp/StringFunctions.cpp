@@ -4,6 +4,7 @@
 #include <random>
 #include <unordered_map>
 
+#include "app/TimeToString.h"
 #include "app/Unicode.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
@@ -487,6 +488,333 @@ String StringFunctions::fileSizeInString(double bytes) {
     if (bytes < 1000.0 * 1000) return toString(roundHalfUp(bytes / 1000)) + u" K";
     if (bytes < 1000.0 * 1000 * 1000) return toString(roundHalfUp(bytes / 1000000)) + u" M";
     return toString(roundHalfUp(bytes / 1000000000)) + u" G";
+}
+
+String StringFunctions::timeInString(double seconds) { return TimeToString::timeInString(seconds); }
+
+String StringFunctions::numToString(const platform::Value& value, uint32_t length) {
+    return TimeToString::numToString(value, length);
+}
+
+// ---- automatic links and format tests
+
+namespace {
+
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isWordChar(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c) || c == u'_'; }
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+bool startsWithNoCase(StringView s, size_t at, StringView prefix) {
+    if (s.size() < at + prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lowerAscii(s[at + i]) != prefix[i]) return false;
+    return true;
+}
+
+// Characters that end an address run: blanks, quotes and angle brackets never reach an href.
+bool endsAddress(char16_t c) {
+    return StringFunctions::isWhiteSpace(c) || c == u'"' || c == u'\'' || c == u'<' || c == u'>';
+}
+
+String escapeMarkup(StringView s) {
+    String out;
+    out.reserve(s.size());
+    for (char16_t c : s) {
+        if (c == u'"')
+            out += u"&quot;";
+        else if (c == u'<')
+            out += u"&lt;";
+        else if (c == u'>')
+            out += u"&gt;";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// A piece of the text: plain text the passes may link, or markup they leave alone (tags, the
+// content of links, links made by an earlier pass).
+struct Piece {
+    String text;
+    bool plain;
+};
+
+bool isTagStart(StringView s, size_t i) {
+    return i + 1 < s.size() && (isAsciiLetter(s[i + 1]) || s[i + 1] == u'/' || s[i + 1] == u'!' || s[i + 1] == u'?');
+}
+
+std::vector<Piece> splitMarkup(StringView s) {
+    std::vector<Piece> pieces;
+    String plain;
+    auto flush = [&] {
+        if (!plain.empty()) pieces.push_back({std::move(plain), true});
+        plain.clear();
+    };
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != u'<' || !isTagStart(s, i)) {
+            plain.push_back(s[i++]);
+            continue;
+        }
+        flush();
+        size_t end = s.find(u'>', i);
+        end = end == StringView::npos ? s.size() : end + 1;
+        const bool anchor = startsWithNoCase(s, i, u"<a") &&
+                            (i + 2 >= s.size() || s[i + 2] == u'>' || StringFunctions::isWhiteSpace(s[i + 2]));
+        if (anchor) {
+            // The link's content stays as it is, up to and with its closing tag.
+            size_t close = end;
+            while (close < s.size() && !startsWithNoCase(s, close, u"</a")) ++close;
+            if (close < s.size()) {
+                size_t closeEnd = s.find(u'>', close);
+                end = closeEnd == StringView::npos ? s.size() : closeEnd + 1;
+            } else {
+                end = s.size();
+            }
+        }
+        pieces.push_back({String(s.substr(i, end - i)), false});
+        i = end;
+    }
+    flush();
+    return pieces;
+}
+
+struct LinkWriter {
+    String open, close;
+    explicit LinkWriter(int32_t color) {
+        if (color == -1) return;
+        const int64_t v = color;
+        const uint64_t magnitude = uint64_t(v < 0 ? -v : v);
+        static const char16_t* digits = u"0123456789abcdef";
+        String hex;
+        uint64_t m = magnitude;
+        do {
+            hex.insert(hex.begin(), digits[m % 16]);
+            m /= 16;
+        } while (m);
+        open = u"<font color=\"#" + String(v < 0 ? u"-" : u"") + hex + u"\">";
+        close = u"</font>";
+    }
+    String link(StringView href, StringView text) const {
+        return open + u"<a href=\"" + escapeMarkup(href) + u"\">" + escapeMarkup(text) + u"</a>" + close;
+    }
+};
+
+// One pass: find(text, from) gives the next run [begin, end) and its href, or begin = npos.
+struct Found {
+    size_t begin = StringView::npos, end = 0;
+    String href;
+};
+
+template <class Finder>
+std::vector<Piece> linkPass(std::vector<Piece> pieces, const LinkWriter& writer, Finder find) {
+    std::vector<Piece> out;
+    for (Piece& piece : pieces) {
+        if (!piece.plain) {
+            out.push_back(std::move(piece));
+            continue;
+        }
+        const StringView s = piece.text;
+        size_t from = 0;
+        while (true) {
+            Found f = find(s, from);
+            if (f.begin == StringView::npos) break;
+            if (f.begin > from) out.push_back({String(s.substr(from, f.begin - from)), true});
+            out.push_back({writer.link(f.href, s.substr(f.begin, f.end - f.begin)), false});
+            from = f.end;
+        }
+        if (from < s.size()) out.push_back({String(s.substr(from)), true});
+    }
+    return out;
+}
+
+bool isPhoneChar(char16_t c) { return isAsciiDigit(c) || c == u'-' || c == u'+'; }
+
+Found findPhone(StringView s, size_t from) {
+    size_t i = from;
+    while (i < s.size()) {
+        const bool boundary = i == 0 || StringFunctions::isWhiteSpace(s[i - 1]) || s[i - 1] == u',';
+        if (!boundary || !isPhoneChar(s[i])) {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        while (e < s.size() && isPhoneChar(s[e])) ++e;
+        if (e - i >= 7) return {i, e, u"tel:" + String(s.substr(i, e - i))};
+        i = e;
+    }
+    return {};
+}
+
+Found findWeb(StringView s, size_t from) {
+    for (size_t i = from; i < s.size(); ++i) {
+        size_t scheme = 0;
+        if (startsWithNoCase(s, i, u"https://"))
+            scheme = 8;
+        else if (startsWithNoCase(s, i, u"http://"))
+            scheme = 7;
+        else if (!startsWithNoCase(s, i, u"www"))
+            continue;
+        size_t e = i + (scheme ? scheme : 3);
+        while (e < s.size() && !endsAddress(s[e])) ++e;
+        const StringView run = s.substr(i, e - i);
+        String href = scheme ? platform::toLower(run.substr(0, scheme)) + String(run.substr(scheme)) : u"http://" + String(run);
+        return {i, e, std::move(href)};
+    }
+    return {};
+}
+
+bool isMailLocalChar(char16_t c) { return isWordChar(c) || c == u'.' || c == u'-'; }
+bool isMailHostChar(char16_t c) { return isAsciiLetter(c) || c == u'.' || c == u'-' || c == u'_'; }
+
+Found findMail(StringView s, size_t from) {
+    const size_t at = s.find(u'@', from);
+    if (at == StringView::npos) return {};
+    size_t b = at;
+    while (b > from && isMailLocalChar(s[b - 1])) --b;
+    size_t e = at + 1;
+    while (e < s.size() && isMailHostChar(s[e])) ++e;
+    return {b, e, u"mailto:" + String(s.substr(b, e - b))};
+}
+
+}  // namespace
+
+String StringFunctions::generateLinks(StringView text, int32_t linkColors) {
+    const LinkWriter writer(linkColors);
+    std::vector<Piece> pieces = splitMarkup(text);
+    pieces = linkPass(std::move(pieces), writer, findPhone);
+    pieces = linkPass(std::move(pieces), writer, findWeb);
+    pieces = linkPass(std::move(pieces), writer, findMail);
+    String out;
+    for (const Piece& p : pieces) out += p.text;
+    return out;
+}
+
+bool StringFunctions::isURL(StringView text) {
+    size_t i;
+    if (startsWithNoCase(text, 0, u"http://"))
+        i = 7;
+    else if (startsWithNoCase(text, 0, u"https://"))
+        i = 8;
+    else if (startsWithNoCase(text, 0, u"ftp://"))
+        i = 6;
+    else
+        return false;
+    auto hostChar = [](char16_t c) { return isWordChar(c) || c == u'-'; };
+    auto tailChar = [&](char16_t c) {
+        return hostChar(c) || StringView(u".,@?^=%&:/~+#").find(c) != StringView::npos;
+    };
+    // Host: a label, a point and the first character of a second label; the rest of the host
+    // is made of characters the tail allows too.
+    size_t j = i;
+    while (j < text.size() && hostChar(text[j])) ++j;
+    if (j == i || j + 1 >= text.size() || text[j] != u'.' || !hostChar(text[j + 1])) return false;
+    for (size_t k = j + 1; k < text.size(); ++k)
+        if (!tailChar(text[k])) return false;
+    const char16_t last = text.back();
+    return last != u'.' && last != u',' && last != u':';
+}
+
+bool StringFunctions::isEmail(const String* text, bool canBeEmpty_p) {
+    if (canBeEmpty_p && (!text || text->empty())) return true;
+    if (!text) return false;
+    const StringView s = *text;
+    const size_t at = s.find(u'@');
+    if (at == StringView::npos || at == 0) return false;
+    for (size_t i = 0; i < at; ++i)
+        if (!isMailLocalChar(s[i])) return false;
+    const StringView host = s.substr(at + 1);
+    // One word character, one or more of word/point/hyphen, a point, any of them, two letters.
+    if (host.size() < 5 || !isWordChar(host[0])) return false;
+    for (char16_t c : host)
+        if (!isMailLocalChar(c)) return false;
+    if (!isAsciiLetter(host[host.size() - 1]) || !isAsciiLetter(host[host.size() - 2])) return false;
+    for (size_t p = 2; p + 3 <= host.size(); ++p)
+        if (host[p] == u'.') return true;
+    return false;
+}
+
+bool StringFunctions::isPhoneNumber(const String* text) {
+    if (!text) return false;
+    const StringView s = *text;
+    auto digitsFrom = [&](size_t at) {
+        if (at + 8 > s.size()) return false;
+        for (size_t k = at; k < at + 8; ++k)
+            if (!isAsciiDigit(s[k])) return false;
+        return true;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'0' && digitsFrom(i + 1)) return true;
+        if (s.substr(i, 3) == u"+98" && digitsFrom(i + 3)) return true;
+    }
+    return false;
+}
+
+bool StringFunctions::isMobileNumber(const String* text) {
+    if (!text || text->empty()) return false;
+    return !platform::number::isNaN(platform::number::toNumber(*text)) && text->size() == 11 &&
+           platform::startsWith(*text, u"09");
+}
+
+bool StringFunctions::IsValidNationalCode(const String* text) {
+    // Ten ASCII digits only: a text like "0x12345678" reads as a number but has no digits to check.
+    if (!text || text->size() != 10) return false;
+    for (char16_t c : *text)
+        if (!isAsciiDigit(c)) return false;
+    if (std::all_of(text->begin(), text->end(), [&](char16_t c) { return c == (*text)[0]; })) return false;
+    int sum = 0;
+    for (int i = 0; i < 9; ++i) sum += ((*text)[i] - u'0') * (10 - i);
+    const int c = sum % 11;
+    const int check = (*text)[9] - u'0';
+    return c < 2 ? check == c : check == 11 - c;
+}
+
+bool StringFunctions::isLocation(StringView text) {
+    size_t i = 0;
+    auto digits = [&] {
+        const size_t b = i;
+        while (i < text.size() && isAsciiDigit(text[i])) ++i;
+        return i > b;
+    };
+    auto sign = [&](char16_t c) {
+        if (i >= text.size() || text[i] != c) return false;
+        ++i;
+        return true;
+    };
+    return digits() && sign(u'.') && digits() && sign(u',') && digits() && sign(u'.') && digits() &&
+           i == text.size();
+}
+
+String StringFunctions::findMainDomain(StringView url, bool removeHTTPPart) {
+    // An optional lower-case scheme, then at least one character up to "/", ":", "^" or a line end.
+    auto hostEnd = [&](size_t from) {
+        size_t e = from;
+        while (e < url.size() && StringView(u"/:^\r\n").find(url[e]) == StringView::npos) ++e;
+        return e;
+    };
+    const size_t scheme = platform::startsWith(url, u"https://") ? 8 : platform::startsWith(url, u"http://") ? 7 : 0;
+    size_t end = hostEnd(scheme);
+    if (end == scheme) end = scheme == 0 ? 0 : hostEnd(0);
+    if (end == 0) return String();
+    String found = platform::toLower(url.substr(0, end));
+    if (removeHTTPPart) {
+        found = platform::replaceAll(found, u"https://", u"");
+        found = platform::replaceAll(found, u"http://", u"");
+        found = platform::replaceAll(found, u"www.", u"");
+    }
+    return found;
+}
+
+int64_t StringFunctions::findPortOfURL(StringView url) {
+    for (size_t i = url.find(u':'); i != StringView::npos; i = url.find(u':', i + 1)) {
+        size_t e = i + 1;
+        while (e < url.size() && isAsciiDigit(url[e])) ++e;
+        if (e == i + 1 || e >= url.size() || url[e] != u'/') continue;
+        const uint32_t port = platform::number::toUint32(platform::number::toNumber(url.substr(i + 1, e - i - 1)));
+        return port == 0 ? -1 : int64_t(port);
+    }
+    return -1;
 }
 
 }  // namespace com::dravixapp

@@ -81,6 +81,41 @@ class StringFunctions {
     static bool isNotEmptyString(platform::StringView text) { return !clearSpacesAndTabs(text).empty(); }
     static platform::String fileSizeInString(double bytes);
 
+    // As TimeToString's.
+    static platform::String timeInString(double seconds);
+    static platform::String numToString(const platform::Value& value, uint32_t length = 2);
+
+    // Phone numbers, web and e-mail addresses in a text as rich-text links, each wrapped in a
+    // font element of linkColors unless it is -1. Tags and the content of existing links are
+    // left alone; addresses stop at blanks, quotes and angle brackets.
+    static platform::String generateLinks(platform::StringView text, int32_t linkColors = -1);
+    // Whole-text tests and URL parts.
+    static bool isURL(platform::StringView text);
+    static bool isEmail(const platform::String* text, bool canBeEmpty_p = false);
+    static bool isEmail(platform::StringView text, bool canBeEmpty_p = false) {
+        const platform::String t(text);
+        return isEmail(&t, canBeEmpty_p);
+    }
+    static bool isPhoneNumber(const platform::String* text);
+    static bool isPhoneNumber(platform::StringView text) {
+        const platform::String t(text);
+        return isPhoneNumber(&t);
+    }
+    static bool isMobileNumber(const platform::String* text);
+    static bool isMobileNumber(platform::StringView text) {
+        const platform::String t(text);
+        return isMobileNumber(&t);
+    }
+    static bool IsValidNationalCode(const platform::String* text);
+    static bool IsValidNationalCode(platform::StringView text) {
+        const platform::String t(text);
+        return IsValidNationalCode(&t);
+    }
+    static bool isLocation(platform::StringView text);
+    static platform::String findMainDomain(platform::StringView url, bool removeHTTPPart = true);
+    // -1 when there is no ":port/" or the port is 0.
+    static int64_t findPortOfURL(platform::StringView url);
+
     // Shared with the input and search helpers: the runtime's white space (\s).
     static bool isWhiteSpace(char16_t c);
 };

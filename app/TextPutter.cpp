@@ -33,17 +33,6 @@ void releaseWhenRemoved(platform::Bitmap& bitmap) {
     });
 }
 
-// Addresses, e-mail addresses and phone numbers as links belong to the string functions'
-// link generator, which is not part of this build yet: the text stays as it is.
-String generateLinks(StringView text, int32_t) {
-    static bool told = false;
-    if (!told) {
-        platform::trace("TextPutter: links for addresses are not generated in this build");
-        told = true;
-    }
-    return String(text);
-}
-
 bool containsAnyCase(StringView text, StringView word) {
     return platform::toLower(text).find(platform::toLower(word)) != String::npos;
 }
@@ -148,7 +137,7 @@ double TextPutter::onTextArea(const std::shared_ptr<TextField>& textField, Strin
         t = StringFunctions::htmlCorrect(t, linksColor, !replaceWithBitmap,
                                          field.defaultTextFormat().size.value_or(12));
     }
-    if (generateLinksForURLs) t = generateLinks(t, linksColor);
+    if (generateLinksForURLs) t = StringFunctions::generateLinks(t, linksColor);
     CaptueBitmap::deleteCapturedBigText(field);
     field.setVisible(true);
 

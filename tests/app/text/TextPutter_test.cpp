@@ -177,6 +177,13 @@ TEST_F(PutterTest, ServerHtmlAndTheOtherAreas) {
     TextPutter::onTextArea(f, u"<p>ab</p><strong>cd</strong>", false, false, false, 0, true, true);
     EXPECT_EQ(f->text(), u"<p>ab\r<FONT SIZE=\"25\">cd</FONT>");  // plain text shows the markup
 
+    // Addresses become links that survive the layout.
+    TextPutter::onTextArea(f, word(u'\u0628', 2) + u" https://example.com/", true, false, false, 0, true,
+                           false, -1, true);
+    bool linked = false;
+    for (const auto& run : f->getTextRuns()) linked = linked || run.format.url == u"https://example.com/";
+    EXPECT_TRUE(linked) << platform::toUtf8(f->htmlText());
+
     auto g = fieldIn(105, 64);
     TextPutter::onStaticArea(g, words(10, 3), true);
     EXPECT_EQ(g->height(), 64);

@@ -197,7 +197,8 @@ char32_t Fonts::glyphCodePoint(char32_t cp) {
 
 const Font* Fonts::findEmbedded(const String& key, bool bold, bool italic) const {
     const Font* best = nullptr;
-    int bestScore = -1;
+    // Any face of the family serves when it is the only one (Titr ships only in bold).
+    int bestScore = -100;
     for (auto& e : embedded_) {
         if (e.familyKey != key) continue;
         int score = (e.bold == bold ? 2 : 0) + (e.italic == italic ? 1 : 0);

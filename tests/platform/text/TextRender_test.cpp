@@ -154,3 +154,11 @@ TEST(TextRender, ShapedPersianInNazliMatchesTheReference) {
     s.draw(*f);
     expectMatchesReference(s.s, "persian_field.png");
 }
+
+TEST(TextRender, AFamilyWithOnlyABoldFaceStillServesRegularText) {
+    using platform::text::Fonts;
+    auto& fonts = Fonts::instance();
+    if (!fonts.isEmbedded(u"Titr")) GTEST_SKIP() << "Titr (fonts-farsiweb) is not installed";
+    EXPECT_NE(fonts.resolve(u"Titr", false, false, true).primary, nullptr);
+    EXPECT_NE(fonts.resolve(u"Titr", true, false, true).primary, nullptr);
+}

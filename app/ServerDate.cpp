@@ -16,19 +16,31 @@ namespace number = platform::number;
 
 namespace {
 
-String num(double v) { return number::toString(v); }
-String two(double v) { return TimeToString::numToString(v); }
-Date now() { return Date(platform::Clock::epochMs()); }
+String num(double v) {
+    return number::toString(v);
+}
+String two(double v) {
+    return TimeToString::numToString(v);
+}
+Date now() {
+    return Date(platform::Clock::epochMs());
+}
 
 // Read as a number; a missing piece is no number.
 double asNumber(const std::vector<String>& pieces, size_t i) {
     return i < pieces.size() ? number::toNumber(pieces[i]) : std::nan("");
 }
 // Read as an unsigned whole number.
-double asUnsigned(StringView text) { return double(number::toUint32(number::toNumber(text))); }
-bool isNumber(StringView text) { return !std::isnan(number::toNumber(text)); }
+double asUnsigned(StringView text) {
+    return double(number::toUint32(number::toNumber(text)));
+}
+bool isNumber(StringView text) {
+    return !std::isnan(number::toNumber(text));
+}
 
-std::vector<String> splitBlanks(StringView text) { return platform::split(text, u" "); }
+std::vector<String> splitBlanks(StringView text) {
+    return platform::split(text, u" ");
+}
 
 // The time piece of a "date time mark" text; a text without one is read as midnight.
 std::vector<String> timePieces(const std::vector<String>& parts) {
@@ -108,8 +120,8 @@ String ServerDate::dateToServerDate(const OptDate& date) {
     if (!date) return {};
     const double h = date->hours();
     const double h12 = h == 0 ? 12 : h > 12 ? h - 12 : h;
-    return num(date->month() + 1) + u"/" + num(date->date()) + u"/" + num(date->fullYear()) + u" " + num(h12) +
-           u":" + num(date->minutes()) + u":" + num(date->seconds()) + (h >= 12 ? u" PM" : u" AM");
+    return num(date->month() + 1) + u"/" + num(date->date()) + u"/" + num(date->fullYear()) + u" " +
+           num(h12) + u":" + num(date->minutes()) + u":" + num(date->seconds()) + (h >= 12 ? u" PM" : u" AM");
 }
 
 Date ServerDate::serverDateToDate(const OptText& text) {
@@ -117,8 +129,8 @@ Date ServerDate::serverDateToDate(const OptText& text) {
     std::vector<String> parts = splitBlanks(*text);
     std::vector<String> date = platform::split(parts[0], u"/");
     std::vector<String> time = timePieces(parts);
-    return Date::fromLocal(asNumber(date, 2), asNumber(date, 0) - 1, asNumber(date, 1), twelveHour(time, parts),
-                           asNumber(time, 1), asNumber(time, 2));
+    return Date::fromLocal(asNumber(date, 2), asNumber(date, 0) - 1, asNumber(date, 1),
+                           twelveHour(time, parts), asNumber(time, 1), asNumber(time, 2));
 }
 
 MyShamsi ServerDate::serverDateToShamsiDate(const OptText& text) {

@@ -11,7 +11,9 @@ namespace {
 constexpr int64_t gregorianDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int64_t persianDays[12] = {31, 31, 31, 31, 31, 31, 30, 30, 30, 30, 30, 29};
 
-bool finite3(double a, double b, double c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+bool finite3(double a, double b, double c) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
 
 Shamsi::Triple nanTriple() {
     const double n = std::numeric_limits<double>::quiet_NaN();
@@ -19,7 +21,9 @@ Shamsi::Triple nanTriple() {
 }
 
 // Whole-number reading of a field, as the arithmetic cuts it (toward zero, wrapped to 32 bits).
-int64_t cut(double v) { return platform::number::toInt32(v); }
+int64_t cut(double v) {
+    return platform::number::toInt32(v);
+}
 
 }  // namespace
 

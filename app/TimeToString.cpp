@@ -11,8 +11,12 @@ namespace number = platform::number;
 
 namespace {
 
-String num(double v) { return number::toString(v); }
-String two(double v) { return TimeToString::numToString(v); }
+String num(double v) {
+    return number::toString(v);
+}
+String two(double v) {
+    return TimeToString::numToString(v);
+}
 
 }  // namespace
 

@@ -13,8 +13,12 @@ namespace DateManager {
 
 namespace {
 
-double read(const Value& v) { return v.isNullish() ? 0.0 : v.toNumber(); }
-String num(double v) { return platform::number::toString(v); }
+double read(const Value& v) {
+    return v.isNullish() ? 0.0 : v.toNumber();
+}
+String num(double v) {
+    return platform::number::toString(v);
+}
 
 }  // namespace
 
@@ -30,7 +34,8 @@ DateShamsi::DateShamsi(const Value& year, const Value& month, const Value& date,
 
 Date DateShamsi::shamsiToMiladi(const DateShamsi& record) {
     Shamsi::Triple g = Shamsi::ShamsiToMiladi(record.fullYear, record.month + 1, record.date);
-    return Date::fromLocal(g[0], g[1] - 1, g[2], record.hours, record.minutes, record.seconds, record.milliseconds);
+    return Date::fromLocal(g[0], g[1] - 1, g[2], record.hours, record.minutes, record.seconds,
+                           record.milliseconds);
 }
 
 Date DateShamsi::shamsiToMiladi(const Value& value) {
@@ -41,16 +46,18 @@ Date DateShamsi::shamsiToMiladi(const Value& value) {
 std::optional<DateShamsi> DateShamsi::miladiToShamsi(const std::optional<Date>& date) {
     if (!date) return std::nullopt;
     Shamsi::Triple p = Shamsi::MiladiToShamsi(date->fullYear(), date->month() + 1, date->date());
-    return DateShamsi(p[0], p[1] - 1, p[2], date->hours(), date->minutes(), date->seconds(), date->milliseconds());
+    return DateShamsi(p[0], p[1] - 1, p[2], date->hours(), date->minutes(), date->seconds(),
+                      date->milliseconds());
 }
 
 double DateShamsi::shamsiTime() const {
-    return milliseconds + 1000 * (seconds + 60 * (minutes + 60 * (hours + 24 * (date + 32 * (month + 13 * fullYear)))));
+    return milliseconds +
+           1000 * (seconds + 60 * (minutes + 60 * (hours + 24 * (date + 32 * (month + 13 * fullYear)))));
 }
 
 String DateShamsi::toString() const {
-    return u"[" + num(fullYear) + u"," + num(month) + u"," + num(date) + u"   " + num(hours) + u":" + num(minutes) +
-           u":" + num(seconds) + u"]";
+    return u"[" + num(fullYear) + u"," + num(month) + u"," + num(date) + u"   " + num(hours) + u":" +
+           num(minutes) + u":" + num(seconds) + u"]";
 }
 
 }  // namespace DateManager

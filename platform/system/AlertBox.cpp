@@ -28,12 +28,24 @@ void AlertBox::show(StringView text) {
     s.presenter(String(text));
 }
 
-void AlertBox::setPresenter(Presenter presenter) { state().presenter = std::move(presenter); }
-bool AlertBox::hasPresenter() { return static_cast<bool>(state().presenter); }
-void AlertBox::setRecording(bool on) { state().recording = on; }
-bool AlertBox::isRecording() { return state().recording || !state().presenter; }
-const std::vector<String>& AlertBox::recorded() { return state().recorded; }
-void AlertBox::clearRecorded() { state().recorded.clear(); }
+void AlertBox::setPresenter(Presenter presenter) {
+    state().presenter = std::move(presenter);
+}
+bool AlertBox::hasPresenter() {
+    return static_cast<bool>(state().presenter);
+}
+void AlertBox::setRecording(bool on) {
+    state().recording = on;
+}
+bool AlertBox::isRecording() {
+    return state().recording || !state().presenter;
+}
+const std::vector<String>& AlertBox::recorded() {
+    return state().recorded;
+}
+void AlertBox::clearRecorded() {
+    state().recorded.clear();
+}
 
 void AlertBox::reset() {
     State& s = state();

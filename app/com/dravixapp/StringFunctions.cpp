@@ -490,7 +490,9 @@ String StringFunctions::fileSizeInString(double bytes) {
     return toString(roundHalfUp(bytes / 1000000000)) + u" G";
 }
 
-String StringFunctions::timeInString(double seconds) { return TimeToString::timeInString(seconds); }
+String StringFunctions::timeInString(double seconds) {
+    return TimeToString::timeInString(seconds);
+}
 
 String StringFunctions::numToString(const platform::Value& value, uint32_t length) {
     return TimeToString::numToString(value, length);
@@ -500,10 +502,18 @@ String StringFunctions::numToString(const platform::Value& value, uint32_t lengt
 
 namespace {
 
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isWordChar(char16_t c) { return isAsciiDigit(c) || isAsciiLetter(c) || c == u'_'; }
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isWordChar(char16_t c) {
+    return isAsciiDigit(c) || isAsciiLetter(c) || c == u'_';
+}
+char16_t lowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
 
 bool startsWithNoCase(StringView s, size_t at, StringView prefix) {
     if (s.size() < at + prefix.size()) return false;
@@ -541,7 +551,8 @@ struct Piece {
 };
 
 bool isTagStart(StringView s, size_t i) {
-    return i + 1 < s.size() && (isAsciiLetter(s[i + 1]) || s[i + 1] == u'/' || s[i + 1] == u'!' || s[i + 1] == u'?');
+    return i + 1 < s.size() &&
+           (isAsciiLetter(s[i + 1]) || s[i + 1] == u'/' || s[i + 1] == u'!' || s[i + 1] == u'?');
 }
 
 std::vector<Piece> splitMarkup(StringView s) {
@@ -560,8 +571,8 @@ std::vector<Piece> splitMarkup(StringView s) {
         flush();
         size_t end = s.find(u'>', i);
         end = end == StringView::npos ? s.size() : end + 1;
-        const bool anchor = startsWithNoCase(s, i, u"<a") &&
-                            (i + 2 >= s.size() || s[i + 2] == u'>' || StringFunctions::isWhiteSpace(s[i + 2]));
+        const bool anchor = startsWithNoCase(s, i, u"<a") && (i + 2 >= s.size() || s[i + 2] == u'>' ||
+                                                              StringFunctions::isWhiteSpace(s[i + 2]));
         if (anchor) {
             // The link's content stays as it is, up to and with its closing tag.
             size_t close = end;
@@ -629,7 +640,9 @@ std::vector<Piece> linkPass(std::vector<Piece> pieces, const LinkWriter& writer,
     return out;
 }
 
-bool isPhoneChar(char16_t c) { return isAsciiDigit(c) || c == u'-' || c == u'+'; }
+bool isPhoneChar(char16_t c) {
+    return isAsciiDigit(c) || c == u'-' || c == u'+';
+}
 
 Found findPhone(StringView s, size_t from) {
     size_t i = from;
@@ -659,14 +672,19 @@ Found findWeb(StringView s, size_t from) {
         size_t e = i + (scheme ? scheme : 3);
         while (e < s.size() && !endsAddress(s[e])) ++e;
         const StringView run = s.substr(i, e - i);
-        String href = scheme ? platform::toLower(run.substr(0, scheme)) + String(run.substr(scheme)) : u"http://" + String(run);
+        String href = scheme ? platform::toLower(run.substr(0, scheme)) + String(run.substr(scheme))
+                             : u"http://" + String(run);
         return {i, e, std::move(href)};
     }
     return {};
 }
 
-bool isMailLocalChar(char16_t c) { return isWordChar(c) || c == u'.' || c == u'-'; }
-bool isMailHostChar(char16_t c) { return isAsciiLetter(c) || c == u'.' || c == u'-' || c == u'_'; }
+bool isMailLocalChar(char16_t c) {
+    return isWordChar(c) || c == u'.' || c == u'-';
+}
+bool isMailHostChar(char16_t c) {
+    return isAsciiLetter(c) || c == u'.' || c == u'-' || c == u'_';
+}
 
 Found findMail(StringView s, size_t from) {
     const size_t at = s.find(u'@', from);
@@ -793,7 +811,9 @@ String StringFunctions::findMainDomain(StringView url, bool removeHTTPPart) {
         while (e < url.size() && StringView(u"/:^\r\n").find(url[e]) == StringView::npos) ++e;
         return e;
     };
-    const size_t scheme = platform::startsWith(url, u"https://") ? 8 : platform::startsWith(url, u"http://") ? 7 : 0;
+    const size_t scheme = platform::startsWith(url, u"https://")  ? 8
+                          : platform::startsWith(url, u"http://") ? 7
+                                                                  : 0;
     size_t end = hostEnd(scheme);
     if (end == scheme) end = scheme == 0 ? 0 : hostEnd(0);
     if (end == 0) return String();
@@ -811,7 +831,8 @@ int64_t StringFunctions::findPortOfURL(StringView url) {
         size_t e = i + 1;
         while (e < url.size() && isAsciiDigit(url[e])) ++e;
         if (e == i + 1 || e >= url.size() || url[e] != u'/') continue;
-        const uint32_t port = platform::number::toUint32(platform::number::toNumber(url.substr(i + 1, e - i - 1)));
+        const uint32_t port =
+            platform::number::toUint32(platform::number::toNumber(url.substr(i + 1, e - i - 1)));
         return port == 0 ? -1 : int64_t(port);
     }
     return -1;

@@ -59,10 +59,13 @@ ShellState& shellState() {
     return *s;
 }
 
-String cacheKey(const platform::HttpRequestData& data) { return u"version" + data.url; }
+String cacheKey(const platform::HttpRequestData& data) {
+    return u"version" + data.url;
+}
 
 std::shared_ptr<platform::PersistentObject> cache() {
-    return platform::PersistentObject::getLocal(VersionController::cacheName, String(VersionController::cachePath));
+    return platform::PersistentObject::getLocal(VersionController::cacheName,
+                                                String(VersionController::cachePath));
 }
 
 // Dot-separated numbers; nullopt when a part is no finite number.
@@ -147,8 +150,9 @@ platform::HttpRequestData VersionController::versionRequest(const String& endpoi
                                            u"application/json");
 }
 
-void VersionController::controllVersion(CurrentCallback current, OldCallback old, platform::HttpRequestData request,
-                                        std::optional<String> appVersion, bool recheckOnActivation) {
+void VersionController::controllVersion(CurrentCallback current, OldCallback old,
+                                        platform::HttpRequestData request, std::optional<String> appVersion,
+                                        bool recheckOnActivation) {
     Check& c = check();
     if (c.request) c.request->close();
     if (c.activate) platform::Application::instance().removeEventListener(c.activate);
@@ -167,7 +171,7 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
     }
     if (recheckOnActivation)
         c.activate = platform::Application::instance().addEventListener(platform::Event::ACTIVATE,
-                                                                         [](platform::Event&) { send(); });
+                                                                        [](platform::Event&) { send(); });
     send();
 }
 
@@ -197,7 +201,8 @@ bool VersionController::isCurrent(StringView appVersion, StringView requiredVers
 
 void VersionController::startChecking(Shell shell) {
     shellState().shell = std::move(shell);
-    const String endpoint = contents::Contents::config ? contents::Contents::config->version_controll_url : String();
+    const String endpoint =
+        contents::Contents::config ? contents::Contents::config->version_controll_url : String();
     trace(u"Version controll : " + endpoint);
     controllVersion(currentVersionIsOk, stopThisVersion, versionRequest(endpoint, DevicePrefrence::appID()),
                     DevicePrefrence::appVersion(), true);
@@ -205,7 +210,8 @@ void VersionController::startChecking(Shell shell) {
 
 void VersionController::currentVersionIsOk() {
     ShellState& s = shellState();
-    if (platform::toLower(DevicePrefrence::appID()) == u"test") contents::alert::Alert::show(String(kTestIdNotice));
+    if (platform::toLower(DevicePrefrence::appID()) == u"test")
+        contents::alert::Alert::show(String(kTestIdNotice));
     if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);
     s.click = {};
     s.clickStage.reset();
@@ -219,7 +225,8 @@ void VersionController::currentVersionIsOk() {
 
 void VersionController::stopThisVersion(const String& message, const String& storeURL) {
     ShellState& s = shellState();
-    const bool expired = s.shell.isExpired ? s.shell.isExpired(message, storeURL) : isExpired(message, storeURL);
+    const bool expired =
+        s.shell.isExpired ? s.shell.isExpired(message, storeURL) : isExpired(message, storeURL);
     if (!expired) return;
     trace("Switch to the download url instantly");
     if (s.shell.resetIntro) s.shell.resetIntro();
@@ -227,7 +234,8 @@ void VersionController::stopThisVersion(const String& message, const String& sto
     s.click = {};
     s.clickStage.reset();
     if (const auto& stage = platform::FrameLoop::instance().stage()) {
-        s.click = stage->addEventListener(platform::MouseEvent::CLICK, [](platform::Event&) { openDownloadLink(); });
+        s.click = stage->addEventListener(platform::MouseEvent::CLICK,
+                                          [](platform::Event&) { openDownloadLink(); });
         s.clickStage = stage;
     }
     platform::clearTimer(s.storeTimer);

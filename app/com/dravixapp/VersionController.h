@@ -23,7 +23,8 @@ namespace com::dravixapp {
 class VersionController {
   public:
     using CurrentCallback = std::function<void()>;
-    using OldCallback = std::function<void(const platform::String& message, const platform::String& storeURL)>;
+    using OldCallback =
+        std::function<void(const platform::String& message, const platform::String& storeURL)>;
 
     // The message and the store address of the last answer that found the app old.
     static inline platform::String hintText;
@@ -34,7 +35,8 @@ class VersionController {
     static constexpr double storeDelayMs = 3000;
 
     // The POST the endpoint expects.
-    static platform::HttpRequestData versionRequest(const platform::String& endpoint, const platform::String& appId);
+    static platform::HttpRequestData versionRequest(const platform::String& endpoint,
+                                                    const platform::String& appId);
 
     // Sends the request and answers through one callback. No app version means the
     // descriptor's. With recheckOnActivation, every activation of the app sends it again with

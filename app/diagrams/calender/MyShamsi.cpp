@@ -15,9 +15,15 @@ namespace diagrams::calender {
 
 namespace {
 
-double read(const Value& v) { return v.isNullish() ? 0.0 : v.toNumber(); }
-String num(double v) { return platform::number::toString(v); }
-String two(double v) { return TimeToString::numToString(v); }
+double read(const Value& v) {
+    return v.isNullish() ? 0.0 : v.toNumber();
+}
+String num(double v) {
+    return platform::number::toString(v);
+}
+String two(double v) {
+    return TimeToString::numToString(v);
+}
 
 }  // namespace
 
@@ -54,7 +60,8 @@ std::optional<MyShamsi> MyShamsi::miladiToShamsi(const std::optional<Date>& date
 
 Date MyShamsi::shamsiToMiladi(const MyShamsi& value) {
     Shamsi::Triple g = Shamsi::ShamsiToMiladi(value.fullYear, value.month() + 1, value.date);
-    return Date::fromLocal(g[0], g[1] - 1, g[2], value.hours, value.minutes, value.seconds, value.milliseconds);
+    return Date::fromLocal(g[0], g[1] - 1, g[2], value.hours, value.minutes, value.seconds,
+                           value.milliseconds);
 }
 
 Date MyShamsi::shamsiToMiladi(const Date& value) {
@@ -70,12 +77,13 @@ std::optional<Date> MyShamsi::shamsiToMiladi(const Value& value) {
 }
 
 double MyShamsi::shamsiTime() const {
-    return milliseconds + 1000 * (seconds + 60 * (minutes + 60 * (hours + 24 * (date + 32 * (month_ + 13 * fullYear)))));
+    return milliseconds +
+           1000 * (seconds + 60 * (minutes + 60 * (hours + 24 * (date + 32 * (month_ + 13 * fullYear)))));
 }
 
 String MyShamsi::timeLable() const {
-    return num(fullYear) + u"_" + num(month_ + 1) + u"_" + num(date) + u"T" + num(hours) + u"_" + num(minutes) +
-           u"_" + num(seconds);
+    return num(fullYear) + u"_" + num(month_ + 1) + u"_" + num(date) + u"T" + num(hours) + u"_" +
+           num(minutes) + u"_" + num(seconds);
 }
 
 String MyShamsi::showStringFormat(bool showClock, bool showSeconds, StringView houreDateDevider) const {
@@ -104,17 +112,16 @@ String MyShamsi::showClock(bool showSecond) const {
 }
 
 std::optional<String> MyShamsi::monthName(int32_t month) {
-    static const char16_t* const names[12] = {u"فروردین", u"اردیبهشت", u"خرداد", u"تیر",
-                                              u"مرداد",   u"شهریور",   u"مهر",   u"آبان",
-                                              u"آذر",     u"دی",       u"بهمن",  u"اسفند"};
+    static const char16_t* const names[12] = {u"فروردین", u"اردیبهشت", u"خرداد", u"تیر", u"مرداد", u"شهریور",
+                                              u"مهر",     u"آبان",     u"آذر",   u"دی",  u"بهمن",  u"اسفند"};
     if (month == -1) return String(names[11]);
     if (month < 0 || month > 11) return std::nullopt;
     return String(names[month]);
 }
 
 String MyShamsi::toString() const {
-    return num(fullYear) + u"/" + num(month_ + 1) + u"/" + num(date) + u"   " + num(hours) + u":" + num(minutes) +
-           u":" + num(seconds);
+    return num(fullYear) + u"/" + num(month_ + 1) + u"/" + num(date) + u"   " + num(hours) + u":" +
+           num(minutes) + u":" + num(seconds);
 }
 
 }  // namespace diagrams::calender

@@ -52,8 +52,8 @@ class MyShamsi {
     platform::String showStringFormat(bool showClock = true, bool showSeconds = true,
                                       platform::StringView houreDateDevider = u"    ") const;
     // 05/03/2024    09:07:03 for a platform date; the empty text for none.
-    static platform::String showStringFormatMiladi(const std::optional<platform::Date>& date, bool showClock = true,
-                                                   bool showSeconds = true);
+    static platform::String showStringFormatMiladi(const std::optional<platform::Date>& date,
+                                                   bool showClock = true, bool showSeconds = true);
     // 09:07, or 09:07:03 with seconds.
     platform::String showClock(bool showSecond = false) const;
     // The Persian name of a month index; -1 and 11 are Esfand; other values give null.

@@ -22,7 +22,9 @@ GtkWindow* appWindow() {
     return found;
 }
 
-void closeClicked(GtkButton*, gpointer window) { gtk_window_destroy(GTK_WINDOW(window)); }
+void closeClicked(GtkButton*, gpointer window) {
+    gtk_window_destroy(GTK_WINDOW(window));
+}
 
 }  // namespace
 
@@ -76,6 +78,8 @@ void installGtkAlert() {
     });
 }
 
-void removeGtkAlert() { AlertBox::setPresenter(nullptr); }
+void removeGtkAlert() {
+    AlertBox::setPresenter(nullptr);
+}
 
 }  // namespace platform::host

@@ -131,3 +131,8 @@ void AnimData::startStepping(const std::shared_ptr<Clip>& target, bool backwards
     });
     steppings().push_back({weak, key, handle});
 }
+
+void AnimData::resetForTests() {
+    while (!fades().empty()) cancel(fades().front().target.get());
+    while (!steppings().empty()) stopStepping(steppings().front().key);
+}

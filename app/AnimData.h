@@ -55,6 +55,9 @@ class AnimData {
     static void forward(const std::shared_ptr<platform::Clip>& target);
     static bool isStepping(const platform::Clip* target);
 
+    // Between tests: drops every fade and stepping without calling back.
+    static void resetForTests();
+
   private:
     static void startFade(const std::shared_ptr<platform::DisplayObject>& target, Callback afterFunc, double step);
     static void frameStep(const platform::DisplayObject* target);

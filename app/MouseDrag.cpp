@@ -18,7 +18,8 @@ struct Registration {
 };
 
 struct State {
-    std::vector<Registration> list;  // funcId, nextFunc, prevFunc, myRect
+    std::vector<Registration> list;
+    std::vector<std::pair<std::weak_ptr<platform::EventDispatcher>, platform::ListenerHandle>> hooks;  // funcId, nextFunc, prevFunc, myRect
     uint32_t currentFuncId = 1;
     double mouseFirstX = 0, mouseFirstY = 0, dragTime = 0;
     bool pressSeen = false;
@@ -47,12 +48,12 @@ void MouseDrag::setUp(platform::Stage* getStage, double sens) {
         s.stage = getStage->weak_from_this();
         s.list.clear();
         s.pressSeen = false;
-        getStage->addEventListener(MouseEvent::MOUSE_DOWN, [](Event& e) {
-            if (auto* m = e.as<MouseEvent>()) onPress(m->stageX, m->stageY);
-        });
-        getStage->addEventListener(MouseEvent::MOUSE_UP, [](Event& e) {
-            if (auto* m = e.as<MouseEvent>()) onRelease(m->stageX, m->stageY);
-        });
+        s.hooks.push_back({s.stage, getStage->addEventListener(MouseEvent::MOUSE_DOWN, [](Event& e) {
+                               if (auto* m = e.as<MouseEvent>()) onPress(m->stageX, m->stageY);
+                           })});
+        s.hooks.push_back({s.stage, getStage->addEventListener(MouseEvent::MOUSE_UP, [](Event& e) {
+                               if (auto* m = e.as<MouseEvent>()) onRelease(m->stageX, m->stageY);
+                           })});
     }
     s.mouseDragDelta = sens;
 }
@@ -118,4 +119,11 @@ void MouseDrag::onRelease(double x, double y) {
             if (r.next) r.next();
         }
     }
+}
+
+void MouseDrag::resetForTests() {
+    auto& s = state();
+    for (auto& [on, h] : s.hooks)
+        if (auto d = on.lock()) d->removeEventListener(h);
+    s = State{};
 }

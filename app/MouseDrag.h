@@ -27,6 +27,8 @@ class MouseDrag {
 
     static double sensitivity();
     static size_t registrations();
+    // Between tests: detached again, with the id counter and sensitivity at their start.
+    static void resetForTests();
 
   private:
     static void onPress(double x, double y);

@@ -133,8 +133,10 @@ void DarkBox::onConstructed() {
         if (pressTime_ >= 0 && platform::Clock::now() - pressTime_ < quickTapLimit) closeViewer();
         pressTime_ = -1;
     });
-    // 7.
+    // 7. Hidden at once: the placement in the document may still set the alpha after this, and
+    // a viewer that is fading out takes the back key.
     setAlpha(0);
+    setVisible(false);
     closeViewer();
     std::weak_ptr<DarkBox> weak = sharedAs<DarkBox>();
     platform::setTimeout(

@@ -104,9 +104,13 @@ void AnimData::frameStep(const DisplayObject* key) {
     if (done.done) done.done(done.target);
 }
 
-void AnimData::rewind(const std::shared_ptr<Clip>& target) { startStepping(target, true); }
+void AnimData::rewind(const std::shared_ptr<Clip>& target) {
+    startStepping(target, true);
+}
 
-void AnimData::forward(const std::shared_ptr<Clip>& target) { startStepping(target, false); }
+void AnimData::forward(const std::shared_ptr<Clip>& target) {
+    startStepping(target, false);
+}
 
 bool AnimData::isStepping(const Clip* target) {
     auto& list = steppings();

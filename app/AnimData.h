@@ -17,7 +17,7 @@ class AnimData {
         Callback() = default;
         Callback(std::nullptr_t) {}
         template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Callback> &&
-                                                   !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+                                                    !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
         Callback(F f) {
             if constexpr (std::is_invocable_v<F&, std::shared_ptr<platform::DisplayObject>>)
                 withTarget_ = std::move(f);
@@ -59,7 +59,8 @@ class AnimData {
     static void resetForTests();
 
   private:
-    static void startFade(const std::shared_ptr<platform::DisplayObject>& target, Callback afterFunc, double step);
+    static void startFade(const std::shared_ptr<platform::DisplayObject>& target, Callback afterFunc,
+                          double step);
     static void frameStep(const platform::DisplayObject* target);
     static void startStepping(const std::shared_ptr<platform::Clip>& target, bool backwards);
 };

@@ -6,11 +6,11 @@
 #include "app/popForm/PopMenuContent.h"
 #include "platform/core/Trace.h"
 
+using platform::String;
 using popForm::PopButtonData;
 using popForm::PopMenuContent;
 using popForm::PopMenuEntry;
 using popForm::PopMenuEvent;
-using platform::String;
 
 namespace {
 
@@ -26,13 +26,17 @@ State& state() {
     return *s;
 }
 
-String orEmpty(const std::optional<String>& t) { return t ? *t : String(); }
+String orEmpty(const std::optional<String>& t) {
+    return t ? *t : String();
+}
 
 }  // namespace
 
 const Hints::OpenState Hints::isOpen{};
 
-Hints::OpenState::operator bool() const { return static_cast<bool>(PopMenu1::isOpen); }
+Hints::OpenState::operator bool() const {
+    return static_cast<bool>(PopMenu1::isOpen);
+}
 
 std::optional<String> Hints::text(const String& key) {
     if (!contents::Contents::langEnabled || !contents::Contents::langTexts) return std::nullopt;
@@ -53,9 +57,13 @@ void Hints::show(const String& str, bool canselable, int32_t delyTime, Done OnDo
     });
 }
 
-void Hints::noInternet() { show(orEmpty(text(u"no_internet"))); }
+void Hints::noInternet() {
+    show(orEmpty(text(u"no_internet")));
+}
 
-void Hints::hide() { PopMenu1::close(); }
+void Hints::hide() {
+    PopMenu1::close();
+}
 
 void Hints::ask(const String& title, const String& question, Done onDone,
                 std::shared_ptr<platform::DisplayObject> innerDisplayObject) {
@@ -64,7 +72,8 @@ void Hints::ask(const String& title, const String& question, Done onDone,
     std::vector<PopMenuEntry> buttons{
         PopMenuEntry(std::make_shared<PopButtonData>(yes, 1, platform::Value(), true, true)),
         PopMenuEntry(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true))};
-    auto content = std::make_shared<PopMenuContent>(question, nullptr, buttons, std::move(innerDisplayObject));
+    auto content =
+        std::make_shared<PopMenuContent>(question, nullptr, buttons, std::move(innerDisplayObject));
     PopMenu1::popUp(title, nullptr, content, 0, [yes](PopMenuEvent& e) {
         // An absent yes text equals an absent title and nothing else.
         if (e.buttonTitle == yes && state().onQuestionAccepted) {
@@ -85,14 +94,18 @@ void Hints::pleaseWait(WaitCallback onClosed, std::optional<String> canselLabel)
         state()._onClosed = std::move(onClosed);
         buttons.emplace_back(label);
     }
-    auto content =
-        std::make_shared<PopMenuContent>(orEmpty(text(u"please_wait")), nullptr, buttons, state().myPreLoader);
+    auto content = std::make_shared<PopMenuContent>(orEmpty(text(u"please_wait")), nullptr, buttons,
+                                                    state().myPreLoader);
     PopMenu1::popUp(String(), nullptr, content, time, [](PopMenuEvent& e) {
         auto callback = state()._onClosed;
         if (callback) callback(e);
     });
 }
 
-void Hints::setPreLoader(std::shared_ptr<platform::Clip> preLoaderMC) { state().myPreLoader = std::move(preLoaderMC); }
+void Hints::setPreLoader(std::shared_ptr<platform::Clip> preLoaderMC) {
+    state().myPreLoader = std::move(preLoaderMC);
+}
 
-void Hints::resetForTests() { state() = State{}; }
+void Hints::resetForTests() {
+    state() = State{};
+}

@@ -22,7 +22,7 @@ class Hints {
         WaitCallback() = default;
         WaitCallback(std::nullptr_t) {}
         template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, WaitCallback> &&
-                                                   !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+                                                    !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
         WaitCallback(F f) {
             if constexpr (std::is_invocable_v<F&, popForm::PopMenuEvent&>)
                 withEvent_ = std::move(f);
@@ -59,7 +59,8 @@ class Hints {
     static void hide();
     static void ask(const platform::String& title, const platform::String& question, Done onDone,
                     std::shared_ptr<platform::DisplayObject> innerDisplayObject = nullptr);
-    static void pleaseWait(WaitCallback onClosed = {}, std::optional<platform::String> canselLabel = std::nullopt);
+    static void pleaseWait(WaitCallback onClosed = {},
+                           std::optional<platform::String> canselLabel = std::nullopt);
     static void setPreLoader(std::shared_ptr<platform::Clip> preLoaderMC);
 
     // A language text of the app (absent while language support is off).

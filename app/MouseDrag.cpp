@@ -19,7 +19,8 @@ struct Registration {
 
 struct State {
     std::vector<Registration> list;
-    std::vector<std::pair<std::weak_ptr<platform::EventDispatcher>, platform::ListenerHandle>> hooks;  // funcId, nextFunc, prevFunc, myRect
+    std::vector<std::pair<std::weak_ptr<platform::EventDispatcher>, platform::ListenerHandle>>
+        hooks;  // funcId, nextFunc, prevFunc, myRect
     uint32_t currentFuncId = 1;
     double mouseFirstX = 0, mouseFirstY = 0, dragTime = 0;
     bool pressSeen = false;
@@ -87,11 +88,17 @@ void MouseDrag::removeFunction(uint32_t addFunctionId) {
     platform::trace("Muse cannot remove : " + std::to_string(addFunctionId));
 }
 
-void MouseDrag::reset() { state().list.clear(); }
+void MouseDrag::reset() {
+    state().list.clear();
+}
 
-double MouseDrag::sensitivity() { return state().mouseDragDelta; }
+double MouseDrag::sensitivity() {
+    return state().mouseDragDelta;
+}
 
-size_t MouseDrag::registrations() { return state().list.size(); }
+size_t MouseDrag::registrations() {
+    return state().list.size();
+}
 
 void MouseDrag::onPress(double x, double y) {
     auto& s = state();

@@ -13,7 +13,7 @@ const bool registered = [] {
 
 std::weak_ptr<PopMenu1> gInstance;
 PopMenu1* gInstanceRaw = nullptr;
-double gPageHeight = 0;       // 0: the dynamic height is off
+double gPageHeight = 0;  // 0: the dynamic height is off
 double gAppStageHeight = 1024;
 
 }  // namespace
@@ -38,13 +38,18 @@ void PopMenu1::onConstructed() {
     if (body()) bodyDesignY_ = body()->y();
 }
 
-PopMenu1* PopMenu1::ME() { return gInstance.expired() ? nullptr : gInstanceRaw; }
+PopMenu1* PopMenu1::ME() {
+    return gInstance.expired() ? nullptr : gInstanceRaw;
+}
 
-bool PopMenu1::isExists() { return ME() != nullptr; }
+bool PopMenu1::isExists() {
+    return ME() != nullptr;
+}
 
 void PopMenu1::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTypes> type,
                      std::shared_ptr<popForm::PopMenuContent> content, uint32_t closeOnTime,
-                     AnswerCallback onButtonSelects, TimeOutCallback onClosedByTimer, std::function<void()> onClose) {
+                     AnswerCallback onButtonSelects, TimeOutCallback onClosedByTimer,
+                     std::function<void()> onClose) {
     PopMenu1* me = ME();
     if (!me) {
         platform::trace("PopMenu1.popUp: the pop-up window is not in the project");

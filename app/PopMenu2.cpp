@@ -33,13 +33,16 @@ void PopMenu2::onConstructed() {
     gInstanceRaw = this;
 }
 
-PopMenu2* PopMenu2::ME() { return gInstance.expired() ? nullptr : gInstanceRaw; }
+PopMenu2* PopMenu2::ME() {
+    return gInstance.expired() ? nullptr : gInstanceRaw;
+}
 
 void PopMenu2::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTypes> type,
                      std::shared_ptr<popForm::PopMenuContent> content, uint32_t closeOnTime,
                      AnswerCallback onButtonSelects) {
     if (auto* me = ME())
-        me->popUp2(std::move(title), std::move(type), std::move(content), closeOnTime, std::move(onButtonSelects));
+        me->popUp2(std::move(title), std::move(type), std::move(content), closeOnTime,
+                   std::move(onButtonSelects));
 }
 
 std::shared_ptr<popForm::PopMenuDispatcher> PopMenu2::popDispatcher() {

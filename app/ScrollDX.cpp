@@ -51,7 +51,9 @@ void sendDown(Container& root, Event& e) {
     }
 }
 
-double roundHalfUp(double v) { return std::floor(v + 0.5); }
+double roundHalfUp(double v) {
+    return std::floor(v + 0.5);
+}
 
 }  // namespace
 
@@ -68,9 +70,10 @@ ScrollDX::Hook ScrollDX::listen(platform::EventDispatcher& on, const String& typ
     return h;
 }
 
-ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea, std::optional<Rect> targetArea,
-                   bool FreeScrollOnTarget_TD, bool FreeScrollOnTarget_LR, bool activeEffect, bool RevertY,
-                   bool RevertX, double stepSize, std::optional<bool> forceScrollEffectBoolean, bool fadeEdges)
+ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea,
+                   std::optional<Rect> targetArea, bool FreeScrollOnTarget_TD, bool FreeScrollOnTarget_LR,
+                   bool activeEffect, bool RevertY, bool RevertX, double stepSize,
+                   std::optional<bool> forceScrollEffectBoolean, bool fadeEdges)
     : targ_(std::move(target)),
       maskRect_(maskArea),
       freeScrollOnTarget_TD_(FreeScrollOnTarget_TD),
@@ -80,7 +83,8 @@ ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea, 
       stepSizes_(stepSize),
       acceptSetEfectOnMe_(activeEffect),
       fadeEdges_(fadeEdges) {
-    platform::trace(std::string("This is the new scroller. activeEffect : ") + (activeEffect ? "true" : "false"));
+    platform::trace(std::string("This is the new scroller. activeEffect : ") +
+                    (activeEffect ? "true" : "false"));
     if (forceScrollEffectBoolean) forseScrollEffect = *forceScrollEffectBoolean;
     if (!targ_) {
         unloaded_ = true;
@@ -93,8 +97,10 @@ ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea, 
     }
     imageFirstPose_ = Point{-targetRect_.x, -targetRect_.y};
 
-    if (!freeScrollOnTarget_LR_ && (!targetArea || maskRect_.width >= targetRect_.width)) unLockLeftRight_ = false;
-    if (!freeScrollOnTarget_TD_ && (!targetArea || maskRect_.height >= targetRect_.height)) unLockTopDown_ = false;
+    if (!freeScrollOnTarget_LR_ && (!targetArea || maskRect_.width >= targetRect_.width))
+        unLockLeftRight_ = false;
+    if (!freeScrollOnTarget_TD_ && (!targetArea || maskRect_.height >= targetRect_.height))
+        unLockTopDown_ = false;
 
     scrollerMask_ = Shape::create();
     scrollerMask_->setName(u"scrollerMask");
@@ -109,8 +115,8 @@ ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea, 
 
     lockNotice1_ = listen(*targ_, ScrollDXEvent::YOU_ARE_SCROLLING_FROM_YOUR_PARENT,
                           [this](Event&) { lockTheScrollThillMouseUp(); });
-    lockNotice2_ =
-        listen(*targ_, ScrollDXEvent::LOCK_SCROLL_TILL_MOUSE_UP, [this](Event&) { lockTheScrollThillMouseUp(); });
+    lockNotice2_ = listen(*targ_, ScrollDXEvent::LOCK_SCROLL_TILL_MOUSE_UP,
+                          [this](Event&) { lockTheScrollThillMouseUp(); });
     thempNotice_ = listen(*targ_, THEMP_LOCK, [this](Event&) { lockTheScrollThempurarily(); });
 
     if (targ_->stage()) {
@@ -123,9 +129,13 @@ ScrollDX::ScrollDX(std::shared_ptr<DisplayObject> target, const Rect& maskArea, 
     }
 }
 
-ScrollDX::~ScrollDX() { unLoad(); }
+ScrollDX::~ScrollDX() {
+    unLoad();
+}
 
-platform::Stage* ScrollDX::stageRef() const { return stage_.lock().get(); }
+platform::Stage* ScrollDX::stageRef() const {
+    return stage_.lock().get();
+}
 
 Point ScrollDX::pointer() const {
     if (auto* s = stageRef()) return s->pointer();
@@ -239,12 +249,13 @@ void ScrollDX::unLoad(Event*) {
     // Only our own mask: a newer scroller of the same target may have put its own there.
     if (targ_ && scrollerMask_ && targ_->mask() == scrollerMask_) targ_->setMask(nullptr);
     for (const std::shared_ptr<DisplayObject>& part :
-         {std::static_pointer_cast<DisplayObject>(scrollerMask_), std::static_pointer_cast<DisplayObject>(mouseLocker_)}) {
+         {std::static_pointer_cast<DisplayObject>(scrollerMask_),
+          std::static_pointer_cast<DisplayObject>(mouseLocker_)}) {
         if (part && part->parent()) part->parent()->removeChild(part.get());
     }
     if (wasSetUp) {
-        for (Hook* h : {&tryNotice_, &childRequest_, &wheel_, &move_, &unlockRelease_, &unlockNotice_, &press_,
-                        &release_, &frame_, &removed_, &kill_})
+        for (Hook* h : {&tryNotice_, &childRequest_, &wheel_, &move_, &unlockRelease_, &unlockNotice_,
+                        &press_, &release_, &frame_, &removed_, &kill_})
             h->clear();
         for (const auto& bar : {curselLeftRight_, curselTopDown_})
             if (bar && bar->parent()) bar->parent()->removeChild(bar.get());
@@ -314,7 +325,9 @@ void ScrollDX::unLock(Event*) {
     scrollLock_ = false;
 }
 
-void ScrollDX::thempLock() { scrollLock_ = true; }
+void ScrollDX::thempLock() {
+    scrollLock_ = true;
+}
 
 void ScrollDX::activateAutoScroll(double scrollSpeedX, double scrollSpeedY) {
     autoScrollSpeedX_ = scrollSpeedX;
@@ -324,7 +337,8 @@ void ScrollDX::activateAutoScroll(double scrollSpeedX, double scrollSpeedY) {
 bool ScrollDX::isInRange() const {
     auto axisOk = [](double areaPos, double areaSize, double viewPos, double viewSize) {
         if (areaSize < viewSize) return true;
-        return areaPos <= viewPos + acceptableDelta && areaPos + areaSize >= viewPos + viewSize - acceptableDelta;
+        return areaPos <= viewPos + acceptableDelta &&
+               areaPos + areaSize >= viewPos + viewSize - acceptableDelta;
     };
     return axisOk(targetRect_.x, targetRect_.width, maskRect_.x, maskRect_.width) &&
            axisOk(targetRect_.y, targetRect_.height, maskRect_.y, maskRect_.height);
@@ -364,7 +378,9 @@ void ScrollDX::showCover(bool show) {
     if (mouseLocker_) mouseLocker_->setVisible(show);
 }
 
-bool ScrollDX::coverShown() const { return mouseLocker_ && mouseLocker_->visible(); }
+bool ScrollDX::coverShown() const {
+    return mouseLocker_ && mouseLocker_->visible();
+}
 
 bool ScrollDX::canScroll() const {
     if (scrollLock_ || !targ_ || !setUpDone_ || unloaded_) return false;
@@ -372,7 +388,8 @@ bool ScrollDX::canScroll() const {
     if (!st) return false;
     Rect maskOnStage = scrollerMask_->getBounds(st);
     Point p = st->pointer();
-    if (!(p.x >= maskOnStage.x && p.x <= maskOnStage.right() && p.y >= maskOnStage.y && p.y <= maskOnStage.bottom()))
+    if (!(p.x >= maskOnStage.x && p.x <= maskOnStage.right() && p.y >= maskOnStage.y &&
+          p.y <= maskOnStage.bottom()))
         return false;
     bool room = (targetRect_.height > maskRect_.height && unLockTopDown_) ||
                 (targetRect_.width > maskRect_.width && unLockLeftRight_);
@@ -394,7 +411,8 @@ void ScrollDX::startScroll() {
     move_.clear();
     move_ = listen(*st, MouseEvent::MOUSE_MOVE, [this](Event&) { scrollAnim(false); });
     tryNotice_.clear();
-    tryNotice_ = listen(*targ_, ScrollDXEvent::TRY_TO_SCROLL, [this](Event& e) { stopScroll(e.as<ScrollDXEvent>()); });
+    tryNotice_ =
+        listen(*targ_, ScrollDXEvent::TRY_TO_SCROLL, [this](Event& e) { stopScroll(e.as<ScrollDXEvent>()); });
     ScrollDXEvent touched(ScrollDXEvent::TOUCHED_TO_SCROLL, true);
     targ_->dispatchEvent(touched);
 }
@@ -474,8 +492,8 @@ void ScrollDX::scrollMeByMyChild(ScrollDXEvent& e) {
 
 void ScrollDX::sendCaptureNotices() {
     if (auto* box = dynamic_cast<Container*>(targ_.get())) {
-        ScrollDXEvent down(ScrollDXEvent::YOU_ARE_SCROLLING_FROM_YOUR_PARENT, false, false, freeScrollOnTarget_TD_,
-                           freeScrollOnTarget_LR_);
+        ScrollDXEvent down(ScrollDXEvent::YOU_ARE_SCROLLING_FROM_YOUR_PARENT, false, false,
+                           freeScrollOnTarget_TD_, freeScrollOnTarget_LR_);
         sendDown(*box, down);
     }
     showCover(true);
@@ -534,7 +552,8 @@ void ScrollDX::dragAxis(bool horizontal, Point p, double& sample) {
     double& V = horizontal ? Vx_ : Vy_;
     const double now = horizontal ? p.x : p.y;
     const double prev = horizontal ? mousePose_.x : mousePose_.y;
-    if (!coverShown() && mousePose0_ && std::abs(prev - (horizontal ? mousePose0_->x : mousePose0_->y)) > minScrollToLock) {
+    if (!coverShown() && mousePose0_ &&
+        std::abs(prev - (horizontal ? mousePose0_->x : mousePose0_->y)) > minScrollToLock) {
         sample = (now - (horizontal ? mousePose0_->x : mousePose0_->y)) / absScale_;
         mousePose0_.reset();
         sendCaptureNotices();

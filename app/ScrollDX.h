@@ -48,8 +48,8 @@ class ScrollDX : public platform::EventDispatcher {
     ScrollDX(std::shared_ptr<platform::DisplayObject> target, const platform::Rect& maskArea,
              std::optional<platform::Rect> targetArea = std::nullopt, bool FreeScrollOnTarget_TD = false,
              bool FreeScrollOnTarget_LR = false, bool activeEffect = true, bool RevertY = false,
-             bool RevertX = false, double stepSize = 0, std::optional<bool> forceScrollEffectBoolean = std::nullopt,
-             bool fadeEdges = false);
+             bool RevertX = false, double stepSize = 0,
+             std::optional<bool> forceScrollEffectBoolean = std::nullopt, bool fadeEdges = false);
     ~ScrollDX() override;
 
     void unLoad(platform::Event* e = nullptr);

@@ -45,7 +45,8 @@ void VideoManaerAsist::setUp() {
         platform::trace("selected");
         auto& st = state();
         Value data;
-        platform::runGuarded("VideoManaerAsist selection", [&] { data = st.manager->call(u"selectedVideo"); });
+        platform::runGuarded("VideoManaerAsist selection",
+                             [&] { data = st.manager->call(u"selectedVideo"); });
         id = data.get(u"id").toNumber();
         url = data.get(u"url").toString();
         rawPath = data.get(u"rawPath").toString();
@@ -73,7 +74,8 @@ void VideoManaerAsist::loadVideoFromGallery(std::function<void()> OnDone) {
     if (isSupports()) {
         setUp();
         auto manager = state().manager;
-        if (manager) platform::runGuarded("VideoManaerAsist.browse", [&] { manager->call(u"browseForVideo"); });
+        if (manager)
+            platform::runGuarded("VideoManaerAsist.browse", [&] { manager->call(u"browseForVideo"); });
     } else {
         platform::trace("Video gallery not supports");
     }

@@ -73,7 +73,9 @@ DarkBox::~DarkBox() {
     if (gMERaw == this) gMERaw = nullptr;
 }
 
-DarkBox* DarkBox::ME() { return gME.expired() ? nullptr : gMERaw; }
+DarkBox* DarkBox::ME() {
+    return gME.expired() ? nullptr : gMERaw;
+}
 
 void DarkBox::onConstructed() {
     // 1.
@@ -90,13 +92,14 @@ void DarkBox::onConstructed() {
     percent_ = Obj::get(u"percent_mc", this);
     String missing;
     const std::pair<const char16_t*, bool> required[] = {
-        {u"banner_mc", !!banner_}, {u"title_mc", !!titleMC_}, {u"close_mc", !!close_},
-        {u"download_mc", !!download_}, {u"next_mc", !!next_}, {u"prev_mc", !!prev_},
-        {u"back_mc", !!back_}, {u"wait_mc", !!wait_}, {u"percent_mc", !!percent_}};
+        {u"banner_mc", !!banner_},     {u"title_mc", !!titleMC_}, {u"close_mc", !!close_},
+        {u"download_mc", !!download_}, {u"next_mc", !!next_},     {u"prev_mc", !!prev_},
+        {u"back_mc", !!back_},         {u"wait_mc", !!wait_},     {u"percent_mc", !!percent_}};
     for (auto& [name, found] : required)
         if (!found) missing += String(missing.empty() ? u"" : u", ") + name;
     if (!missing.empty())
-        throw platform::TextError(u"The media viewer (darkBox.DarkBox) needs these parts: " + missing + u"\n\n");
+        throw platform::TextError(u"The media viewer (darkBox.DarkBox) needs these parts: " + missing +
+                                  u"\n\n");
     titleField_ = Obj::get<platform::TextField>(u"text_txt", titleMC_.get());
     if (!titleField_)
         for (auto& c : titleMC_->children())
@@ -151,9 +154,11 @@ void DarkBox::onConstructed() {
 
 // ---- static operations
 
-void DarkBox::setUp(const Rect& newSize, String noNetHintText, String noImageHereText, Callback downloadFunction,
-                    bool titleInFullLine, bool RightToLeft, bool activateAutoSize) {
-    if (!StageManager::isSatUp()) throw platform::TextError(u"You should sat the StageManager to use DarkBox.\n\n\n");
+void DarkBox::setUp(const Rect& newSize, String noNetHintText, String noImageHereText,
+                    Callback downloadFunction, bool titleInFullLine, bool RightToLeft,
+                    bool activateAutoSize) {
+    if (!StageManager::isSatUp())
+        throw platform::TextError(u"You should sat the StageManager to use DarkBox.\n\n\n");
     auto& s = settings();
     s.noNetHintText = std::move(noNetHintText);
     s.noImageHereText = std::move(noImageHereText);
@@ -162,15 +167,16 @@ void DarkBox::setUp(const Rect& newSize, String noNetHintText, String noImageHer
     s.rightToLeft = RightToLeft;
     if (auto* me = ME()) me->layout(newSize);
     if (activateAutoSize && !s.resize) {
-        s.resize = StageManager::eventDispatcher().addEventListener(stageManager::StageManagerEvent::STAGE_RESIZED,
-                                                                    [](Event&) {
-                                                                        if (auto* me = ME()) me->placement();
-                                                                    });
+        s.resize = StageManager::eventDispatcher().addEventListener(
+            stageManager::StageManagerEvent::STAGE_RESIZED, [](Event&) {
+                if (auto* me = ME()) me->placement();
+            });
     }
     permissionControlManifestDiscriptor::PermissionControl::VideoTagForStageWebView();
 }
 
-void DarkBox::show(const std::vector<std::shared_ptr<ImageFile>>& Images, uint32_t currentIndex, Callback onClosed) {
+void DarkBox::show(const std::vector<std::shared_ptr<ImageFile>>& Images, uint32_t currentIndex,
+                   Callback onClosed) {
     DarkBox* me = ME();
     if (!me) {
         platform::trace("DarkBox.show: the media viewer is not in the project");
@@ -238,8 +244,10 @@ void DarkBox::layout(const Rect& R) {
     handCursor(forward_);
     handCursor(backward_);
     handCursor(close_);
-    forwardClick_ = forward_->addEventListener(MouseEvent::CLICK, [this](Event&) { goTo(int64_t(index_) + 1); });
-    backwardClick_ = backward_->addEventListener(MouseEvent::CLICK, [this](Event&) { goTo(int64_t(index_) - 1); });
+    forwardClick_ =
+        forward_->addEventListener(MouseEvent::CLICK, [this](Event&) { goTo(int64_t(index_) + 1); });
+    backwardClick_ =
+        backward_->addEventListener(MouseEvent::CLICK, [this](Event&) { goTo(int64_t(index_) - 1); });
     // 2.
     setX(R.x);
     setY(R.y);
@@ -251,8 +259,9 @@ void DarkBox::layout(const Rect& R) {
     download_->setX(close_->x() - download_->width());
     download_->setVisible(static_cast<bool>(s.downloadFunction));
     // 4.
-    titleMC_->setX(s.titleInFullLine ? 0
-                                     : std::max(backward_->x() + backward_->width(), forward_->x() + forward_->width()));
+    titleMC_->setX(s.titleInFullLine
+                       ? 0
+                       : std::max(backward_->x() + backward_->width(), forward_->x() + forward_->width()));
     // 5.
     wait_->setX(area_.width / 2);
     wait_->setY(area_.y + area_.height / 2);
@@ -268,9 +277,10 @@ void DarkBox::layout(const Rect& R) {
     graphics().drawRect(-m, -m, 3 * m, 3 * m);
     graphics().endFill();
     // 8.
-    titleWidth_ = s.titleInFullLine
-                      ? R.width
-                      : R.width - (close_->width() + backward_->x() + backward_->width() + download_->width());
+    titleWidth_ =
+        s.titleInFullLine
+            ? R.width
+            : R.width - (close_->width() + backward_->x() + backward_->width() + download_->width());
     layOutTitle();
     // 9.
     banner_->setWidth(R.width);

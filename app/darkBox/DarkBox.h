@@ -43,8 +43,9 @@ class DarkBox : public platform::Clip {
     // set up, and then changes nothing.
     static void setUp(const platform::Rect& newSize,
                       platform::String noNetHintText = u"No Internet Connection Available",
-                      platform::String noImageHereText = platform::String(), Callback downloadFunction = nullptr,
-                      bool titleInFullLine = false, bool RightToLeft = true, bool activateAutoSize = true);
+                      platform::String noImageHereText = platform::String(),
+                      Callback downloadFunction = nullptr, bool titleInFullLine = false,
+                      bool RightToLeft = true, bool activateAutoSize = true);
     static void show(const std::vector<std::shared_ptr<ImageFile>>& Images, uint32_t currentIndex = 0,
                      Callback onClosed = nullptr);
     static void hide();

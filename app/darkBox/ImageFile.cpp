@@ -5,7 +5,10 @@
 namespace darkBox {
 
 ImageFile::ImageFile(platform::String Target, platform::String Title, int Type, bool StoreOffline)
-    : target(std::move(Target)), title(std::move(Title)), type(Type), storeOffline(Type == TYPE_PDF || StoreOffline) {}
+    : target(std::move(Target)),
+      title(std::move(Title)),
+      type(Type),
+      storeOffline(Type == TYPE_PDF || StoreOffline) {}
 
 void ImageFile::download(uint32_t) {
     platform::String online = platform::split(target, u"|").front();

@@ -22,7 +22,9 @@ class PopButton : public platform::Clip {
     // Titles whose buttons the space and back keys press.
     static inline std::vector<platform::String> backTitles;
     static inline bool spaceKeyPressesButtons = true;
-    static void addBackTitleTrigger(platform::String backTitle) { backTitles.push_back(std::move(backTitle)); }
+    static void addBackTitleTrigger(platform::String backTitle) {
+        backTitles.push_back(std::move(backTitle));
+    }
     // Labels and images are made only above this stage y.
     static constexpr double showLimit = 1400;
 

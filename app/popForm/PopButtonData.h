@@ -11,8 +11,9 @@ class PopButtonData {
   public:
     // An absent or none Id leaves `id` unset (no value at all); 0 is an id.
     PopButtonData(std::optional<platform::String> Title, unsigned ButtonFrame = 1,
-                  platform::Value Id = platform::Value(), bool Selectable = true, bool addInSingleLine = false,
-                  bool ignoreButtonTypesForLining = true, platform::String imageURL = platform::String(),
+                  platform::Value Id = platform::Value(), bool Selectable = true,
+                  bool addInSingleLine = false, bool ignoreButtonTypesForLining = true,
+                  platform::String imageURL = platform::String(),
                   platform::Value DynamicData = platform::Value::null());
 
     // The label; also the name the back keys and the cancel names are compared with. Absent

@@ -120,10 +120,12 @@ void PopMenu::onConstructed() {
     // 4. The title.
     auto titleContainer = Obj::get<platform::Container>(u"title_container", this);
     auto titleBack = Obj::get(u"title_cont", this);
-    titleField_ = titleContainer ? Obj::get<platform::TextField>(u"title_txt", titleContainer.get()) : nullptr;
+    titleField_ =
+        titleContainer ? Obj::get<platform::TextField>(u"title_txt", titleContainer.get()) : nullptr;
     if (!titleContainer || !titleBack || !titleField_)
         throw platform::TextError(
-            u"The pop-up window needs title_container (holding the text field title_txt) and title_cont.\n\n");
+            u"The pop-up window needs title_container (holding the text field title_txt) and "
+            u"title_cont.\n\n");
     titleContainer->mouseEnabled = false;
     titleContainer->mouseChildren = false;
     if (auto* back = dynamic_cast<platform::InteractiveObject*>(titleBack.get())) back->mouseEnabled = false;
@@ -155,7 +157,8 @@ void PopMenu::onConstructed() {
             backBitmap_ = platform::Bitmap::create(nullptr, true);
             backGround_->addChildAt(backBitmap_, 0);
         }
-        addEventListener(Event::ENTER_FRAME, [this](Event&) { backdropStep(); }, false, -190);
+        addEventListener(
+            Event::ENTER_FRAME, [this](Event&) { backdropStep(); }, false, -190);
         resizeHandle_ = StageManager::eventDispatcher().addEventListener(
             stageManager::StageManagerEvent::STAGE_RESIZED, [this](Event&) { backdropStep(); });
         backdropStep();
@@ -187,7 +190,9 @@ PopMenu* PopMenu::lastWindow() {
     return c.lastRaw;
 }
 
-void PopMenu::backEnable(Value backString) { cls().backName = std::move(backString); }
+void PopMenu::backEnable(Value backString) {
+    cls().backName = std::move(backString);
+}
 
 void PopMenu::staticCanselEnabled(const std::vector<Value>& CancelNames) {
     auto& names = cls().cancelNames;
@@ -200,7 +205,9 @@ std::shared_ptr<PopMenuDispatcher> PopMenu::popDispatcher() {
     return w ? w->popDispatcher_ : nullptr;
 }
 
-bool PopMenu::isAvailable() { return lastWindow() != nullptr; }
+bool PopMenu::isAvailable() {
+    return lastWindow() != nullptr;
+}
 
 void PopMenu::popUp(String title, std::shared_ptr<PopMenuTypes> type, std::shared_ptr<PopMenuContent> content,
                     uint32_t closeOnTime) {
@@ -214,7 +221,9 @@ void PopMenu::close() {
         platform::trace("PopMenu.close: no pop-up window is in the project");
 }
 
-void PopMenu::resetForTests() { cls() = ClassState{}; }
+void PopMenu::resetForTests() {
+    cls() = ClassState{};
+}
 
 // ---- the window
 
@@ -223,8 +232,9 @@ void PopMenu::placeTitle(const String& title) {
     if (titleField_->height() > maxPanelHeight) titleField_->setHeight(maxPanelHeight);
 }
 
-void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type, std::shared_ptr<PopMenuContent> content,
-                     uint32_t closeOnTime, AnswerCallback onButtonSelects, TimeOutCallback onClosedByTimer,
+void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type,
+                     std::shared_ptr<PopMenuContent> content, uint32_t closeOnTime,
+                     AnswerCallback onButtonSelects, TimeOutCallback onClosedByTimer,
                      std::function<void()> onClose) {
     if (!constructed_) return;
     auto keep = sharedAs<PopMenu>();
@@ -265,8 +275,7 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type, std::shar
     // 8.
     myContent_->setUp(content_, false);
     // 9.
-    if (panel_)
-        panel_->setHeight(std::max(std::min(myContent_->height() + 50, maxPanelHeight), backMinH_));
+    if (panel_) panel_->setHeight(std::max(std::min(myContent_->height() + 50, maxPanelHeight), backMinH_));
     // 10. The cancel clip.
     if (cancelMC_) {
         cancelAnswer_.reset();
@@ -281,8 +290,8 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type, std::shar
                 if (std::find(names.begin(), names.end(), name) == names.end()) continue;
                 cancelMC_->setVisible(true);
                 cancelAnswer_ = std::make_shared<PopMenuEvent>(PopMenuEvent::POP_BUTTON_SELECTED,
-                                                               id ? Value(*id) : Value(), Value::null(), name, false,
-                                                               data);
+                                                               id ? Value(*id) : Value(), Value::null(), name,
+                                                               false, data);
             }
         }
     }
@@ -297,9 +306,13 @@ void PopMenu::closeWindow() {
     }
 }
 
-double PopMenu::getContentWidth() const { return myContent_ ? myContent_->contentWidth() : 0; }
+double PopMenu::getContentWidth() const {
+    return myContent_ ? myContent_->contentWidth() : 0;
+}
 
-double PopMenu::getContentHeight() const { return myContent_ ? myContent_->contentHeight() : 0; }
+double PopMenu::getContentHeight() const {
+    return myContent_ ? myContent_->contentHeight() : 0;
+}
 
 void PopMenu::answer(const PopMenuEvent& received) {
     auto keep = sharedAs<PopMenu>();
@@ -325,7 +338,8 @@ bool PopMenu::backClicked(Event*) {
             std::optional<String> name = entry.name();
             std::optional<String> id = idText(entry);
             if (entry.isAbsent() || !(backNameMatches(name) || backNameMatches(id))) continue;
-            PopMenuEvent back(PopMenuEvent::POP_BUTTON_SELECTED, id ? Value(*id) : Value(), Value::null(), name);
+            PopMenuEvent back(PopMenuEvent::POP_BUTTON_SELECTED, id ? Value(*id) : Value(), Value::null(),
+                              name);
             answer(back);
             return true;
         }

@@ -45,7 +45,7 @@ class PopMenu : public platform::Clip {
         TimeOutCallback() = default;
         TimeOutCallback(std::nullptr_t) {}
         template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TimeOutCallback> &&
-                                                   !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+                                                    !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
         TimeOutCallback(F f) {
             if constexpr (std::is_invocable_v<F&, const platform::Value&>)
                 withArg_ = std::move(f);
@@ -88,7 +88,8 @@ class PopMenu : public platform::Clip {
     static void staticCanselEnabled(const std::vector<platform::Value>& CancelNames);
     static std::shared_ptr<PopMenuDispatcher> popDispatcher();
     static bool isAvailable();
-    static void popUp(platform::String title = platform::String(), std::shared_ptr<PopMenuTypes> type = nullptr,
+    static void popUp(platform::String title = platform::String(),
+                      std::shared_ptr<PopMenuTypes> type = nullptr,
                       std::shared_ptr<PopMenuContent> content = nullptr, uint32_t closeOnTime = 0);
     static void close();
     static PopMenu* lastWindow();

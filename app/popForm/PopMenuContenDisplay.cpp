@@ -59,7 +59,8 @@ void PopMenuContenDisplay::onConstructed() {
     mainTxt_ = Obj::get<platform::TextField>(u"main_txt", this);
     if (!area_ || !mainTxt_)
         throw platform::TextError(
-            u"The pop-up body (popForm.PopMenuContenDisplay) needs its message field main_txt and its area clip "
+            u"The pop-up body (popForm.PopMenuContenDisplay) needs its message field main_txt and its area "
+            u"clip "
             u"maxArea_mc.\n\n");
     areaW_ = area_->width();
     areaH_ = area_->height();
@@ -96,7 +97,9 @@ std::shared_ptr<PopButton> PopMenuContenDisplay::makeButton() const {
     return button;
 }
 
-Rect PopMenuContenDisplay::windowRect(double H) const { return Rect{x() - areaW_ / 2, scrollTop_, areaW_, H}; }
+Rect PopMenuContenDisplay::windowRect(double H) const {
+    return Rect{x() - areaW_ / 2, scrollTop_, areaW_, H};
+}
 
 void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::optional<bool> stripes) {
     if (!constructed_) return;
@@ -119,7 +122,8 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
     else
         UnicodeStatic::htmlText(*mainTxt_, content->mainTXT, false, true, true);
     // 4.
-    if (!content->displayObject && mainTxt_->height() < minMessageHeight_) mainTxt_->setHeight(minMessageHeight_);
+    if (!content->displayObject && mainTxt_->height() < minMessageHeight_)
+        mainTxt_->setHeight(minMessageHeight_);
     // 5.
     double cursor = content->mainTXT.empty() ? mainTxt_->y() : mainTxt_->y() + mainTxt_->height();
     // 6.
@@ -214,7 +218,8 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
     gKeptOffset = 0;
     if (!content->resetScroll && hadScroller) gKeptOffset = y() - scrollTop_;
     // 15.
-    scroller_ = std::make_shared<ScrollDX>(sharedAs<DisplayObject>(), window, column, false, false, content->resetScroll);
+    scroller_ = std::make_shared<ScrollDX>(sharedAs<DisplayObject>(), window, column, false, false,
+                                           content->resetScroll);
     // 16.
     if (!content->resetScroll) {
         scroller_->setPose(ScrollDX::NaN, gKeptOffset);
@@ -228,14 +233,18 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
 }
 
 void PopMenuContenDisplay::buttonTapped(PopButton& button) {
-    PopMenuEvent answer(PopMenuEvent::POP_BUTTON_SELECTED, button.ID, platform::Value::object(), button.title, false,
-                        button.buttonData);
+    PopMenuEvent answer(PopMenuEvent::POP_BUTTON_SELECTED, button.ID, platform::Value::object(), button.title,
+                        false, button.buttonData);
     dispatchEvent(answer);
 }
 
-void PopMenuContenDisplay::addMoreHeight(double moreHeight) { gMoreHeight = moreHeight; }
+void PopMenuContenDisplay::addMoreHeight(double moreHeight) {
+    gMoreHeight = moreHeight;
+}
 
-void PopMenuContenDisplay::localHeight(double H) { localExtra_ = H; }
+void PopMenuContenDisplay::localHeight(double H) {
+    localExtra_ = H;
+}
 
 void PopMenuContenDisplay::setY(double value) {
     scrollTop_ = value;
@@ -249,9 +258,13 @@ Rect PopMenuContenDisplay::getRectArea() const {
     return Rect{-areaW_ / 2, 0, areaW_, area_ ? area_->height() : areaH_};
 }
 
-double PopMenuContenDisplay::contentWidth() const { return area_ ? area_->width() : 0; }
+double PopMenuContenDisplay::contentWidth() const {
+    return area_ ? area_->width() : 0;
+}
 
-double PopMenuContenDisplay::contentHeight() const { return area_ ? area_->height() : 0; }
+double PopMenuContenDisplay::contentHeight() const {
+    return area_ ? area_->height() : 0;
+}
 
 void PopMenuContenDisplay::updateScrollheight() {
     if (!area_) return;

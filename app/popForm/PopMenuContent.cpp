@@ -24,7 +24,8 @@ PopMenuContent::PopMenuContent(platform::String MainText, std::shared_ptr<PopMen
         buttonsInterface = *buttonFrames_v;
         // Padded with its last frame; a longer list keeps its extra frames.
         if (!buttonsInterface.empty())
-            while (buttonsInterface.size() < buttonList.size()) buttonsInterface.push_back(buttonsInterface.back());
+            while (buttonsInterface.size() < buttonList.size())
+                buttonsInterface.push_back(buttonsInterface.back());
         else
             buttonsInterface.assign(buttonList.size(), 1);
     }

@@ -33,7 +33,9 @@ class PopMenuEntry {
     bool isText() const { return std::holds_alternative<platform::String>(v_); }
     bool isRecord() const { return std::holds_alternative<std::shared_ptr<PopButtonData>>(v_); }
     const platform::String& text() const { return std::get<platform::String>(v_); }
-    const std::shared_ptr<PopButtonData>& record() const { return std::get<std::shared_ptr<PopButtonData>>(v_); }
+    const std::shared_ptr<PopButtonData>& record() const {
+        return std::get<std::shared_ptr<PopButtonData>>(v_);
+    }
 
     // The name that back and cancel names are compared with: a record's title or the text.
     std::optional<platform::String> name() const;
@@ -44,11 +46,12 @@ class PopMenuEntry {
 
 class PopMenuContent {
   public:
-    PopMenuContent(platform::String MainText = platform::String(), std::shared_ptr<PopMenuFields> HaveField = nullptr,
+    PopMenuContent(platform::String MainText = platform::String(),
+                   std::shared_ptr<PopMenuFields> HaveField = nullptr,
                    std::optional<std::vector<PopMenuEntry>> buttonsArray = std::nullopt,
                    std::shared_ptr<platform::DisplayObject> innerDisplayObject = nullptr,
-                   std::optional<std::vector<unsigned>> buttonFrames_v = std::nullopt, bool ResetYScroll = true,
-                   bool justifyTitle = false);
+                   std::optional<std::vector<unsigned>> buttonFrames_v = std::nullopt,
+                   bool ResetYScroll = true, bool justifyTitle = false);
 
     bool resetScroll = true;
     platform::String mainTXT;

@@ -3,7 +3,8 @@
 namespace popForm {
 
 PopMenuEvent::PopMenuEvent(platform::String type, platform::Value ButtonID, platform::Value enteredField,
-                           std::optional<platform::String> ButtonTitle, bool bubble, platform::Value ButtonData)
+                           std::optional<platform::String> ButtonTitle, bool bubble,
+                           platform::Value ButtonData)
     : Event(std::move(type), bubble, false),
       buttonID(std::move(ButtonID)),
       buttonTitle(std::move(ButtonTitle)),
@@ -13,7 +14,8 @@ PopMenuEvent::PopMenuEvent(platform::String type, platform::Value ButtonID, plat
         return;
     }
     field = std::move(enteredField);
-    if (field.isObject() && field.get(u"0").isNullish()) field[u"0"] = platform::Value(platform::String(FIELD_MARKER));
+    if (field.isObject() && field.get(u"0").isNullish())
+        field[u"0"] = platform::Value(platform::String(FIELD_MARKER));
 }
 
 }  // namespace popForm

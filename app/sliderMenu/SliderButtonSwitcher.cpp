@@ -17,7 +17,8 @@ const bool registered = [] {
 }  // namespace
 
 platform::EventDispatcher& SliderButtonSwitcher::lockDispatcher() {
-    static auto* holder = new std::shared_ptr<platform::EventDispatcher>(std::make_shared<platform::EventDispatcher>());
+    static auto* holder =
+        new std::shared_ptr<platform::EventDispatcher>(std::make_shared<platform::EventDispatcher>());
     return **holder;
 }
 

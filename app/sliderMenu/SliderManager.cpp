@@ -79,8 +79,8 @@ void sendLockNotice(const char16_t* type) {
 
 }  // namespace
 
-void SliderManager::setMenu(std::shared_ptr<DisplayObject> yourMenu, double deltaSlide, const String& menuPosition,
-                            bool manageFrames, bool moveTheStage) {
+void SliderManager::setMenu(std::shared_ptr<DisplayObject> yourMenu, double deltaSlide,
+                            const String& menuPosition, bool manageFrames, bool moveTheStage) {
     auto& s = state();
     if (!yourMenu) {
         platform::trace("SliderManager.setMenu needs a menu clip");
@@ -189,7 +189,9 @@ void SliderManager::hide(bool instanceHide) {
     }
 }
 
-bool SliderManager::isOpen() { return !state().currentDraggingPose.empty(); }
+bool SliderManager::isOpen() {
+    return !state().currentDraggingPose.empty();
+}
 
 void SliderManager::lock(bool closeBeforLock) {
     if (closeBeforLock) hide();
@@ -209,9 +211,13 @@ void SliderManager::doNotActOnThisObject(std::shared_ptr<DisplayObject> excluded
     s.excludes.push_back({excludedObject, at});
 }
 
-bool SliderManager::isLocked() { return state().lock_flag; }
+bool SliderManager::isLocked() {
+    return state().lock_flag;
+}
 
-const String& SliderManager::currentDraggingPose() { return state().currentDraggingPose; }
+const String& SliderManager::currentDraggingPose() {
+    return state().currentDraggingPose;
+}
 
 void SliderManager::resetForTests() {
     auto& s = state();
@@ -233,8 +239,9 @@ void SliderManager::onPress(Point p) {
 
     if (Side* left = registeredSide(LEFT_MENU)) {
         const bool isOpenSide = open == LEFT_MENU;
-        const bool applies = moveStage ? ((!isOpenSide && r.x < resolution) || (isOpenSide && r.x > 0))
-                                       : ((!isOpenSide && p.x < resolution) || (isOpenSide && p.x > left->clip->x()));
+        const bool applies =
+            moveStage ? ((!isOpenSide && r.x < resolution) || (isOpenSide && r.x > 0))
+                      : ((!isOpenSide && p.x < resolution) || (isOpenSide && p.x > left->clip->x()));
         if (applies) {
             if (isOpenSide) s.mouseFirstPose->x -= moveStage ? rootX : left->clip->x();
             s.currentDraggingPose = LEFT_MENU;
@@ -260,7 +267,8 @@ void SliderManager::onPress(Point p) {
         s.currentDraggingPose = TOP_MENU;
         return;
     }
-    if (Side* bottom = registeredSide(BOTTOM_MENU); bottom && open != BOTTOM_MENU && p.y > bottom->clip->y() - resolution) {
+    if (Side* bottom = registeredSide(BOTTOM_MENU);
+        bottom && open != BOTTOM_MENU && p.y > bottom->clip->y() - resolution) {
         s.currentDraggingPose = BOTTOM_MENU;
         return;
     }
@@ -306,10 +314,12 @@ void SliderManager::step() {
         const bool dragging = s.mouseFirstPose.has_value();
         if (open == LEFT_MENU || open == RIGHT_MENU) {
             ox = dragging ? ptr.x - s.mouseFirstPose->x : (open == LEFT_MENU ? S : -S);
-            ox = open == LEFT_MENU ? std::clamp(ox, 0.0, std::max(0.0, S)) : std::clamp(ox, std::min(0.0, -S), 0.0);
+            ox = open == LEFT_MENU ? std::clamp(ox, 0.0, std::max(0.0, S))
+                                   : std::clamp(ox, std::min(0.0, -S), 0.0);
         } else {
             oy = dragging ? ptr.y - s.mouseFirstPose->y : (open == TOP_MENU ? S : -S);
-            oy = open == TOP_MENU ? std::clamp(oy, 0.0, std::max(0.0, S)) : std::clamp(oy, std::min(0.0, -S), 0.0);
+            oy = open == TOP_MENU ? std::clamp(oy, 0.0, std::max(0.0, S))
+                                  : std::clamp(oy, std::min(0.0, -S), 0.0);
         }
     }
 
@@ -327,7 +337,8 @@ void SliderManager::step() {
                 if (isOpenSide) {
                     auto* c = dynamic_cast<platform::Clip*>(side.clip.get());
                     const int N = c ? c->totalFrames() : 1;
-                    const double len = moveStage && root ? std::hypot(root->x(), root->y()) : std::hypot(ox, oy);
+                    const double len =
+                        moveStage && root ? std::hypot(root->x(), root->y()) : std::hypot(ox, oy);
                     const double r = side.slide != 0 ? len / side.slide : 0;
                     const double f = std::ceil(std::min(1.0, r) * N);
                     showFrame(side, std::isfinite(f) ? std::max(1, std::min(N, static_cast<int>(f))) : 1);

@@ -100,7 +100,8 @@ void playSound(const RecordPtr& rec, double beginVolume) {
     if (channel) {
         rec->myChan = channel;
         const SoundChannel* key = channel.get();
-        rec->ended = channel->addEventListener(SoundChannel::SOUND_COMPLETE, [key](Event&) { mySoundIsCompleted(key); });
+        rec->ended = channel->addEventListener(SoundChannel::SOUND_COMPLETE,
+                                               [key](Event&) { mySoundIsCompleted(key); });
     }
     send(SoundPlayerEvent::PLAYED, *rec);
 }
@@ -175,7 +176,9 @@ SoundEventDispatcher& SoundPlayer::eventsDispatch() {
     return **holder;
 }
 
-bool SoundPlayer::isSatUp() { return engine().setUp; }
+bool SoundPlayer::isSatUp() {
+    return engine().setUp;
+}
 
 void SoundPlayer::setUp(platform::Stage* MyStage, bool dicativeAllOnBackGround, bool handleBackBTNOnAndroid) {
     auto& e = engine();

@@ -170,7 +170,8 @@ std::shared_ptr<platform::BitmapData> VideoClass::createBitmap() const {
 
 void VideoClass::unLoad() {
     if (stream_) stream_->close();
-    if (videoObject && videoObject->bitmapData) videoObject->bitmapData->fillRect(videoObject->bitmapData->rect(), 0);
+    if (videoObject && videoObject->bitmapData)
+        videoObject->bitmapData->fillRect(videoObject->bitmapData->rect(), 0);
 }
 
 void VideoClass::dispose() {

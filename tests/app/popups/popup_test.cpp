@@ -20,8 +20,8 @@ namespace {
 
 std::shared_ptr<PopButtonData> record(std::optional<String> title, unsigned frame = 1, Value id = Value(),
                                       bool singleLine = false, Value data = Value::null()) {
-    return std::make_shared<PopButtonData>(std::move(title), frame, std::move(id), true, singleLine, true, String(),
-                                           std::move(data));
+    return std::make_shared<PopButtonData>(std::move(title), frame, std::move(id), true, singleLine, true,
+                                           String(), std::move(data));
 }
 
 std::shared_ptr<PopMenuContent> content(String text, std::vector<PopMenuEntry> entries) {
@@ -78,18 +78,21 @@ TEST_F(PopupsTest, PopUpLaysOutShowsAndAnswersOnceInOrder) {
     EXPECT_FALSE(window().visible());
     EXPECT_FALSE(PopMenu::isOpen);
     std::vector<std::string> log;
-    window().dispatcher()->addEventListener(PopMenuEvent::POP_SHOWS, [&](platform::Event&) { log.push_back("shows"); });
-    window().dispatcher()->addEventListener(PopMenuEvent::POP_CLOSED, [&](platform::Event&) { log.push_back("closed"); });
+    window().dispatcher()->addEventListener(PopMenuEvent::POP_SHOWS,
+                                            [&](platform::Event&) { log.push_back("shows"); });
+    window().dispatcher()->addEventListener(PopMenuEvent::POP_CLOSED,
+                                            [&](platform::Event&) { log.push_back("closed"); });
 
     Value data = Value::object();
     auto rec = record(u"rec", 2, Value(u"id7"), false, data);
     std::optional<PopMenuEvent> answer;
-    PopMenu1::popUp(u"title", nullptr, content(u"message text", {u"ok", u"", rec}), 0,
-                    [&](PopMenuEvent& e) {
-                        log.push_back("answer");
-                        answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle, false, e.buttonData);
-                    },
-                    {}, [&] { log.push_back("onClose"); });
+    PopMenu1::popUp(
+        u"title", nullptr, content(u"message text", {u"ok", u"", rec}), 0,
+        [&](PopMenuEvent& e) {
+            log.push_back("answer");
+            answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle, false, e.buttonData);
+        },
+        {}, [&] { log.push_back("onClose"); });
     EXPECT_TRUE(PopMenu::isOpen) << "open before any frame";
     EXPECT_TRUE(PopMenu1::isOpen());
     EXPECT_TRUE(window().visible());
@@ -149,9 +152,10 @@ TEST_F(PopupsTest, BackKeyGoesToTheViewerThenThePopUpThenTheShell) {
     darkBox::DarkBox::setUp(stageManager::StageManager::stageVisibleArea());
     int shellSaw = 0;
     // The shell registers its back handler after the placed instances were built.
-    platform::Application::instance().addEventListener(platform::KeyboardEvent::KEY_DOWN, [&](platform::Event& e) {
-        if (e.as<platform::KeyboardEvent>()->keyCode == platform::Keyboard::BACK) ++shellSaw;
-    });
+    platform::Application::instance().addEventListener(
+        platform::KeyboardEvent::KEY_DOWN, [&](platform::Event& e) {
+            if (e.as<platform::KeyboardEvent>()->keyCode == platform::Keyboard::BACK) ++shellSaw;
+        });
 
     frames(5);  // past the viewer's second close at start
     Hints::show(u"wait", true, 0);
@@ -218,11 +222,12 @@ TEST_F(PopupsTest, TimeOutClosesCallsByArityAndANewRequestDropsTheOldCallbacks) 
     world();
     int bare = 0, withArg = 0, answered = 0;
     Value seen = Value(1);
-    PopMenu1::popUp(u"", nullptr, content(u"a", {u"ok"}), 1000, [&](PopMenuEvent&) { ++answered; },
-                    [&](const Value& v) {
-                        ++withArg;
-                        seen = v;
-                    });
+    PopMenu1::popUp(
+        u"", nullptr, content(u"a", {u"ok"}), 1000, [&](PopMenuEvent&) { ++answered; },
+        [&](const Value& v) {
+            ++withArg;
+            seen = v;
+        });
     platform::Clock::advance(1000);
     frames(1);
     EXPECT_EQ(withArg, 1);
@@ -230,8 +235,8 @@ TEST_F(PopupsTest, TimeOutClosesCallsByArityAndANewRequestDropsTheOldCallbacks) 
     EXPECT_FALSE(PopMenu::isOpen);
 
     // A request in between stops the timer; the earlier request's callbacks never run.
-    PopMenu1::popUp(u"", nullptr, content(u"b", {u"ok"}), 1000, [&](PopMenuEvent&) { ++answered; },
-                    [&] { ++bare; });
+    PopMenu1::popUp(
+        u"", nullptr, content(u"b", {u"ok"}), 1000, [&](PopMenuEvent&) { ++answered; }, [&] { ++bare; });
     platform::Clock::advance(500);
     frames(1);
     PopMenu1::popUp(u"", nullptr, content(u"c", {u"ok"}), 0);
@@ -344,7 +349,8 @@ TEST_F(PopupsTest, ViewerArrowsAndQuickTapsOnTheBackground) {
     using darkBox::ImageFile;
     std::vector<std::shared_ptr<ImageFile>> items;
     for (const char16_t* t : {u"a", u"b", u"c"})
-        items.push_back(std::make_shared<ImageFile>(u"https://example.org/x.jpg", t, ImageFile::TYPE_FLAT, false));
+        items.push_back(
+            std::make_shared<ImageFile>(u"https://example.org/x.jpg", t, ImageFile::TYPE_FLAT, false));
     frames(5);
     int closed = 0;
     darkBox::DarkBox::show(items, 1, [&] { ++closed; });

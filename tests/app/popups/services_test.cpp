@@ -86,9 +86,11 @@ TEST_F(PopupsTest, FadesStepPerFrameAndCallBackWithTheTarget) {
 
     // A second fade replaces the first, whose callback never runs.
     int first = 0, second = 0;
-    AnimData::fadeOut(target, [&] { ++first; }, 0.2);
+    AnimData::fadeOut(
+        target, [&] { ++first; }, 0.2);
     frames(2);
-    AnimData::fadeOut(target, [&] { ++second; }, -0.334);
+    AnimData::fadeOut(
+        target, [&] { ++second; }, -0.334);
     frames(3);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -119,7 +121,8 @@ TEST_F(PopupsTest, SwipesFireOnlyPastTheSpeedAndMostlySideways) {
     MouseDrag::setUp(&stage);
     int next = 0, prev = 0, other = 0;
     MouseDrag::addFunctions([&] { ++next; }, [&] { ++prev; });
-    MouseDrag::addFunctions(nullptr, [&] { ++other; }, Rect{0, 0, 100, 100});
+    MouseDrag::addFunctions(
+        nullptr, [&] { ++other; }, Rect{0, 0, 100, 100});
     auto swipe = [&](double dx, double dy, double ms) {
         stage.pointerDown(200, 500);
         Clock::advance(ms);
@@ -237,26 +240,32 @@ TEST_F(PopupsTest, VideoSurfaceReportsTheStreamsMetadataAndSeeksByFraction) {
     auto video = std::make_shared<videoShow::VideoClass>(400, 300);
     videoShow::VideoClass::streamFactory = nullptr;
     std::vector<std::string> seen;
-    for (const char16_t* t : {videoShow::VideoEvents::VIDEO_LOADED, videoShow::VideoEvents::VIDEO_STATUS_CHANGED})
+    for (const char16_t* t :
+         {videoShow::VideoEvents::VIDEO_LOADED, videoShow::VideoEvents::VIDEO_STATUS_CHANGED})
         video->addEventListener(t, [&](platform::Event& e) {
-            seen.push_back(platform::toUtf8(e.type()) + (e.as<videoShow::VideoEvents>()->statusPlay ? "+" : "-"));
+            seen.push_back(platform::toUtf8(e.type()) +
+                           (e.as<videoShow::VideoEvents>()->statusPlay ? "+" : "-"));
         });
     video->setSeek(0.5);  // before the metadata: nothing
     video->loadThiwVideo(u"file.mp4", false, videoShow::VideoClass::NaN, 200);
     EXPECT_DOUBLE_EQ(video->W, 400);
     EXPECT_DOUBLE_EQ(video->H, 200);
-    video->videoClient().onMetaData(platform::Value(platform::ValueObject{{u"duration", platform::Value(10.9)}}));
-    EXPECT_EQ(seen, (std::vector<std::string>{"VIDEO_STATUS_CHANGED-", "VIDEO_LOADED-", "VIDEO_STATUS_CHANGED-"}));
+    video->videoClient().onMetaData(
+        platform::Value(platform::ValueObject{{u"duration", platform::Value(10.9)}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"VIDEO_STATUS_CHANGED-", "VIDEO_LOADED-", "VIDEO_STATUS_CHANGED-"}));
     EXPECT_DOUBLE_EQ(video->videoObject->height(), 200) << "fitted into 400 x 200, keeping its proportions";
     EXPECT_DOUBLE_EQ(video->videoObject->x(), (400 - video->videoObject->width()) / 2);
 
     video->setSeek(0.5);
     video->setSeek(1.5);
     video->setSeek(-1);
-    EXPECT_EQ(stream->calls, (std::vector<std::string>{"play file.mp4", "pause", "seek 5", "seek 10", "seek 0"}));
+    EXPECT_EQ(stream->calls,
+              (std::vector<std::string>{"play file.mp4", "pause", "seek 5", "seek 10", "seek 0"}));
     seen.clear();
     video->play();
-    video->videoClient().onPlayStatus(platform::Value(platform::ValueObject{{u"code", platform::Value(u"NetStream.Play.Complete")}}));
+    video->videoClient().onPlayStatus(
+        platform::Value(platform::ValueObject{{u"code", platform::Value(u"NetStream.Play.Complete")}}));
     EXPECT_EQ(seen, (std::vector<std::string>{"VIDEO_STATUS_CHANGED+", "VIDEO_STATUS_CHANGED-"}));
     EXPECT_EQ(stream->calls.back(), "pause");
 }
@@ -267,16 +276,15 @@ TEST_F(PopupsTest, GalleryPickerNeedsTheExtensionAndAndroid) {
     eventClass->defineValue(u"VIDEO_SELECTED", platform::Value(u"picked"));
     std::shared_ptr<platform::NativeExtension> manager;
     platform::NativeExtensions::add(VideoManaerAsist::eventClassName, eventClass);
-    platform::NativeExtensions::add(VideoManaerAsist::managerClassName, std::make_shared<platform::NativeExtension>(),
-                                    [&] {
-                                        manager = std::make_shared<platform::NativeExtension>();
-                                        manager->defineValue(u"browseForVideo", platform::Value());
-                                        manager->defineValue(
-                                            u"selectedVideo",
-                                            platform::Value(platform::ValueObject{{u"rawPath", platform::Value(u"/v.mp4")},
-                                                                                  {u"resultCode", platform::Value(-1)}}));
-                                        return manager;
-                                    });
+    platform::NativeExtensions::add(
+        VideoManaerAsist::managerClassName, std::make_shared<platform::NativeExtension>(), [&] {
+            manager = std::make_shared<platform::NativeExtension>();
+            manager->defineValue(u"browseForVideo", platform::Value());
+            manager->defineValue(u"selectedVideo", platform::Value(platform::ValueObject{
+                                                       {u"rawPath", platform::Value(u"/v.mp4")},
+                                                       {u"resultCode", platform::Value(-1)}}));
+            return manager;
+        });
     EXPECT_FALSE(VideoManaerAsist::isSupports()) << "the desktop is not Android";
     platform::PlatformInfo::setKind(platform::PlatformKind::Android);
     ASSERT_TRUE(VideoManaerAsist::isSupports());

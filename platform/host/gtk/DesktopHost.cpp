@@ -1,5 +1,6 @@
 #include "platform/host/gtk/DesktopHost.h"
 
+#include "platform/host/gtk/GtkAlert.h"
 #include "platform/host/gtk/GtkClipboard.h"
 
 #include <gtk/gtk.h>
@@ -237,6 +238,7 @@ int runDesktop(const DesktopConfig& config) {
     }
     Clock::useVirtual(false);
     Clipboard::setInstance(std::make_shared<GtkClipboard>());
+    installGtkAlert();
     auto w = std::make_unique<Window>();
     w->config = config;
     w->loop = g_main_loop_new(nullptr, FALSE);
@@ -309,6 +311,7 @@ int runDesktop(const DesktopConfig& config) {
 
     NativeView::setHost(nullptr);
     Clipboard::reset();
+    removeGtkAlert();
     int code = w->exitCode;
     gtk_window_destroy(GTK_WINDOW(w->window));
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);

@@ -1,0 +1,125 @@
+#pragma once
+// Every test starts a fresh run in its own folders: storage, home and application folder
+// (with Data/), a memory item store, the desktop's facts, a virtual clock, no timers, and
+// the file, download and worker services back at their start.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/DevicePrefrence.h"
+#include "app/FileManager.h"
+#include "app/dataManager/GlobalStorage.h"
+#include "app/netManager/urlSaver/URLSaver.h"
+#include "app/wrokersJob/WorkerFunctions.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/storage/Files.h"
+#include "platform/storage/PersistentObject.h"
+#include "platform/storage/SecureStore.h"
+#include "platform/storage/StoragePermission.h"
+#include "platform/system/Application.h"
+#include "platform/system/Clock.h"
+#include "platform/system/FrameLoop.h"
+#include "platform/system/PlatformInfo.h"
+#include "platform/system/Timer.h"
+#include "platform/system/Workers.h"
+
+namespace cachetest {
+
+namespace fs = std::filesystem;
+
+inline std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeAll(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// Steps frames (each moves the virtual clock by one frame) until done() holds, giving the
+// network and I/O threads a moment between frames.
+template <class Pred>
+bool stepUntil(Pred done, int maxSteps = 5000) {
+    for (int i = 0; i < maxSteps; ++i) {
+        if (done()) return true;
+        platform::FrameLoop::instance().step();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return done();
+}
+
+inline void stepFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+        platform::FrameLoop::instance().step();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+class CacheEnvTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/velandra-cache-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        appDir = root / "app";
+        fs::create_directories(appDir / "Data");
+        platform::files::setDataDirectory(root / "data");
+        platform::files::setUserDirectory(root / "home");
+        platform::files::setFaults({});
+        items = std::make_shared<platform::MemorySecureStore>();
+        platform::SecureStore::setCurrent(items);
+        resetRun();
+        platform::PlatformInfo::setApplicationDirectory(appDir);
+    }
+    void TearDown() override {
+        resetRun();
+        platform::files::waitForAsyncIdle();
+        platform::SecureStore::setCurrent(nullptr);
+        platform::files::setFaults({});
+        platform::files::setDataDirectory({});
+        platform::files::setUserDirectory({});
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    static void resetRun() {
+        wrokersJob::WorkerFunctions::resetForTests();
+        FileManager::resetForTests();
+        netManager::urlSaver::URLSaver::acceptableDate = 0;
+        dataManager::GlobalStorage::resetForTests();
+        DevicePrefrence::resetForTests();
+        platform::PersistentObject::closeAll();
+        platform::StoragePermission::setCurrent(nullptr);
+        platform::HttpRequest::resetTransport();
+        platform::Worker::setSupported(true);
+        platform::PlatformInfo::reset();
+        platform::Clock::useVirtual(true);
+        platform::Clock::reset();
+        platform::timers::clearAll();
+        platform::FrameLoop::instance().reset();
+        platform::Application::instance().reset();
+    }
+
+    // Ends the run as the app's exit does and starts another on the same folders.
+    void restart() {
+        platform::PersistentObject::flushAll();
+        FileManager::resetForTests();
+        dataManager::GlobalStorage::resetForTests();
+        DevicePrefrence::resetForTests();
+        platform::PersistentObject::closeAll();
+    }
+
+    fs::path storageCache() const { return root / "data" / "offlines"; }
+
+    fs::path root;
+    fs::path appDir;
+    std::shared_ptr<platform::MemorySecureStore> items;
+};
+
+}  // namespace cachetest

@@ -5,6 +5,8 @@
 
 #include "app/DevicePrefrence.h"
 #include "app/Obj.h"
+#include "app/stageManager/StageItem.h"
+#include "app/stageManager/StageOption.h"
 #include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
@@ -46,6 +48,9 @@ struct State {
     double topBarFillHeight = 0;
     uint32_t lastTopColour = 0, lastBottomColour = 0;
     platform::ListenerHandle addedListener;
+    std::vector<StageOption> rules;
+    std::vector<std::shared_ptr<StageItem>> items;
+    bool locked = false;
     platform::TimerId pollTimer = 0;
     uint64_t generation = 0;  // a poll queued for an earlier set-up does nothing
 };
@@ -79,6 +84,8 @@ void StageManager::setUp(std::shared_ptr<Stage> stage, double debugWidth, double
 
     s.pollInterval = (DevicePrefrence::isIOS() || DevicePrefrence::isItPC()) ? 30 : 1000;
     s.stage = std::move(stage);
+    s.rules.clear();
+    dropItems();
     if (resolutionControll) throw platform::TextError(u"activateResolutionControll is not working yet.");
     if (!s.stage) return;
     s.debugWidth = debugWidth;
@@ -299,16 +306,82 @@ void StageManager::refreshBars() {
     }
 }
 
-void StageManager::onAdded(platform::Event&) {
+void StageManager::onAdded(platform::Event& e) {
     auto& s = state();
     if (!s.stage) return;
+    if (auto* clip = dynamic_cast<platform::Clip*>(e.target())) {
+        testObject(clip->sharedAs<platform::DisplayObject>());
+        replaceAllItems();
+    }
     // The bars stay in front of everything added.
     auto top = s.topBar, bottom = s.bottomBar;
     if (top) s.stage->addChild(top);
     if (bottom) s.stage->addChild(bottom);
 }
 
-void StageManager::replaceAllItems() {}
+void StageManager::add(const String& name, int32_t XPose, int32_t YPose, bool resizeX, bool resizeY) {
+    auto& s = state();
+    s.rules.emplace_back(name, XPose, YPose, resizeX, resizeY);
+    if (s.locked) return;
+    scan(s.stage);
+    replaceAllItems();
+}
+
+void StageManager::lock() {
+    state().locked = true;
+}
+
+void StageManager::unLock() {
+    auto& s = state();
+    s.locked = false;
+    scan(s.stage);
+    replaceAllItems();
+}
+
+void StageManager::scan(const std::shared_ptr<platform::DisplayObject>& object) {
+    auto* container = dynamic_cast<Container*>(object.get());
+    if (!container) return;  // only containers anchor
+    testObject(object);
+    const auto children = container->children();
+    for (const auto& child : children) scan(child);
+}
+
+void StageManager::testObject(const std::shared_ptr<platform::DisplayObject>& object) {
+    auto& s = state();
+    if (!object) return;
+    const String& name = object->name();
+    // The runtime's automatic instance names begin with "insta".
+    if (name.empty() || name.starts_with(u"insta")) return;
+    if (!StageItem::isNew(object.get())) return;
+    const auto rules = s.rules;
+    for (const auto& rule : rules) {
+        if (rule.name != name) continue;
+        auto item = std::make_shared<StageItem>(object, rule);
+        std::weak_ptr<StageItem> weak = item;
+        item->addEventListener(platform::Event::REMOVED_FROM_STAGE, [weak](platform::Event&) {
+            auto gone = weak.lock();
+            if (!gone) return;
+            StageItem::remove(*gone);
+            std::erase(state().items, gone);
+        });
+        s.items.push_back(std::move(item));
+    }
+}
+
+void StageManager::replaceAllItems() {
+    auto& s = state();
+    // Nothing is fitted yet: the design positions stand until the first fitting.
+    if (!std::isfinite(s.widthScale) || !std::isfinite(s.heightScale)) return;
+    const auto items = s.items;
+    for (const auto& item : items)
+        item->resetPose(s.widthDelta, s.heightDelta, s.widthScale, s.heightScale, s.topMargin);
+}
+
+void StageManager::dropItems() {
+    auto& s = state();
+    for (const auto& item : s.items) StageItem::remove(*item);
+    s.items.clear();
+}
 
 void StageManager::sendNotice(const char16_t* type, Rect r) {
     StageManagerEvent e(type, r);
@@ -322,6 +395,8 @@ void StageManager::resetForTests() {
     Obj::remove(s.topBar.get());
     Obj::remove(s.bottomBar.get());
     uint64_t generation = s.generation + 1;
+    dropItems();
+    StageItem::forgetAll();
     s = State{};
     s.generation = generation;
     DebugIPhoneX = false;

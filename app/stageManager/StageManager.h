@@ -4,7 +4,10 @@
 // design units) and tells the app through its rectangles and "STAGE_RESIZED". On iOS (or
 // with DebugIPhoneX) it lays opaque bars, coloured like the content next to them, over a
 // tall screen's notch and home-indicator areas or over the status bar, and shrinks the
-// usable area accordingly. Class-level state only.
+// usable area accordingly. Named parts of the artwork that must cling to an edge of the screen
+// or stretch with it are anchored by rules (add) and re-placed after every fitting that
+// changes the visible area. Class-level state only.
+#include <cstdint>
 #include <memory>
 
 #include "app/stageManager/StageEventDispatcher.h"
@@ -40,6 +43,15 @@ class StageManager {
 
     static StageEventDispatcher& eventDispatcher();
 
+    // Anchoring rule for every container of that instance name: XPose -1 left, 1 right, YPose
+    // -1 top, 1 bottom (any other value stays centred); resizeX/resizeY stretch by the ratio of
+    // the visible size to the design size. Unless locked, the stage is searched at once.
+    static void add(const platform::String& name, int32_t XPose = 0, int32_t YPose = 0, bool resizeX = false,
+                    bool resizeY = false);
+    // A batch of rules between lock and unLock costs one search of the stage.
+    static void lock();
+    static void unLock();
+
     // Bar geometry.
     static constexpr double barEdgeMargin = 10;
     static constexpr double notchBarHeight = 65;
@@ -61,6 +73,9 @@ class StageManager {
     static void fillBar(platform::Container& bar, uint32_t colour, double y, double height);
     static void refreshBars();
     static void replaceAllItems();
+    static void scan(const std::shared_ptr<platform::DisplayObject>& object);
+    static void testObject(const std::shared_ptr<platform::DisplayObject>& object);
+    static void dropItems();
     static void sendNotice(const char16_t* type, platform::Rect r);
 };
 

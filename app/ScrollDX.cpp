@@ -261,14 +261,18 @@ void ScrollDX::unLoad(Event*) {
             if (bar && bar->parent()) bar->parent()->removeChild(bar.get());
     }
     isScrolling_ = false;
+    // The owner may keep an unloaded scroller; it must not keep the target alive.
+    if (targ_) targWeak_ = targ_;
+    targ_.reset();
 }
 
 // ---- public operations
 
 void ScrollDX::placeTarget() {
-    if (!targ_) return;
-    targ_->setX(targetRect_.x + imageFirstPose_.x);
-    targ_->setY(targetRect_.y + imageFirstPose_.y);
+    auto t = target();
+    if (!t) return;
+    t->setX(targetRect_.x + imageFirstPose_.x);
+    t->setY(targetRect_.y + imageFirstPose_.y);
 }
 
 void ScrollDX::setPose(double X, double Y) {
@@ -345,11 +349,12 @@ bool ScrollDX::isInRange() const {
 }
 
 void ScrollDX::unMask() {
-    if (!targ_ || !scrollerMask_) return;
-    Container* parent = targ_->parent();
+    auto t = target();
+    if (!t || !scrollerMask_) return;
+    Container* parent = t->parent();
     if (!parent) return;
     if (scrollerMask_->parent() == parent) parent->removeChild(scrollerMask_.get());
-    if (targ_->mask() == scrollerMask_) targ_->setMask(nullptr);
+    if (t->mask() == scrollerMask_) t->setMask(nullptr);
 }
 
 void ScrollDX::setX(double value) {

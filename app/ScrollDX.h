@@ -73,7 +73,8 @@ class ScrollDX : public platform::EventDispatcher {
     bool forseScrollEffect = false;
 
     // ---- state, for owners and tests
-    const std::shared_ptr<platform::DisplayObject>& target() const { return targ_; }
+    // Held while the scroller is active; an unloaded scroller keeps only a weak reference.
+    std::shared_ptr<platform::DisplayObject> target() const { return targ_ ? targ_ : targWeak_.lock(); }
     bool isSetUp() const { return setUpDone_; }
     bool isUnloaded() const { return unloaded_; }
     bool isLocked() const { return scrollLock_; }
@@ -131,6 +132,7 @@ class ScrollDX : public platform::EventDispatcher {
     platform::Stage* stageRef() const;
 
     std::shared_ptr<platform::DisplayObject> targ_;
+    std::weak_ptr<platform::DisplayObject> targWeak_;
     platform::Container* targParent_ = nullptr;
     std::weak_ptr<platform::Container> targParentWeak_;
     std::weak_ptr<platform::Stage> stage_;

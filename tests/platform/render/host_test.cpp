@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/wait.h>
 
@@ -112,7 +113,10 @@ struct CommandResult {
 
 // Runs without a display unless told otherwise, so no window opens during these tests.
 CommandResult velandra(const std::string& args) {
-    std::string outFile = ::testing::TempDir() + "velandra_out.txt";
+    // ctest runs these tests as parallel processes: each call gets its own output file.
+    static int calls = 0;
+    std::string outFile = ::testing::TempDir() + "velandra_out_" + std::to_string(getpid()) + "_" +
+                          std::to_string(++calls) + ".txt";
     std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + VELANDRA_EXE + "' " + args + " >'" +
                       outFile + "' 2>&1";
     int st = std::system(cmd.c_str());
@@ -127,7 +131,7 @@ CommandResult velandra(const std::string& args) {
 }
 
 std::string shotPath(const char* name) {
-    std::string p = ::testing::TempDir() + name;
+    std::string p = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     std::filesystem::remove(p);
     return p;
 }

@@ -4,6 +4,9 @@
 // travelled at least half the slide; every displayed frame eases the menu (or, in root mode,
 // the whole app) toward where it should stand, and the menu clip's frames follow the slide.
 // The manager alone decides where a registered clip stands and which frame it shows.
+//
+// Artwork: a menu clip needs no inner parts; with managed frames its frames 1..N run from
+// closed to fully open. Toggle buttons are clips linked to "sliderMenu.SliderButtonSwitcher".
 #include <memory>
 #include <optional>
 #include <vector>

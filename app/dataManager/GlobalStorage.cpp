@@ -157,4 +157,18 @@ void GlobalStorage::resetForTests() {
     s = State{};
 }
 
+// The runtime's class names of stored values, for the log line of loadObject.
+std::string GlobalStorage::kindName(const platform::Value& value) {
+    using T = platform::Value::Type;
+    switch (value.type()) {
+        case T::Undefined: return "void";
+        case T::Null: return "null";
+        case T::Bool: return "Boolean";
+        case T::Number: return "Number";
+        case T::String: return "String";
+        case T::Array: return "Array";
+        default: return "Object";
+    }
+}
+
 }  // namespace dataManager

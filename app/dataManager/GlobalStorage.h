@@ -11,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/com/dravixapp/JSONParser.h"
 #include "platform/core/String.h"
+#include "platform/core/Trace.h"
 #include "platform/core/Value.h"
 
 namespace platform {
@@ -28,6 +30,19 @@ class GlobalStorage {
     static platform::Value load(const platform::String& id);
     static void save(const platform::String& id, const platform::Value& value, bool flush = true);
     static void saveObject(const platform::String& id, const platform::Value& saverObject, bool flush = true);
+    // The stored value read into a typed object: a JSON text is parsed into it, a stored record
+    // is copied into it field by field. nullptr when the key holds null (or nothing).
+    template <class T>
+    static T* loadObject(const platform::String& id, T& catcherObject) {
+        platform::Value value = load(id);
+        platform::trace("GlobalStorage.loadObject: " + kindName(value));
+        if (value.isNullish()) return nullptr;
+        if (value.isString())
+            com::dravixapp::JSONParser::parse(value.asString(), catcherObject);
+        else
+            com::dravixapp::JSONParser::parsParams(value, static_cast<com::dravixapp::JsonTyped&>(catcherObject));
+        return &catcherObject;
+    }
     // The stored JSON list (or record) read as 32-bit unsigned numbers, in order; nullopt when
     // the key holds null or an empty text. Throws platform::TextError for a text that is no JSON.
     static std::optional<std::vector<uint32_t>> loadObject2(const platform::String& id);
@@ -41,6 +56,7 @@ class GlobalStorage {
     static void resetForTests();
 
   private:
+    static std::string kindName(const platform::Value& value);
     static void open();
     static platform::String scrambled(const platform::String& id);
     static void writeToDisk();

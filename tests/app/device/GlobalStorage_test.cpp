@@ -245,6 +245,31 @@ TEST_F(GlobalStorageTest, ALoadedRecordIsTheCallersCopy) {
     EXPECT_EQ(GlobalStorage::load(u"record").get(u"n").asNumber(), 1);
 }
 
+struct Child : com::dravixapp::JsonType<Child> {
+    String name;
+    double age = 0;
+    void jsonFields(com::dravixapp::JsonFields& f) override {
+        f.text(u"name", name);
+        f.number(u"age", age);
+    }
+};
+
+TEST_F(GlobalStorageTest, LoadObjectFillsATypedObjectFromJsonTextOrARecord) {
+    GlobalStorage::save(u"asText", Value(u"{\"name\":\"سارا\",\"age\":7}"));
+    Value record = Value::object();
+    record[u"name"] = Value(u"Ali");
+    record[u"age"] = Value(9);
+    GlobalStorage::save(u"asRecord", record);
+    for (auto [key, name, age] : {std::tuple{u"asText", u"سارا", 7.0}, std::tuple{u"asRecord", u"Ali", 9.0}}) {
+        Child c;
+        ASSERT_EQ(GlobalStorage::loadObject(key, c), &c) << platform::toUtf8(key);
+        EXPECT_EQ(c.name, name);
+        EXPECT_EQ(c.age, age);
+    }
+    Child none;
+    EXPECT_EQ(GlobalStorage::loadObject(u"absent", none), nullptr);
+}
+
 // ---- the scrambler
 
 TEST(Encrypt, EveryTextComesBackForEveryKeyAndDirection) {

@@ -1,0 +1,88 @@
+// The main road end to end: start, intro, home, a page from a home button, and back.
+#include "app/appManager/animatedPages/Intro.h"
+#include "app/appManager/event/AppEventContent.h"
+#include "platform/core/Trace.h"
+#include "tests/app/shell/ShellTestEnv.h"
+
+namespace {
+
+using appManager::event::AppEvent;
+using appManager::mains::History;
+using platform::String;
+
+TEST_F(ShellTest, StartsThroughTheIntroToHome) {
+    platform::TraceCapture log;
+    std::vector<String> notices;
+    const auto& art = artwork();
+    host = std::make_unique<platform::HeadlessHost>(art->width, art->height);
+    // Listen before the document reaches the stage, where it starts.
+    auto document = std::dynamic_pointer_cast<Velandra>(art->createDocument());
+    ASSERT_TRUE(document);
+    for (const char16_t* type : {AppEvent::APP_STARTS, AppEvent::HOME_IS_READY})
+        document->addEventListener(type, [&notices](platform::Event& e) { notices.push_back(e.type()); });
+    host->stage().addChild(document);
+    app = document;
+
+    ASSERT_TRUE(app->introMC);
+    EXPECT_TRUE(app->introMC->parent()) << "the intro covers the app while it plays";
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(app->introMC->currentFrame(), 1);
+
+    // The intro plays to its last frame, then is taken away and the app starts.
+    ASSERT_TRUE(stepUntil([&] { return !notices.empty(); }, 200));
+    EXPECT_EQ(app->introMC->parent(), nullptr);
+    EXPECT_EQ(app->introMC->currentFrame(), app->introMC->totalFrames());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], AppEvent::APP_STARTS);
+    EXPECT_EQ(notices[1], AppEvent::HOME_IS_READY);
+    ASSERT_TRUE(appManager::mains::App::currentAppEvent);
+    EXPECT_EQ(appManager::mains::App::currentAppEvent->myID, String(u"home"));
+    EXPECT_FALSE(app->appIsReady()) << "the main animation has not reached its label yet";
+
+    ASSERT_TRUE(stepUntil([&] { return atHome(); }, 100));
+    EXPECT_TRUE(log.contains("Main anim is ready"));
+    EXPECT_EQ(titleManager()->currentFrame(), 1) << "no title bar at home";
+    EXPECT_EQ(app->introMC->parent(), nullptr);
+    EXPECT_TRUE(host->find(u"Shomarande")) << "the home screen shows its buttons";
+    EXPECT_FALSE(History::backAvailable());
+}
+
+TEST_F(ShellTest, HomeButtonOpensItsPageAndBackReturnsHome) {
+    startApp();
+    host->step(5);  // a swap at home is in flight every 20 ms; the tap must not depend on it
+    ASSERT_TRUE(host->tap(u"Shomarande"));
+
+    // The title bar closes (it is closed at home) and reopens with the page's title.
+    bool titleClosed = false;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+            if (titleManager()->currentFrame() == 1) titleClosed = true;
+            return pageOpen() && titleManager()->currentFrame() == titleManager()->totalFrames();
+        },
+        200));
+    EXPECT_TRUE(titleClosed);
+    EXPECT_EQ(titleManager()->shownTitle(), String(u"زمان سنج"));
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"Shomarande"}));
+    EXPECT_FALSE(appManager::mains::App::isInHome());
+    // No page class is built for this type yet: the area stays empty and the app goes on.
+    EXPECT_FALSE(pageContainer()->currentPage());
+    EXPECT_EQ(pageManager()->currentRequest()->myID, String(u"Shomarande"));
+    // The back bar slides in while going back is possible.
+    auto* backBar = Obj::findThisClass<appManager::animatedPages::BackMenuManager>(app.get(), true).get();
+    ASSERT_TRUE(backBar);
+    ASSERT_TRUE(stepUntil([&] { return backBar->currentFrame() == backBar->totalFrames(); }, 30));
+    EXPECT_FALSE(host->find(u"Shomarande")) << "the home screen leaves for the page";
+
+    pressBack();
+    ASSERT_TRUE(stepUntil([&] { return atHome() && titleManager()->currentFrame() == 1; }, 200));
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home"}));
+    EXPECT_TRUE(appManager::mains::App::isInHome());
+    EXPECT_TRUE(titleManager()->shownTitle().empty());
+    ASSERT_TRUE(stepUntil([&] { return backBar->currentFrame() == 1; }, 30));
+
+    // The back key at the root is not the shell's: the system's own action follows.
+    EXPECT_TRUE(
+        platform::Application::instance().key(platform::KeyboardEvent::KEY_DOWN, platform::Keyboard::BACK));
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
-// velandra: picks a host from its flags. The headless host runs frames on the virtual clock
-// and writes what the stage shows to a PNG.
+// velandra: picks a host from its flags and runs the app on it. The headless host runs frames
+// on the virtual clock and writes what the stage shows to a PNG.
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Velandra.h"
+#include "app/appManager/mains/AppLauncher.h"
 #include "main/DemoScene.h"
+#include "main/ShapeCommand.h"
+#include "platform/artwork/Artwork.h"
 #include "platform/core/String.h"
 #include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/system/PlatformInfo.h"
-#include "main/ShapeCommand.h"
 #ifdef VELANDRA_HAVE_DESKTOP
 #include "platform/host/gtk/DesktopHost.h"
 #include "platform/system/FrameLoop.h"
@@ -30,9 +33,10 @@ const char* kUsage =
     "  --headless            run without a window on the virtual clock\n"
     "  --frames N            frames to run before the shot, and again after each tap (default 1)\n"
     "  --shot FILE.png       write what the stage shows at the end of the run\n"
-    "  --tap NAME            tap the centre of the visible object with this instance name\n"
-    "                        (repeatable; taps run in order)\n"
-    "  --size WxH            surface size in pixels (default: the design size, 750x1334)\n"
+    "  --tap NAME            once the home screen is ready, tap the centre of the visible object\n"
+    "                        with this instance name (repeatable; taps run in order)\n"
+    "  --size WxH            surface size in pixels (default: the design size, 768x1366)\n"
+    "  --demo                show the platform's demonstration scene instead of the app\n"
     "  --platform KIND       platform to report: desktop, android or ios (default desktop)\n"
     "  --app-dir DIR         the application folder (holding Data/)\n"
     "  --shape               shape text lines read from standard input\n"
@@ -40,7 +44,7 @@ const char* kUsage =
     "  --help                show this help\n";
 
 struct Options {
-    bool help = false, headless = false, shape = false;
+    bool help = false, headless = false, shape = false, demo = false;
     int frames = 1;
     int exitAfterFrames = 0;
     int width = 0, height = 0;
@@ -76,6 +80,8 @@ std::string parse(int argc, char** argv, Options& o) {
             o.headless = true;
         } else if (a == "--shape") {
             o.shape = true;
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--frames") {
             if (!value(v) || !parseInt(v, o.frames) || o.frames < 0 || o.frames > kMaxFrames)
                 return "--frames needs a whole number from 0 to " + std::to_string(kMaxFrames);
@@ -105,10 +111,26 @@ std::string parse(int argc, char** argv, Options& o) {
     return {};
 }
 
-int runHeadless(const Options& o) {
+// Frames the app may take from its start to a ready home screen before taps give up waiting.
+constexpr int kMaxFramesToHome = 3000;
+
+void applyPlatformFlags(const Options& o) {
     using platform::PlatformInfo;
     if (auto kind = PlatformInfo::parseKind(platform::fromUtf8(o.platform))) PlatformInfo::setKind(*kind);
     if (!o.appDir.empty()) PlatformInfo::setApplicationDirectory(std::filesystem::absolute(o.appDir));
+}
+
+// The app's artwork, or null with the reason on standard error.
+std::shared_ptr<platform::Artwork> loadAppArtwork() {
+    try {
+        return appManager::mains::AppLauncher::loadArtwork();
+    } catch (const std::exception& e) {
+        std::cerr << "velandra: " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+int runHeadlessDemo(const Options& o) {
     platform::HeadlessHost host(velandra::kDesignWidth, velandra::kDesignHeight, o.width, o.height);
     auto scene = velandra::buildDemoScene(host.stage());
     if (!scene) return 1;
@@ -126,19 +148,64 @@ int runHeadless(const Options& o) {
     return allFound ? 0 : 1;
 }
 
+int runHeadless(const Options& o) {
+    applyPlatformFlags(o);
+    if (o.demo) return runHeadlessDemo(o);
+    auto art = loadAppArtwork();
+    if (!art) return 1;
+    platform::HeadlessHost host(art->width, art->height, o.width, o.height);
+    auto app = appManager::mains::AppLauncher::start(host.stage(), art);
+    if (!app) return 1;
+    bool allFound = true;
+    if (o.taps.empty()) {
+        host.step(o.frames);
+    } else {
+        // Taps wait for the home screen: the intro has ended and the main animation stands home.
+        int frames = 0;
+        while (!app->appIsReady() && frames < kMaxFramesToHome) {
+            host.step();
+            ++frames;
+        }
+        if (!app->appIsReady()) {
+            std::cerr << "velandra: the home screen was not ready after " << kMaxFramesToHome << " frames\n";
+            allFound = false;
+        }
+        for (const auto& name : o.taps) {
+            if (!host.tap(platform::fromUtf8(name))) allFound = false;
+            host.step(o.frames > 0 ? o.frames : 1);  // the tap lands in the next frame's input step
+        }
+    }
+    if (!o.shot.empty()) {
+        if (!host.writePng(o.shot)) return 1;
+        std::cout << "wrote " << o.shot << " (" << host.stage().surfaceWidth() << "x"
+                  << host.stage().surfaceHeight() << ")\n";
+    }
+    return allFound ? 0 : 1;
+}
+
 int runDesktop(const Options& o) {
 #ifdef VELANDRA_HAVE_DESKTOP
-    using platform::PlatformInfo;
     if (!platform::host::desktopAvailable()) {
         std::cerr << "velandra: no display to open a window on; use --headless (see --help)\n";
         return 1;
     }
-    if (auto kind = PlatformInfo::parseKind(platform::fromUtf8(o.platform))) PlatformInfo::setKind(*kind);
-    if (!o.appDir.empty()) PlatformInfo::setApplicationDirectory(std::filesystem::absolute(o.appDir));
-    auto stage = platform::Stage::create(velandra::kDesignWidth, velandra::kDesignHeight);
-    platform::FrameLoop::instance().setStage(stage);
-    auto scene = velandra::buildDemoScene(*stage);
-    if (!scene) return 1;
+    applyPlatformFlags(o);
+    std::shared_ptr<platform::Stage> stage;
+    std::shared_ptr<velandra::DemoScene> scene;
+    std::shared_ptr<Velandra> app;
+    if (o.demo) {
+        stage = platform::Stage::create(velandra::kDesignWidth, velandra::kDesignHeight);
+        platform::FrameLoop::instance().setStage(stage);
+        scene = velandra::buildDemoScene(*stage);
+        if (!scene) return 1;
+    } else {
+        auto art = loadAppArtwork();
+        if (!art) return 1;
+        stage = platform::Stage::create(art->width, art->height);
+        platform::FrameLoop::instance().setStage(stage);
+        app = appManager::mains::AppLauncher::start(*stage, art);
+        if (!app) return 1;
+    }
     platform::host::DesktopConfig config;
     config.width = o.width;
     config.height = o.height;

@@ -7,6 +7,7 @@
 #include "app/com/dravixapp/sanction/SanctionControl.h"
 #include "app/contents/DataXml.h"
 #include "app/contents/TextFile.h"
+#include "app/contents/multiLanguage/Language.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 #include "platform/system/PlatformInfo.h"
@@ -54,6 +55,7 @@ void Contents::setUp(std::function<void()> OnLoaded, bool supportsMultiLanguage,
     s.onLoaded = std::move(OnLoaded);
     config = std::make_shared<Config>();
     if (loadConfigFile) config->load("Data/config.xml");
+    lang = std::make_shared<multiLanguage::Language>();
     langEnabled = supportsMultiLanguage;
     autoLangUpdate = supportsMultiLanguage && autoConvertFontsAndContentTextsByLanguage;
     s.stage = stage;
@@ -62,10 +64,17 @@ void Contents::setUp(std::function<void()> OnLoaded, bool supportsMultiLanguage,
 }
 
 void Contents::readLanguage() {
-    if (!langEnabled) return;
-    // The language switcher reads langFile and installs langTexts; without it texts stay as
-    // the page table gives them.
-    if (!langTexts) platform::trace("Language texts are not available: " + platform::toUtf8(langFile));
+    if (!langEnabled || !lang) return;
+    try {
+        lang->setUp(langFile, autoLangUpdate ? state().stage : nullptr);
+    } catch (...) {
+        // The app still starts; texts stay as the page table gives them.
+        platform::trace("Language texts are not available: " + platform::describeCurrentException());
+        return;
+    }
+    langTexts = [](const String& key) -> std::optional<String> {
+        return lang ? lang->t.get(key) : std::nullopt;
+    };
 }
 
 void Contents::readPageTable() {
@@ -199,16 +208,14 @@ String Contents::exportAll() {
 }
 
 bool Contents::hasThisLanguage(const String& languageID) {
-    if (!langEnabled) return false;
-    // Known languages come with the language switcher; none is known without it.
-    platform::trace(u"No language list to look up: " + languageID);
-    return false;
+    if (!langEnabled || !lang) return false;
+    return lang->hasThisLangID(languageID);
 }
 
 void Contents::changeLanguage(const String& languageID) {
     if (!langEnabled) throw platform::TextError(u"Lanuage is not enabled yet.");
     platform::trace(u"languageID  : " + languageID);
-    platform::trace("Changing the language needs the language switcher, which is not part of this build");
+    if (lang) lang->changeLanguage(languageID);
 }
 
 void Contents::activateSanctionForThesePages(std::initializer_list<String> pageIds) {
@@ -222,6 +229,7 @@ void Contents::activateSanctionForThesePages(const std::vector<String>& pageIds)
 void Contents::resetForTests() {
     state() = State{};
     config.reset();
+    lang.reset();
     langEnabled = false;
     autoLangUpdate = false;
     langTexts = nullptr;

@@ -19,6 +19,9 @@ class Stage;
 namespace appManager::event {
 class ContentEventDispatcher;
 }
+namespace contents::multiLanguage {
+class Language;
+}
 
 namespace contents {
 
@@ -41,6 +44,9 @@ class Contents {
     static inline bool langEnabled = false;
     static inline bool autoLangUpdate = false;
 
+    // The language object: a new one on every setUp, set up only with language support on.
+    // Off, its text table is empty and both its direction flags are false.
+    static inline std::shared_ptr<multiLanguage::Language> lang;
     // The language object's text table, looked up by key when language support is on.
     // The language switcher installs it; until then texts are never substituted.
     using LanguageTexts = std::function<std::optional<String>(const String&)>;

@@ -2,6 +2,7 @@
 
 #include "platform/host/gtk/GtkAlert.h"
 #include "platform/host/gtk/GtkClipboard.h"
+#include "platform/host/gtk/GtkFileChooser.h"
 
 #include <gtk/gtk.h>
 
@@ -238,6 +239,7 @@ int runDesktop(const DesktopConfig& config) {
     }
     Clock::useVirtual(false);
     Clipboard::setInstance(std::make_shared<GtkClipboard>());
+    installGtkFileChooser();
     installGtkAlert();
     auto w = std::make_unique<Window>();
     w->config = config;

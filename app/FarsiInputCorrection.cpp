@@ -499,6 +499,13 @@ void FarsiInputCorrection::hidePass() {
     copy_->setEmbedFonts(!copy_->displayAsPassword());
 }
 
+void FarsiInputCorrection::resetForTests() {
+    const auto editors = attachedEditors();
+    for (const auto& editor : editors) editor->unLoad();
+    attachedEditors().clear();
+    betterPerformanc = preventConvertor = detectArabic = clearClipBoardsBeforInsert = false;
+}
+
 // ---- helpers
 
 uint32_t FarsiInputCorrection::placeholderColor(uint32_t rgb) {

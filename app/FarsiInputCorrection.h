@@ -119,6 +119,9 @@ class FarsiInputCorrection : public std::enable_shared_from_this<FarsiInputCorre
     const platform::String& keyFormat() const { return keyFormat_; }
     const platform::String& returnLable() const { return returnLable_; }
     const platform::String& inputLableText() const { return inputLableText_; }
+    // Every attached editor unloaded and the switches back to their defaults (tests).
+    static void resetForTests();
+
     // Half-way from a colour to white.
     static uint32_t placeholderColor(uint32_t rgb);
 

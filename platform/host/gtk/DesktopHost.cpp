@@ -3,6 +3,7 @@
 #include "platform/host/gtk/GtkAlert.h"
 #include "platform/host/gtk/GtkClipboard.h"
 #include "platform/host/gtk/GtkFileChooser.h"
+#include "platform/host/gtk/GtkTextInput.h"
 
 #include <gtk/gtk.h>
 
@@ -282,6 +283,7 @@ int runDesktop(const DesktopConfig& config) {
     gtk_window_set_child(GTK_WINDOW(w->window), overlay);
     w->layer = std::make_unique<OverlayLayer>(GTK_OVERLAY(overlay));
     NativeView::setHost(w->layer.get());
+    installGtkTextInput();
 
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
@@ -311,6 +313,7 @@ int runDesktop(const DesktopConfig& config) {
     gtk_window_present(GTK_WINDOW(w->window));
     g_main_loop_run(w->loop);
 
+    removeGtkTextInput();
     NativeView::setHost(nullptr);
     Clipboard::reset();
     removeGtkAlert();

@@ -370,6 +370,9 @@ void DeviceImage::loadImageFromGallery(Callback onImageLoaded, std::optional<pla
 void DeviceImage::loadFile(Callback onImageReady, const Path& file, double imageW, double imageH) {
     State& s = state();
     s.video = false;
+    // As for the camera and the gallery: an earlier picture never passes for this file's.
+    imageBytes.reset();
+    imageBitmapData.reset();
     s.requestedW = imageW;
     s.requestedH = imageH;
     s.callback = std::move(onImageReady);

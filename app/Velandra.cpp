@@ -1,5 +1,6 @@
 #include "app/Velandra.h"
 
+#include "app/DeveloperPage.h"
 #include "app/Obj.h"
 #include "app/appManager/animatedPages/BackMenuManager.h"
 #include "app/appManager/animatedPages/Intro.h"
@@ -80,6 +81,7 @@ void Velandra::registerClasses() {
     r.alias(u"NextLevelContentNameDispatcher3", u"contents.displayElements.NextLevelContentNameDispatcher");
     r.alias(u"NextLevelContentNameDispatcher26", u"contents.displayElements.NextLevelContentNameDispatcher");
     r.add<contents::interFace::PageContentBaseClass>(u"contents.interFace.PageContentBaseClass");
+    DeveloperPage::registerClass();
     // The title bar's text elements, drawn in the artwork.
     r.add<appManager::displayContentElemets::TitleText>(u"appManager.displayContentElemets.TitleText");
     r.add<appManager::displayContentElemets::TextParag>(u"appManager.displayContentElemets.TextParag");

@@ -15,6 +15,7 @@
 #include "app/com/dravixapp/StringFunctions.h"
 #include "app/contents/Contents.h"
 #include "app/contents/LinkData.h"
+#include "app/contents/soundControll/ContentSoundManager.h"
 #include "app/soundPlayer/SoundPlayer.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -175,7 +176,7 @@ void App::intoIsOver() {
 }
 
 void App::appIsStarts() {
-    // Page music (ContentSoundManager) joins here once it is part of the build.
+    contents::soundControll::ContentSoundManager::setUp(stage(), playSounOnBackGroundTo);
     AppEvent starts(std::nullopt, AppEvent::APP_STARTS, std::nullopt);
     dispatchEvent(starts);
     currentAppEvent = std::make_shared<AppEvent>();
@@ -233,7 +234,10 @@ bool App::managePages(const std::shared_ptr<AppEvent>& request) {
     }
     currentAppEvent = request;
 
-    // With AutoPlayThePageMusics each accepted page changes the music (ContentSoundManager).
+    auto* content = dynamic_cast<AppEventContent*>(request.get());
+    if (AutoPlayThePageMusics && content && content->pageData)
+        contents::soundControll::ContentSoundManager::changeMainMusic(content->pageData->musicURL,
+                                                                      content->pageData->musicVolume);
 
     if (!mainAnim) {
         trace("*************** page change 1");

@@ -12,6 +12,7 @@
 #include "app/com/dravixapp/StringFunctions.h"
 #include "app/com/dravixapp/VersionController.h"
 #include "app/contents/Contents.h"
+#include "app/contents/robot/RankingSystem.h"
 #include "app/nativeClasses/StoreProbes.h"
 #include "app/permissionControlManifestDiscriptor/PermissionControl.h"
 #include "app/popForm/PopButtonData.h"
@@ -182,7 +183,8 @@ void AppWithContent::appWithContentConstruct(bool supportsMultiLanguage, bool au
     if (activateRankSystem) {
         if (!PopMenu1::isExists())
             throw platform::TextError(u"You have to add pop menus to activate auto rank system");
-        trace("The rate-this-app prompt is not part of this build");
+        addEventListener(AppEvent::APP_STARTS,
+                         [](platform::Event& e) { contents::robot::RankingSystem::start(&e); });
     }
 
     if (loadConfig && supportsMultiLanguage && PopMenu1::isExists()) {
@@ -195,6 +197,7 @@ void AppWithContent::appWithContentConstruct(bool supportsMultiLanguage, bool au
 }
 
 std::shared_ptr<platform::DisplayObject> AppWithContent::createDeveloperPage() {
+    // Made by its class name, so the panel comes with its artwork.
     static constexpr const char16_t* kClass = u"DeveloperPage";
     if (const auto& art = platform::Artwork::current())
         if (auto page = art->createByClass(kClass)) return page;

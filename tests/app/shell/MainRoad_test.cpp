@@ -1,12 +1,15 @@
 // The main road end to end: start, intro, home, a page from a home button, and back.
 #include "app/appManager/animatedPages/Intro.h"
 #include "app/appManager/event/AppEventContent.h"
+#include "app/appManager/event/TitleEvent.h"
 #include "platform/core/Trace.h"
 #include "tests/app/shell/ShellTestEnv.h"
+#include "tests/app/shell/TestPages.h"
 
 namespace {
 
 using appManager::event::AppEvent;
+using appManager::mains::App;
 using appManager::mains::History;
 using platform::String;
 
@@ -83,6 +86,80 @@ TEST_F(ShellTest, HomeButtonOpensItsPageAndBackReturnsHome) {
     // The back key at the root is not the shell's: the system's own action follows.
     EXPECT_TRUE(
         platform::Application::instance().key(platform::KeyboardEvent::KEY_DOWN, platform::Keyboard::BACK));
+}
+
+// A document with only the main animation and, when asked, the page manager.
+std::shared_ptr<platform::Artwork> bareArtwork(bool withPageManager) {
+    std::string xml = R"(<artwork width="768" height="1366" frameRate="30" document="Main">
+      <symbol id="Main" class="Velandra" frames="1">
+        <clip symbol="Anim" name="mainAnim_mc"/>
+        PAGES
+      </symbol>
+      <symbol id="Anim" class="appManager.animatedPages.MainAnim" frames="3">
+        <label frame="2" name="home"/><label frame="3" name="internal"/>
+      </symbol>
+      <symbol id="Pages" class="appManager.animatedPages.pageManager.PageManager" frames="2">
+        <clip symbol="Box" name="box"/>
+      </symbol>
+      <symbol id="Box" class="appManager.animatedPages.pageManager.PageContainer"/>
+    </artwork>)";
+    const std::string pages = withPageManager ? R"(<clip symbol="Pages" name="PageManager_mc"/>)" : "";
+    xml.replace(xml.find("PAGES"), 5, pages);
+    return platform::Artwork::parse(xml, "bare.xml", ".");
+}
+
+TEST_F(ShellTest, OptionalPartsMaySwitchTheirFeaturesOff) {
+    artwork();  // the shell's classes are registered
+    shelltest::registerTestPages();
+    auto art = bareArtwork(true);
+    host = std::make_unique<platform::HeadlessHost>(art->width, art->height);
+    platform::Artwork::setCurrent(art);
+    auto document = std::dynamic_pointer_cast<Velandra>(art->createDocument());
+    ASSERT_TRUE(document);
+    std::vector<bool> tableReadAtStart;
+    document->addEventListener(AppEvent::APP_STARTS, [&](platform::Event&) {
+        tableReadAtStart.push_back(contents::Contents::isReady());
+    });
+    host->stage().addChild(document);
+    app = document;
+
+    // Without an intro the app starts at once inside the App phase, before the page table is
+    // read, and again when the read completes.
+    EXPECT_EQ(tableReadAtStart, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(app->introMC);
+    ASSERT_TRUE(stepUntil([&] { return app->appIsReady(); }, 20));
+
+    // No title manager: a title request changes nothing. Navigation still works.
+    appManager::event::TitleEvent title(u"عنوان");
+    app->dispatchEvent(title);
+    shelltest::addPage(u"Probe", u"test.ProbePage");
+    App::changePage(u"Probe");
+    ASSERT_TRUE(stepUntil([&] { return pageContainer()->currentPage() != nullptr; }, 60));
+}
+
+TEST_F(ShellTest, AMissingPageManagerIsReportedAtTheFirstRequest) {
+    artwork();
+    auto art = bareArtwork(false);
+    host = std::make_unique<platform::HeadlessHost>(art->width, art->height);
+    platform::TraceCapture log;
+    app = appManager::mains::AppLauncher::start(host->stage(), art);
+    ASSERT_TRUE(app);
+    host->step(10);
+    EXPECT_TRUE(
+        log.contains("You forgot to add appManager.animatedPages.pageManager.PageManager to your project."));
+}
+
+TEST_F(ShellTest, VersionCheckIsPostedBeforeScreenFitting) {
+    platform::TraceCapture log;
+    startApp(false);
+    auto lines = log.lines();
+    auto at = [&](const std::string& fragment) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(fragment) != std::string::npos) return static_cast<long>(i);
+        return -1L;
+    };
+    ASSERT_GE(at("Version controll : "), 0);
+    EXPECT_LT(at("Version controll : "), at("Contents.config.debugStageHeight : "));
 }
 
 }  // namespace

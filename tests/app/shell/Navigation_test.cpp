@@ -1,4 +1,6 @@
 // The navigation decision of the shell, the veto, and the back key among its other listeners.
+#include "app/DeveloperPage.h"
+#include "app/PopMenu1.h"
 #include "app/appManager/event/AppEventContent.h"
 #include "app/appManager/event/TitleEvent.h"
 #include "app/contents/LinkData.h"
@@ -98,6 +100,25 @@ TEST_F(Decision, RefusedRequestsChangeNothing) {
         EXPECT_EQ(pageLog().made, made) << "no page is built";
         EXPECT_EQ(platform::UrlOpener::recorded(), c.opened);
     }
+}
+
+TEST_F(Decision, DeveloperPageIdOpensTheAboutPanel) {
+    start();
+    go(u"A");
+    app->dispatchEvent(*requestFor(u"developer_static_page"));
+    host->step(10);
+    ASSERT_TRUE(PopMenu1::isExists());
+    EXPECT_TRUE(PopMenu1::isOpen);
+    auto* window = PopMenu1::ME();
+    ASSERT_TRUE(window && window->currentContent());
+    EXPECT_TRUE(std::dynamic_pointer_cast<DeveloperPage>(window->currentContent()->displayObject));
+    EXPECT_EQ(pageManager()->currentRequest()->myID, String(u"A"));
+
+    // No back names are set with language support off: the window takes the key and keeps open.
+    pressBack();
+    host->step(10);
+    EXPECT_TRUE(PopMenu1::isOpen);
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"A"}));
 }
 
 TEST_F(Decision, AcceptedRequestsAndTheirHistory) {

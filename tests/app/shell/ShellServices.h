@@ -6,6 +6,7 @@
 #include "app/MouseDrag.h"
 #include "app/com/dravixapp/VersionController.h"
 #include "app/contents/alert/Alert.h"
+#include "app/contents/soundControll/ContentSoundManager.h"
 #include "app/darkBox/DarkBox.h"
 #include "app/nativeClasses/StoreProbes.h"
 #include "app/popForm/PopMenu.h"
@@ -17,6 +18,7 @@ namespace shelltest {
 
 inline void resetServices() {
     com::dravixapp::VersionController::resetForTests();
+    contents::soundControll::ContentSoundManager::resetForTests();
     soundPlayer::SoundPlayer::resetForTests();
     darkBox::DarkBox::resetForTests();
     Hints::resetForTests();

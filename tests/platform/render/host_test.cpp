@@ -141,7 +141,7 @@ std::string shotPath(const char* name) {
 TEST(VelandraHeadless, WritesAShotOfTheStageSize) {
     for (auto [size, w, h] : {std::tuple{"", 750, 1334}, std::tuple{"--size 480x320", 480, 320}}) {
         std::string shot = shotPath("velandra_shot.png");
-        CommandResult r = velandra(std::string("--headless --frames 30 --shot '") + shot + "' " + size);
+        CommandResult r = velandra(std::string("--demo --headless --frames 30 --shot '") + shot + "' " + size);
         ASSERT_EQ(r.code, 0) << r.out;
         auto img = readPng(shot);
         ASSERT_TRUE(img);
@@ -155,8 +155,8 @@ TEST(VelandraHeadless, WritesAShotOfTheStageSize) {
 
 TEST(VelandraHeadless, TapReachesTheButton) {
     std::string plain = shotPath("velandra_plain.png"), tapped = shotPath("velandra_tapped.png");
-    ASSERT_EQ(velandra("--headless --frames 5 --shot '" + plain + "'").code, 0);
-    CommandResult r = velandra("--headless --frames 5 --tap button --shot '" + tapped + "'");
+    ASSERT_EQ(velandra("--demo --headless --frames 5 --shot '" + plain + "'").code, 0);
+    CommandResult r = velandra("--demo --headless --frames 5 --tap button --shot '" + tapped + "'");
     ASSERT_EQ(r.code, 0) << r.out;
     auto a = readPng(plain), b = readPng(tapped);
     ASSERT_TRUE(a && b);
@@ -164,7 +164,7 @@ TEST(VelandraHeadless, TapReachesTheButton) {
     EXPECT_NE(a->getPixel32(250, 955), b->getPixel32(250, 955));
     EXPECT_EQ(a->getPixel32(20, 20), b->getPixel32(20, 20));
 
-    CommandResult missing = velandra("--headless --frames 1 --tap nothing");
+    CommandResult missing = velandra("--demo --headless --frames 1 --tap nothing");
     EXPECT_EQ(missing.code, 1);
     EXPECT_NE(missing.out.find("no visible object named nothing"), std::string::npos) << missing.out;
 }

@@ -69,12 +69,7 @@ void Language::setUp(const String& languageFile, platform::Stage* stage) {
     stage_.reset();
     if (stage) stage_ = stage->sharedAs<platform::Stage>();
 
-    platform::Value saved = savedChoice_ ? savedChoice_->data.get(u"lang") : platform::Value();
-    if (saved.isString() && !saved.asString().empty())
-        changeLanguage(saved.asString());
-    else
-        changeLanguage(dataXml::textOf(root.child("currentlang")));
-
+    // Listening first, so that what is already on the stage is re-skinned by the first switch.
     if (stage) {
         addedListener_ = stage->addEventListener(
             platform::Event::ADDED,
@@ -83,6 +78,12 @@ void Language::setUp(const String& languageFile, platform::Stage* stage) {
     } else {
         trace("**languagesAuto Convert is disabled");
     }
+
+    platform::Value saved = savedChoice_ ? savedChoice_->data.get(u"lang") : platform::Value();
+    if (saved.isString() && !saved.asString().empty())
+        changeLanguage(saved.asString());
+    else
+        changeLanguage(dataXml::textOf(root.child("currentlang")));
 
     platform::Event ready(IM_READY_EVENT);
     langDispatcher->dispatchEvent(ready);

@@ -74,6 +74,7 @@ GtkTextInput::GtkTextInput() {
 GtkTextInput::~GtkTextInput() {
     // Off the overlay while this object can still name its widget.
     setOnStage(false);
+    unwatchOutsidePresses();
     if (editor_) g_signal_handlers_disconnect_by_data(editor_, this);
     if (GTK_IS_ENTRY(editor_))
         g_signal_handlers_disconnect_by_data(gtk_editable_get_delegate(GTK_EDITABLE(editor_)), this);
@@ -374,7 +375,45 @@ void GtkTextInput::onBufferInsert(GtkTextBuffer* buffer, GtkTextIter* at, const 
 }
 
 void GtkTextInput::onFocusEnter(GtkEventControllerFocus*, gpointer data) {
-    static_cast<GtkTextInput*>(data)->post([](GtkTextInput& v) { v.focusChanged(true); });
+    auto* self = static_cast<GtkTextInput*>(data);
+    self->watchOutsidePresses();
+    self->post([](GtkTextInput& v) { v.focusChanged(true); });
+}
+
+void GtkTextInput::watchOutsidePresses() {
+    GtkRoot* root = editor_ ? gtk_widget_get_root(editor_) : nullptr;
+    GtkWidget* window = root ? GTK_WIDGET(root) : nullptr;
+    if (window == window_) return;
+    unwatchOutsidePresses();
+    if (!window) return;
+    GtkGesture* press = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), 0);
+    // Capture phase and never claimed: the press still reaches whatever lies under it.
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+    g_signal_connect(press, "pressed", G_CALLBACK(onWindowPressed), this);
+    gtk_widget_add_controller(window, GTK_EVENT_CONTROLLER(press));
+    window_ = window;
+    outsidePresses_ = GTK_EVENT_CONTROLLER(press);
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+}
+
+void GtkTextInput::unwatchOutsidePresses() {
+    if (window_) {
+        g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+        gtk_widget_remove_controller(window_, outsidePresses_);
+    }
+    window_ = nullptr;
+    outsidePresses_ = nullptr;
+}
+
+void GtkTextInput::onWindowPressed(GtkGestureClick*, int, double x, double y, gpointer data) {
+    auto* self = static_cast<GtkTextInput*>(data);
+    if (!self->window_) return;
+    GtkWidget* hit = gtk_widget_pick(self->window_, x, y, GTK_PICK_DEFAULT);
+    if (hit && (hit == self->box_ || gtk_widget_is_ancestor(hit, self->box_))) return;
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(self->window_));
+    if (focus && (focus == self->editor_ || gtk_widget_is_ancestor(focus, self->editor_)))
+        gtk_root_set_focus(GTK_ROOT(self->window_), nullptr);
 }
 
 void GtkTextInput::onFocusLeave(GtkEventControllerFocus*, gpointer data) {

@@ -48,12 +48,19 @@ class GtkTextInput : public TextInputView {
     static void onFocusEnter(GtkEventControllerFocus*, gpointer self);
     static void onFocusLeave(GtkEventControllerFocus*, gpointer self);
     static void onKeyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer self);
+    static void onWindowPressed(GtkGestureClick*, int, double x, double y, gpointer self);
+    // A press anywhere else in the window takes the focus away, as a tap beside a phone's text
+    // box does (the app's own drawing area never takes the focus itself).
+    void watchOutsidePresses();
+    void unwatchOutsidePresses();
 
     GtkWidget* box_ = nullptr;     // the handle the overlay places; holds the editor
     GtkWidget* editor_ = nullptr;  // GtkEntry or GtkTextView
     GtkWidget* scroller_ = nullptr;
     GtkTextBuffer* buffer_ = nullptr;
     GtkCssProvider* provider_ = nullptr;
+    GtkWidget* window_ = nullptr;  // weak: the window whose presses are watched
+    GtkEventController* outsidePresses_ = nullptr;
     std::string cssClass_;
     std::string css_;
     bool builtMultiline_ = false;

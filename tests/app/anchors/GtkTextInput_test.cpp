@@ -1,6 +1,7 @@
 // The desktop's native text-input view on a real GTK entry (skipped without a display): the
 // app's writes stay quiet, typing is filtered by the restriction, the user's changes arrive on
-// the frame loop, and the password, multi-line and style settings reach the widget.
+// the frame loop, the password, multi-line and style settings reach the widget, and a press
+// elsewhere in the window ends the typing.
 #include "platform/host/gtk/GtkTextInput.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,49 @@ TEST_F(GtkTextInputTest, FocusReachesTheAppThroughTheLoop) {
     settle();
     EXPECT_FALSE(view->hasFocus());
     EXPECT_EQ(outs, outsBefore + 1);
+    gtk_window_destroy(GTK_WINDOW(window));
+    settle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GtkTextInputTest, APressElsewhereInTheWindowTakesTheFocus) {
+    GtkWidget* window = gtk_window_new();
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* elsewhere = gtk_label_new("elsewhere");
+    gtk_box_append(GTK_BOX(row), static_cast<GtkWidget*>(view->nativeHandle()));
+    gtk_box_append(GTK_BOX(row), elsewhere);
+    gtk_window_set_child(GTK_WINDOW(window), row);
+    gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+    gtk_window_present(GTK_WINDOW(window));
+    view->setOnStage(true);
+    view->setVisible(true);
+    settle();
+    view->assignFocus();
+    settle();
+    ASSERT_TRUE(view->hasFocus());
+
+    // The window's press watchers hear a press on the label, as GTK would deliver it.
+    auto pressAt = [window](GtkWidget* target) {
+        graphene_point_t inside = GRAPHENE_POINT_INIT(2, 2), at;
+        ASSERT_TRUE(gtk_widget_compute_point(target, window, &inside, &at));
+        GListModel* controllers = gtk_widget_observe_controllers(window);
+        for (guint i = 0, n = g_list_model_get_n_items(controllers); i < n; ++i) {
+            auto* c = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+            if (GTK_IS_GESTURE_CLICK(c) && gtk_event_controller_get_propagation_phase(c) == GTK_PHASE_CAPTURE)
+                g_signal_emit_by_name(c, "pressed", 1, static_cast<double>(at.x), static_cast<double>(at.y));
+            g_object_unref(c);
+        }
+        g_object_unref(controllers);
+    };
+    pressAt(view->editorWidget());
+    settle();
+    EXPECT_TRUE(view->hasFocus());
+    pressAt(elsewhere);
+    settle();
+    EXPECT_FALSE(view->hasFocus());
     gtk_window_destroy(GTK_WINDOW(window));
     settle();
 }

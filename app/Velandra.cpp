@@ -61,6 +61,12 @@ Velandra::~Velandra() {
     if (ME == this) ME = nullptr;
 }
 
+std::vector<platform::String> Velandra::layoutRuleNames() {
+    std::vector<platform::String> names;
+    for (const auto& rule : kLayoutRules) names.emplace_back(rule.name);
+    return names;
+}
+
 void Velandra::registerClasses() {
     using namespace appManager::animatedPages;
     using namespace contents::displayElements;

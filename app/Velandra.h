@@ -2,6 +2,7 @@
 // The document class: the root clip of the artwork, with this app's start-up flags, its
 // layout rules for screen fitting and its side menu.
 #include <memory>
+#include <vector>
 
 #include "app/appManager/mains/AppWithContent.h"
 #include "platform/core/Value.h"
@@ -29,6 +30,8 @@ class Velandra : public appManager::mains::AppWithContent {
 
     // Registers the shell's classes by their qualified names (the artwork links to them).
     static void registerClasses();
+    // The instance names of the layout rules, in the order they are registered.
+    static std::vector<platform::String> layoutRuleNames();
 
     bool started() const { return started_; }
 

@@ -1,4 +1,8 @@
 // The main road end to end: start, intro, home, a page from a home button, and back.
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include "app/appManager/animatedPages/Intro.h"
 #include "app/appManager/event/AppEventContent.h"
 #include "app/appManager/event/TitleEvent.h"
@@ -106,6 +110,53 @@ std::shared_ptr<platform::Artwork> bareArtwork(bool withPageManager) {
     const std::string pages = withPageManager ? R"(<clip symbol="Pages" name="PageManager_mc"/>)" : "";
     xml.replace(xml.find("PAGES"), 5, pages);
     return platform::Artwork::parse(xml, "bare.xml", ".");
+}
+
+// The artwork keeps what the code and the screen fitting rely on: the named parts exist, and no
+// part that a layout rule re-places lies inside another such part (it would move twice).
+TEST_F(ShellTest, ArtworkHoldsTheNamedPartsOnce) {
+    const auto rules = Velandra::layoutRuleNames();
+    ASSERT_EQ(rules.size(), 24u);
+    auto anchored = [&](const String& name) {
+        return std::find(rules.begin(), rules.end(), name) != rules.end();
+    };
+    std::set<String> everSeen;
+    // Each anchored part once, and never inside another anchored part.
+    auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        std::map<String, int> seen;
+        std::function<void(const platform::Container&, bool)> walk = [&](const platform::Container& box,
+                                                                         bool insideAnchored) {
+            for (const auto& child : box.children()) {
+                auto* inner = dynamic_cast<const platform::Container*>(child.get());
+                if (!inner) continue;
+                bool isAnchored = anchored(child->name());
+                if (isAnchored) {
+                    ++seen[child->name()];
+                    EXPECT_FALSE(insideAnchored)
+                        << platform::toUtf8(child->name()) << " lies inside an anchored part";
+                }
+                walk(*inner, insideAnchored || isAnchored);
+            }
+        };
+        walk(host->stage(), false);
+        for (const auto& [name, count] : seen) {
+            EXPECT_EQ(count, 1) << platform::toUtf8(name);
+            everSeen.insert(name);
+        }
+    };
+    startApp(false);
+    check("intro");
+    ASSERT_TRUE(stepUntil([&] { return atHome(); }, 400));
+    check("home");
+    for (const char16_t* part : {u"PageManager_mc", u"dark", u"popMenu_interface2_mc", u"sliderMenu_mc",
+                                 u"b_mc", u"paeen_css", u"wate", u"Videoamoozeshi_filter", u"Darbarema",
+                                 u"ScrollerArzyabi", u"Shomarande", u"View", u"Musics", u"AmoozeshBaziha"})
+        EXPECT_TRUE(Obj::getAllChilds(part, app.get(), true).front()) << platform::toUtf8(part);
+    ASSERT_TRUE(host->tap(u"Shomarande"));
+    ASSERT_TRUE(stepUntil([&] { return pageOpen(); }));
+    check("a page");
+    for (const auto& name : rules) EXPECT_TRUE(everSeen.count(name)) << platform::toUtf8(name);
 }
 
 TEST_F(ShellTest, OptionalPartsMaySwitchTheirFeaturesOff) {

@@ -37,7 +37,11 @@ void MenuContainer::setUp(const std::shared_ptr<event::AppEvent>& request) {
         MenuEvent deleted(MenuEvent::MENU_DELETED, nullptr, true);
         dispatchEvent(deleted);
     }
-    if (!request) return;
+    if (!request) {
+        // Emptied: the manager must not open an area with no menu in it.
+        thisPageHasMenu = false;
+        return;
+    }
     auto* content = dynamic_cast<AppEventContent*>(request.get());
     String menuType = content && content->pageData ? content->pageData->menuType : String();
     bool exists = ContentSlot::classExists(menuType);

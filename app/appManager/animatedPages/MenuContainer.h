@@ -29,7 +29,8 @@ class MenuContainer : public platform::Clip {
     void dispatchPageReadyEventOnceForPage();
 
     const std::shared_ptr<platform::DisplayObject>& currentMenu() const { return slot_.object; }
-    // Whether the last set-up with a request produced a menu.
+    // Whether the container holds a menu: set by each set-up with a request, cleared when the
+    // container is emptied.
     bool thisPageHasMenu = false;
 
   private:

@@ -53,6 +53,8 @@ constexpr LayoutRule kLayoutRules[] = {
 };
 
 constexpr double kSideMenuSlide = 493;
+// The page that shows a web address inside the app.
+constexpr const char16_t* kWebPageId = u"GoWeb";
 
 }  // namespace
 
@@ -136,11 +138,14 @@ void Velandra::startUp() {
 
 void Velandra::navigateToURL(const platform::String& request, const platform::Value&) {
     platform::trace("Requested web : " + platform::toUtf8(request));
+    // A new address while "GoWeb" is shown reloads it; the same address stays a repeat.
+    const auto& current = appManager::mains::App::currentAppEvent;
+    const bool reload = current && current->myID == platform::String(kWebPageId) && Adres != request;
     Adres = request;
     auto link = std::make_shared<contents::LinkData>();
-    link->id = u"GoWeb";
+    link->id = kWebPageId;
     link->level = 1;
-    auto navigation = std::make_shared<appManager::event::AppEventContent>(link, false, false);
+    auto navigation = std::make_shared<appManager::event::AppEventContent>(link, false, reload);
     if (ME)
         ME->dispatchEvent(*navigation);
     else

@@ -215,6 +215,10 @@ bool App::managePages(const std::shared_ptr<AppEvent>& request) {
 
     const String id = request->myID.value_or(String());
     trace("page changes to : " + toUtf8(id));
+    // Home needs no row in the page table: without one its request would count as an empty
+    // internal page, and the back key could never bring the home screen back.
+    if (id == AppEvent::home && request->myType.value_or(String()).empty())
+        request->myType = String(AppEvent::home);
 
     if (com::dravixapp::StringFunctions::isURL(id)) {
         platform::UrlOpener::open(id);

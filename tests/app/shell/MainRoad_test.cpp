@@ -1,5 +1,6 @@
 // The main road end to end: start, intro, home, a page from a home button, and back.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -198,6 +199,24 @@ TEST_F(ShellTest, AMissingPageManagerIsReportedAtTheFirstRequest) {
     host->step(10);
     EXPECT_TRUE(
         log.contains("You forgot to add appManager.animatedPages.pageManager.PageManager to your project."));
+}
+
+// Without a page table and with unreadable settings the app still reaches home.
+TEST_F(ShellTest, MissingOrBrokenDataFilesStillReachHome) {
+    namespace fs = std::filesystem;
+    fs::create_directories(root / "app" / "Data");
+    fs::copy_file(fs::path(VELANDRA_SOURCE_DIR) / "Data" / "velandra.xml",
+                  root / "app" / "Data" / "velandra.xml");
+    std::ofstream(root / "app" / "Data" / "config.xml") << "<config><skipAnimations>tr";
+    platform::PlatformInfo::setApplicationDirectory(root / "app");
+    platform::TraceCapture log;
+    startApp();
+    EXPECT_TRUE(log.contains("The page table is empty"));
+    ASSERT_TRUE(host->tap(u"Darbarema"));
+    ASSERT_TRUE(stepUntil([&] { return pageOpen(); }));
+    EXPECT_FALSE(pageContainer()->currentPage()) << "an id the table does not hold gives an empty page";
+    pressBack();
+    EXPECT_TRUE(stepUntil([&] { return atHome(); }));
 }
 
 TEST_F(ShellTest, VersionCheckIsPostedBeforeScreenFitting) {

@@ -167,6 +167,29 @@ TEST_F(Decision, AcceptedRequestsAndTheirHistory) {
     EXPECT_EQ(historyIds(), (std::vector<String>{u"home"}));
 }
 
+// A new address while "GoWeb" is shown reloads the page; the same address again is a repeat.
+TEST_F(Decision, WebAddressesInsideTheApp) {
+    start();
+    shelltest::addPage(u"GoWeb", u"test.ProbePage");
+    Velandra::navigateToURL(u"https://velandra.example/login");
+    settle();
+    EXPECT_EQ(pageLog().made, 1);
+    EXPECT_EQ(Velandra::Adres, u"https://velandra.example/login");
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"GoWeb"}));
+
+    Velandra::navigateToURL(u"https://velandra.example/contact");
+    settle();
+    EXPECT_EQ(pageLog().made, 2) << "built again for the new address";
+    EXPECT_EQ(Velandra::Adres, u"https://velandra.example/contact");
+
+    platform::TraceCapture log;
+    Velandra::navigateToURL(u"https://velandra.example/contact");
+    settle();
+    EXPECT_EQ(pageLog().made, 2);
+    EXPECT_TRUE(log.contains("Duplicated page id : GoWeb"));
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"GoWeb"}));
+}
+
 TEST_F(Decision, AnUnknownIdGivesAnEmptyPageArea) {
     start();
     go(u"no-such-page");

@@ -4,6 +4,9 @@
 #include "app/appManager/event/AppEventContent.h"
 #include "app/appManager/event/TitleEvent.h"
 #include "app/contents/LinkData.h"
+#include "app/darkBox/DarkBox.h"
+#include "app/darkBox/ImageFile.h"
+#include "app/popForm/PopMenuContent.h"
 #include "platform/core/Trace.h"
 #include "tests/app/shell/ShellTestEnv.h"
 #include "tests/app/shell/TestPages.h"
@@ -300,6 +303,39 @@ TEST_F(Decision, BackKeyOrder) {
         else
             EXPECT_EQ(historyIds(), historyBefore);
     }
+}
+
+// The same order with the viewer and the pop-up window of the artwork.
+TEST_F(Decision, BackKeyWithTheShippedViewerAndPopUp) {
+    start();
+    go(u"A");
+    ASSERT_TRUE(darkBox::DarkBox::ME());
+    ASSERT_TRUE(PopMenu1::isExists());
+
+    // The viewer closes and the page stays.
+    darkBox::DarkBox::show({std::make_shared<darkBox::ImageFile>(u"https://velandra.example/a.png", u"الف")});
+    host->step(2);
+    ASSERT_TRUE(darkBox::DarkBox::isOpen());
+    EXPECT_FALSE(
+        platform::Application::instance().key(platform::KeyboardEvent::KEY_DOWN, platform::Keyboard::BACK));
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"A"}));
+    ASSERT_TRUE(stepUntil([] { return !darkBox::DarkBox::isOpen(); }, 60));
+
+    // A shown pop-up takes the key (no back names with language support off); the shell waits.
+    PopMenu1::popUp(u"عنوان", nullptr, std::make_shared<popForm::PopMenuContent>(u"متن"));
+    host->step(10);
+    ASSERT_TRUE(PopMenu1::isOpen);
+    EXPECT_FALSE(
+        platform::Application::instance().key(platform::KeyboardEvent::KEY_DOWN, platform::Keyboard::BACK));
+    host->step(10);
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"A"}));
+
+    // Closed, the key is the shell's again.
+    PopMenu1::close();
+    ASSERT_TRUE(stepUntil([] { return !PopMenu1::isOpen; }, 60));
+    pressBack();
+    settle();
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home"}));
 }
 
 }  // namespace

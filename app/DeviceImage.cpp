@@ -64,7 +64,8 @@ uint32_t read16(const uint8_t* p, bool little) {
     return little ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : uint32_t(p[0]) << 8 | uint32_t(p[1]);
 }
 uint32_t read32(const uint8_t* p, bool little) {
-    return little ? read16(p, true) | read16(p + 2, true) << 16 : read16(p, false) << 16 | read16(p + 2, false);
+    return little ? read16(p, true) | read16(p + 2, true) << 16
+                  : read16(p, false) << 16 | read16(p + 2, false);
 }
 
 // The orientation entry of the primary directory of a TIFF block: nullopt when the block has
@@ -222,7 +223,8 @@ void openPicker(const String& cls, const char16_t* resultType, std::function<voi
         return;
     }
     s.picker = picker;
-    s.pickerListeners.push_back(picker->addEventListener(resultType, [](platform::Event& e) { mediaResult(e); }));
+    s.pickerListeners.push_back(
+        picker->addEventListener(resultType, [](platform::Event& e) { mediaResult(e); }));
     s.pickerListeners.push_back(picker->addEventListener(u"cancel", [](platform::Event&) { cancelled(); }));
 
     auto statusClass = NativeExtensions::find(DeviceImage::permissionStatusClass);
@@ -236,17 +238,18 @@ void openPicker(const String& cls, const char16_t* resultType, std::function<voi
         launched = true;  // the permission's answer decides
         const String noticeType = eventClass->call(u"PERMISSION_STATUS").toString();
         std::weak_ptr<NativeExtension> weak = picker;
-        s.pickerListeners.push_back(picker->addEventListener(noticeType, [weak, granted, open](platform::Event& e) {
-            auto* n = e.as<DevicePermissionNotice>();
-            auto p = weak.lock();
-            if (!p) return;
-            if (n && n->status == granted) {
-                platform::runGuarded("DeviceImage launch", [&] { open(*p); });
-            } else {
-                trace("Use had no permission to open camera");
-                dropPicker();
-            }
-        }));
+        s.pickerListeners.push_back(
+            picker->addEventListener(noticeType, [weak, granted, open](platform::Event& e) {
+                auto* n = e.as<DevicePermissionNotice>();
+                auto p = weak.lock();
+                if (!p) return;
+                if (n && n->status == granted) {
+                    platform::runGuarded("DeviceImage launch", [&] { open(*p); });
+                } else {
+                    trace("Use had no permission to open camera");
+                    dropPicker();
+                }
+            }));
         try {
             picker->call(u"requestPermission");
         } catch (...) {
@@ -335,8 +338,9 @@ void DeviceImage::getCameraImage(Callback onImageReady, double imageW, double im
     cameraRequest(u"image");
 }
 
-void DeviceImage::loadImageFromGallery(Callback onImageLoaded, std::optional<platform::Rect> rect, double imageW,
-                                       double imageH, std::optional<Path> loadThisFileIfNotSupporting) {
+void DeviceImage::loadImageFromGallery(Callback onImageLoaded, std::optional<platform::Rect> rect,
+                                       double imageW, double imageH,
+                                       std::optional<Path> loadThisFileIfNotSupporting) {
     State& s = state();
     s.video = false;
     imageBytes.reset();
@@ -346,10 +350,10 @@ void DeviceImage::loadImageFromGallery(Callback onImageLoaded, std::optional<pla
         return;
     }
     if (rect)
-        s.browseOptions = Value(ValueObject{{u"origin", Value(ValueObject{{u"x", rect->x},
-                                                                          {u"y", rect->y},
-                                                                          {u"width", rect->width},
-                                                                          {u"height", rect->height}})}});
+        s.browseOptions = Value(ValueObject{
+            {u"origin",
+             Value(ValueObject{
+                 {u"x", rect->x}, {u"y", rect->y}, {u"width", rect->width}, {u"height", rect->height}})}});
     s.requestedW = imageW;
     s.requestedH = imageH;
     s.callback = std::move(onImageLoaded);
@@ -379,8 +383,8 @@ void DeviceImage::loadFile(Callback onImageReady, const Path& file, double image
     fileReading(file);
 }
 
-void DeviceImage::resizeLoadedImage(Callback onResized, double newWidth, double newHeight, ByteArray fileBytes,
-                                    bool forceToResize) {
+void DeviceImage::resizeLoadedImage(Callback onResized, double newWidth, double newHeight,
+                                    ByteArray fileBytes, bool forceToResize) {
     State& s = state();
     s.video = false;
     s.callback = std::move(onResized);
@@ -447,8 +451,8 @@ void DeviceImage::saveImageToGallery(const platform::Bytes& file, Callback onIma
             auto roll = NativeExtensions::create(cameraRollClass);
             if (!roll) throw platform::TextError(u"the camera roll gives no instance");
             const platform::Bytes png = BitmapEffects::createPNG(**decoded);
-            roll->call(u"addBitmapData",
-                       ValueArray{String(u"data:image/png;base64,") + platform::fromUtf8(platform::codec::base64Encode(png))});
+            roll->call(u"addBitmapData", ValueArray{String(u"data:image/png;base64,") +
+                                                    platform::fromUtf8(platform::codec::base64Encode(png))});
         });
     } else {
         trace("save not supports");
@@ -459,7 +463,8 @@ void DeviceImage::saveImageToGallery(const platform::Bytes& file, Callback onIma
 bool DeviceImage::isImage(const Path& targetFile) {
     String ext = platform::toLower(platform::fromUtf8(targetFile.extension().string()));
     if (ext.empty()) return false;
-    return ext.find(u"jpg") != String::npos || ext.find(u"png") != String::npos || ext.find(u"gif") != String::npos;
+    return ext.find(u"jpg") != String::npos || ext.find(u"png") != String::npos ||
+           ext.find(u"gif") != String::npos;
 }
 
 void DeviceImage::loadVideo(Callback onVideoReady, const Path& videoFileTarget) {
@@ -556,25 +561,26 @@ void DeviceImage::captureVideoDemo(Callback OnDone, ByteArray VideoBytes) {
         auto surface = weak.lock();
         if (!surface || surface != state().thumbSurface) return;
         State& st = state();
-        st.thumbLoaded = surface->addEventListener(videoShow::VideoEvents::VIDEO_LOADED, [weak](platform::Event&) {
-            auto v = weak.lock();
-            if (!v) return;
-            State& st2 = state();
-            v->removeEventListener(st2.thumbLoaded);
-            st2.thumbLoaded = {};
-            v->pause();
-            v->setSeek(0.5);
-            st2.thumbStatus =
-                v->addEventListener(videoShow::VideoEvents::VIDEO_STATUS_CHANGED, [weak](platform::Event&) {
-                    auto v2 = weak.lock();
-                    if (!v2) return;
-                    State& st3 = state();
-                    v2->removeEventListener(st3.thumbStatus);
-                    st3.thumbStatus = {};
-                    v2->pause();
-                    st3.thumbTimer = platform::setTimeout(captureThumbnail, 1000);
-                });
-        });
+        st.thumbLoaded =
+            surface->addEventListener(videoShow::VideoEvents::VIDEO_LOADED, [weak](platform::Event&) {
+                auto v = weak.lock();
+                if (!v) return;
+                State& st2 = state();
+                v->removeEventListener(st2.thumbLoaded);
+                st2.thumbLoaded = {};
+                v->pause();
+                v->setSeek(0.5);
+                st2.thumbStatus = v->addEventListener(
+                    videoShow::VideoEvents::VIDEO_STATUS_CHANGED, [weak](platform::Event&) {
+                        auto v2 = weak.lock();
+                        if (!v2) return;
+                        State& st3 = state();
+                        v2->removeEventListener(st3.thumbStatus);
+                        st3.thumbStatus = {};
+                        v2->pause();
+                        st3.thumbTimer = platform::setTimeout(captureThumbnail, 1000);
+                    });
+            });
         surface->loadThiwVideo(platform::files::fileUrl(file), false);
     });
 }

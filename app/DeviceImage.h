@@ -84,8 +84,9 @@ class DeviceImage {
 
     static void getCameraImage(Callback onImageReady, double imageW = NaN, double imageH = NaN,
                                std::optional<Path> loadThisFileIfNotSupporting = std::nullopt);
-    static void loadImageFromGallery(Callback onImageLoaded, std::optional<platform::Rect> rect = std::nullopt,
-                                     double imageW = NaN, double imageH = NaN,
+    static void loadImageFromGallery(Callback onImageLoaded,
+                                     std::optional<platform::Rect> rect = std::nullopt, double imageW = NaN,
+                                     double imageH = NaN,
                                      std::optional<Path> loadThisFileIfNotSupporting = std::nullopt);
     static void loadFile(Callback onImageReady, const Path& file, double imageW = NaN, double imageH = NaN);
     static void resizeLoadedImage(Callback onResized, double newWidth = NaN, double newHeight = NaN,
@@ -98,7 +99,8 @@ class DeviceImage {
     static void loadVideo(Callback onVideoReady, const Path& videoFileTarget);
     static void getVideoCamera(Callback onVideoReady);
     static bool isVideoFromGallerySupports();
-    static void loadVideoFromGallery(Callback onImageLoaded, std::optional<Path> loadThisFileIfOnPC = std::nullopt);
+    static void loadVideoFromGallery(Callback onImageLoaded,
+                                     std::optional<Path> loadThisFileIfOnPC = std::nullopt);
     static void captureVideoDemo(Callback OnDone, ByteArray VideoBytes = nullptr);
 
     // Forgets the run's state (tests).

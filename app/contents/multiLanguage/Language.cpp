@@ -51,7 +51,8 @@ Language::~Language() {
 }
 
 void Language::setUp(const String& languageFile, platform::Stage* stage) {
-    const auto path = platform::PlatformInfo::applicationDirectory() / std::filesystem::path(utf8Name(languageFile));
+    const auto path =
+        platform::PlatformInfo::applicationDirectory() / std::filesystem::path(utf8Name(languageFile));
     std::optional<String> text = TextFile::load(path);
     if (!text) throw platform::TextError(u"The language file is missing: " + languageFile);
     pugi::xml_document doc;
@@ -73,8 +74,8 @@ void Language::setUp(const String& languageFile, platform::Stage* stage) {
     if (stage) {
         addedListener_ = stage->addEventListener(
             platform::Event::ADDED,
-            [this](platform::Event& e) { itemAdded(dynamic_cast<platform::DisplayObject*>(e.target())); }, false,
-            1);
+            [this](platform::Event& e) { itemAdded(dynamic_cast<platform::DisplayObject*>(e.target())); },
+            false, 1);
     } else {
         trace("**languagesAuto Convert is disabled");
     }
@@ -171,7 +172,8 @@ void Language::itemAdded(platform::DisplayObject* item) {
     if (!item) return;
     auto isHandled = [this](const platform::DisplayObject* o) {
         std::erase_if(handled_, [](const auto& w) { return w.expired(); });
-        return std::any_of(handled_.begin(), handled_.end(), [o](const auto& w) { return w.lock().get() == o; });
+        return std::any_of(handled_.begin(), handled_.end(),
+                           [o](const auto& w) { return w.lock().get() == o; });
     };
     if (auto* clip = dynamic_cast<platform::Clip*>(item)) {
         if (!isHandled(clip) && !clip->name().empty()) {

@@ -59,12 +59,14 @@ void startCounting() {
     s.activated = {};
     if (stored(RankingSystem::id_is_ranked) || stored(RankingSystem::id_dont_open_again)) return;
     app.removeEventListener(s.deactivated);
-    s.deactivated = app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { stopCounting(); });
+    s.deactivated =
+        app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { stopCounting(); });
     platform::clearTimer(s.intervalCountDown);
     s.intervalCountDown = platform::setInterval(
         [] {
             RankingSystem::userWatchedDuration += 1000;
-            if (uint32_t(std::max(0, RankingSystem::userWatchedDuration)) >= RankingSystem::requiredDurationTime)
+            if (uint32_t(std::max(0, RankingSystem::userWatchedDuration)) >=
+                RankingSystem::requiredDurationTime)
                 RankingSystem::showRankQuestion();
         },
         1000);
@@ -101,7 +103,8 @@ void RankingSystem::start(platform::Event*) {
         throw platform::TextError(
             u"Add the RankinhSystem languages tags to the language.xml :\n\n"
             u"<do_you_whant_to_rank>\n\t<fa>برای کمک به بهبود، آیا به نرم افزار امتیاز می دهی؟</fa>\n"
-            u"</do_you_whant_to_rank>\n<dont_remind_me_again>\n\t<fa>یاداوری نکن</fa>\n</dont_remind_me_again>\n"
+            u"</do_you_whant_to_rank>\n<dont_remind_me_again>\n\t<fa>یاداوری "
+            u"نکن</fa>\n</dont_remind_me_again>\n"
             u"<later>\n\t<fa>بعداً</fa>\n</later>\n\n");
 }
 
@@ -114,9 +117,14 @@ void RankingSystem::showRankQuestion() {
             std::make_shared<PopButtonData>(std::move(title), frame, Value(), true, singleLine));
     };
     std::vector<popForm::PopMenuEntry> buttons{
-        button(yes, 0, false),          button(yes, 0, false), button(yes, 0, false),
-        button(yes, 1, true),           button(text(u"later"), 1, true),
-        button(yes, 0, false),          button(yes, 0, false), button(yes, 0, false),
+        button(yes, 0, false),
+        button(yes, 0, false),
+        button(yes, 0, false),
+        button(yes, 1, true),
+        button(text(u"later"), 1, true),
+        button(yes, 0, false),
+        button(yes, 0, false),
+        button(yes, 0, false),
         button(text(u"dont_remind_me_again"), 1, true),
     };
     auto content = std::make_shared<popForm::PopMenuContent>(text(u"do_you_whant_to_rank").value_or(String()),

@@ -39,7 +39,8 @@ bool lookUp() {
     s.status = NativeExtensions::find(NexaroCameraUI::statusClass);
     s.authEvent = NativeExtensions::find(NexaroCameraUI::authEventClass);
     s.cameraEvent = NativeExtensions::find(NexaroCameraUI::cameraEventClass);
-    const bool all = s.service && s.options && s.mediaType && s.qualityType && s.status && s.authEvent && s.cameraEvent;
+    const bool all =
+        s.service && s.options && s.mediaType && s.qualityType && s.status && s.authEvent && s.cameraEvent;
     if (!all) s.service.reset();
     return all;
 }
@@ -61,13 +62,14 @@ void capture() {
     if (!s.service) return;
     stopListening();
     platform::runGuarded("NexaroCameraUI.capture", [&] {
-        s.completed = s.service->addEventListener(constant(s.cameraEvent, u"COMPLETE"), [](platform::Event& e) {
-            stopListening();
-            auto* notice = e.as<CameraUINotice>();
-            NexaroCameraUI::fileByte =
-                notice ? FileManager::loadFile(notice->path) : std::shared_ptr<platform::Bytes>();
-            if (auto done = state().onDone) done();
-        });
+        s.completed =
+            s.service->addEventListener(constant(s.cameraEvent, u"COMPLETE"), [](platform::Event& e) {
+                stopListening();
+                auto* notice = e.as<CameraUINotice>();
+                NexaroCameraUI::fileByte =
+                    notice ? FileManager::loadFile(notice->path) : std::shared_ptr<platform::Bytes>();
+                if (auto done = state().onDone) done();
+            });
         s.cancelled = s.service->addEventListener(constant(s.cameraEvent, u"CANCEL"), [](platform::Event&) {
             stopListening();
             platform::trace("user cancel");
@@ -87,7 +89,8 @@ void capture() {
 bool NexaroCameraUI::isSupport() {
     if (!lookUp()) return false;
     bool supported = false;
-    platform::runGuarded("NexaroCameraUI.isSupport", [&] { supported = state().service->call(u"isSupported").toBoolean(); });
+    platform::runGuarded("NexaroCameraUI.isSupport",
+                         [&] { supported = state().service->call(u"isSupported").toBoolean(); });
     return supported;
 }
 
@@ -107,7 +110,8 @@ void NexaroCameraUI::captureVideo(std::function<void()> OnDone) {
             s.authChanged = s.service->addEventListener(constant(s.authEvent, u"CHANGED"),
                                                         [](platform::Event&) { capture(); });
         const String status = s.service->call(u"authorisationStatus").toString();
-        if (status == constant(s.status, u"SHOULD_EXPLAIN") || status == constant(s.status, u"NOT_DETERMINED")) {
+        if (status == constant(s.status, u"SHOULD_EXPLAIN") ||
+            status == constant(s.status, u"NOT_DETERMINED")) {
             s.service->call(u"requestAuthorisation");
         } else if (status == constant(s.status, u"DENIED") || status == constant(s.status, u"RESTRICTED") ||
                    status == constant(s.status, u"UNKNOWN")) {

@@ -32,7 +32,8 @@ class LanguageTest : public PromptsTest {
         std::ifstream in(std::filesystem::path(VELANDRA_SOURCE_DIR) / "Data/language.xml", std::ios::binary);
         writeAppFile("Data/language.xml", std::string(std::istreambuf_iterator<char>(in), {}));
     }
-    static std::shared_ptr<TextField> field(const char16_t* font, TextFormatAlign align, const char16_t* text = u"x") {
+    static std::shared_ptr<TextField> field(const char16_t* font, TextFormatAlign align,
+                                            const char16_t* text = u"x") {
         auto f = TextField::create();
         TextFormat format(font, 20, 0x000000, false);
         format.align = align;
@@ -111,8 +112,10 @@ TEST_F(LanguageTest, EnglishReSkinsTheStageAndIsKeptForTheNextRun) {
     auto lang = Contents::lang;
     EXPECT_EQ(clip->currentFrame(), 1) << "Persian's frame";
     int onStage = 0, onLanguage = 0, resized = 0;
-    stage.addEventListener(orvessaEvents::LanguageEvent::LANGUAGE_CHANGED, [&](platform::Event&) { ++onStage; });
-    lang->addEventListener(orvessaEvents::LanguageEvent::LANGUAGE_CHANGED, [&](platform::Event&) { ++onLanguage; });
+    stage.addEventListener(orvessaEvents::LanguageEvent::LANGUAGE_CHANGED,
+                           [&](platform::Event&) { ++onStage; });
+    lang->addEventListener(orvessaEvents::LanguageEvent::LANGUAGE_CHANGED,
+                           [&](platform::Event&) { ++onLanguage; });
     yekan->addEventListener(Language::EVENT_TEXT_RESIZED, [&](platform::Event&) { ++resized; });
 
     Contents::changeLanguage(u"en");

@@ -23,7 +23,9 @@ namespace {
 // A menu that wants its page record.
 class RecordingMenu : public platform::Clip, public contents::interFace::DisplayPageInterface {
   public:
-    void setUp(std::shared_ptr<PageData> pageData) override { pages.push_back(pageData ? pageData->id : u"?"); }
+    void setUp(std::shared_ptr<PageData> pageData) override {
+        pages.push_back(pageData ? pageData->id : u"?");
+    }
     std::vector<String> pages;
 };
 class StaticMenu : public platform::Clip {};
@@ -68,7 +70,8 @@ class MenuTest : public PromptsTest {
     }
     void TearDown() override {
         appManager::mains::App::skipAnimations = false;
-        for (auto* name : {u"tests.menus.RecordingMenu", u"tests.menus.StaticMenu", u"tests.menus.BrokenMenu"})
+        for (auto* name :
+             {u"tests.menus.RecordingMenu", u"tests.menus.StaticMenu", u"tests.menus.BrokenMenu"})
             platform::ClassRegistry::instance().remove(name);
         PromptsTest::TearDown();
     }

@@ -20,7 +20,8 @@ class MusicTest : public PromptsTest {
     void homeMusic(const std::string& music, const std::string& volume = "") {
         std::string row = "<page id=\"home\"><type>home</type>";
         if (!music.empty())
-            row += "<music" + (volume.empty() ? std::string() : " v=\"" + volume + "\"") + ">" + music + "</music>";
+            row += "<music" + (volume.empty() ? std::string() : " v=\"" + volume + "\"") + ">" + music +
+                   "</music>";
         row += "</page>";
         writeAppFile("Data/data.xml", "<app>" + row + "</app>");
         Contents::setUp();

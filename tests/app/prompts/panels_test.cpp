@@ -66,7 +66,8 @@ class PanelTest : public PromptsTest {
     static std::shared_ptr<platform::TextField> nameField(DeveloperPage& p) {
         for (auto& c : p.children())
             if (auto box = std::dynamic_pointer_cast<platform::Container>(c))
-                if (auto f = std::dynamic_pointer_cast<platform::TextField>(box->getChildByName(u"app_name_txt")))
+                if (auto f =
+                        std::dynamic_pointer_cast<platform::TextField>(box->getChildByName(u"app_name_txt")))
                     return f;
         return nullptr;
     }
@@ -144,9 +145,11 @@ class RankTest : public PromptsTest {
                                         "<do_you_whant_to_rank><fa>امتیاز؟</fa></do_you_whant_to_rank>"
                                         "<dont_remind_me_again><fa>یاداوری نکن</fa></dont_remind_me_again>"
                                       : "<yes><fa>بله</fa></yes>";
-        writeAppFile("Data/language.xml",
-                     "<l><currentlang>fa</currentlang><language_info><fa rtl=\"1\" arabic=\"1\"/></language_info>"
-                     "<texts>" + texts + "</texts></l>");
+        writeAppFile(
+            "Data/language.xml",
+            "<l><currentlang>fa</currentlang><language_info><fa rtl=\"1\" arabic=\"1\"/></language_info>"
+            "<texts>" +
+                texts + "</texts></l>");
         Contents::setUp({}, true, false);
         static auto art = [] {
             auto a = platform::Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/velandra.xml");

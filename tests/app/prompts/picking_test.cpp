@@ -26,7 +26,8 @@ Bytes readBytes(const std::filesystem::path& p) {
 }
 
 void writeBytes(const std::filesystem::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 // The EXIF segment (APP1, right after SOI) of a fixture.
@@ -119,11 +120,11 @@ TEST_F(PickingTest, EveryOrientationAgainstImageMagicksReading) {
     // The corners are where `convert -auto-orient` shows the block for the turned ones; the
     // mirrored orientations are left as they came.
     const Case cases[] = {
-        {"orient1.jpg", 1, 80, 60, "tl", false},  {"orient2.jpg", 2, 80, 60, "tl", false},
-        {"orient3.jpg", 3, 80, 60, "br", true},   {"orient4.jpg", 4, 80, 60, "tl", false},
-        {"orient5.jpg", 5, 80, 60, "tl", false},  {"orient6.jpg", 6, 60, 80, "tr", true},
+        {"orient1.jpg", 1, 80, 60, "tl", false},         {"orient2.jpg", 2, 80, 60, "tl", false},
+        {"orient3.jpg", 3, 80, 60, "br", true},          {"orient4.jpg", 4, 80, 60, "tl", false},
+        {"orient5.jpg", 5, 80, 60, "tl", false},         {"orient6.jpg", 6, 60, 80, "tr", true},
         {"orient6-motorola.jpg", 6, 60, 80, "tr", true}, {"orient7.jpg", 7, 80, 60, "tl", false},
-        {"orient8.jpg", 8, 60, 80, "bl", true},   {"exif-no-orientation.jpg", 0, 80, 60, "tl", false},
+        {"orient8.jpg", 8, 60, 80, "bl", true},          {"exif-no-orientation.jpg", 0, 80, 60, "tl", false},
         {"no-exif.jpg", 9, 80, 60, "tl", false},
     };
     for (const auto& c : cases) {
@@ -202,17 +203,22 @@ TEST_F(PickingTest, DesktopGalleryIsTheFileChooserAndTheCameraIsAbsent) {
 
     // No chooser installed (headless): the gallery reads the named file.
     EXPECT_FALSE(DeviceImage::isSupported());
-    ASSERT_TRUE(request([&](auto cb) { DeviceImage::loadImageFromGallery(cb, std::nullopt, DeviceImage::NaN, DeviceImage::NaN, named); }));
+    ASSERT_TRUE(request([&](auto cb) {
+        DeviceImage::loadImageFromGallery(cb, std::nullopt, DeviceImage::NaN, DeviceImage::NaN, named);
+    }));
     EXPECT_EQ(DeviceImage::imageBitmapData->width(), 80);
 
     // The camera is absent: the named file as well.
-    ASSERT_TRUE(request([&](auto cb) { DeviceImage::getCameraImage(cb, DeviceImage::NaN, DeviceImage::NaN, named); }));
+    ASSERT_TRUE(request(
+        [&](auto cb) { DeviceImage::getCameraImage(cb, DeviceImage::NaN, DeviceImage::NaN, named); }));
     EXPECT_EQ(DeviceImage::imageBitmapData->width(), 80);
 
     auto chooser = std::make_shared<platform::ScriptedFileChooser>();
     platform::FileChooser::setInstance(chooser);
     chooser->script(chosen);
-    ASSERT_TRUE(request([&](auto cb) { DeviceImage::loadImageFromGallery(cb, std::nullopt, DeviceImage::NaN, DeviceImage::NaN, named); }));
+    ASSERT_TRUE(request([&](auto cb) {
+        DeviceImage::loadImageFromGallery(cb, std::nullopt, DeviceImage::NaN, DeviceImage::NaN, named);
+    }));
     EXPECT_EQ(DeviceImage::imageBitmapData->width(), 40) << "the chosen file, not the named one";
     ASSERT_EQ(chooser->requests().size(), 1u);
     EXPECT_EQ(chooser->requests()[0].kind, platform::FileChooser::Request::Kind::Open);
@@ -242,7 +248,8 @@ TEST_F(PickingTest, DesktopGalleryIsTheFileChooserAndTheCameraIsAbsent) {
     ASSERT_TRUE(request([&](auto cb) { DeviceImage::loadVideoFromGallery(cb); }));
     EXPECT_EQ(*DeviceImage::videoBytes, (Bytes{1, 2, 3}));
     chooser->script(std::nullopt);
-    EXPECT_FALSE(request([&](auto cb) { DeviceImage::loadVideoFromGallery(cb); })) << "a cancelled pick calls nothing";
+    EXPECT_FALSE(request([&](auto cb) { DeviceImage::loadVideoFromGallery(cb); }))
+        << "a cancelled pick calls nothing";
 
     // Saving to the gallery: the desktop's gallery cannot take pictures.
     platform::TraceCapture log;
@@ -385,7 +392,8 @@ struct NexaroDouble {
         service->defineValue(u"captureVideo", Value());
         NativeExtensions::add(NexaroCameraUI::serviceClass, service);
         NativeExtensions::add(NexaroCameraUI::optionsClass, std::make_shared<NativeExtension>());
-        auto constants = [](const String& name, std::initializer_list<std::pair<const char16_t*, const char16_t*>> l) {
+        auto constants = [](const String& name,
+                            std::initializer_list<std::pair<const char16_t*, const char16_t*>> l) {
             auto c = std::make_shared<NativeExtension>();
             for (auto [k, v] : l) c->defineValue(k, Value(v));
             NativeExtensions::add(name, c);
@@ -531,8 +539,9 @@ TEST_F(PickingTest, GalleryVideoOnAndroidComesThroughTheVideoPicker) {
     NativeExtensions::add(VideoManaerAsist::managerClassName, std::make_shared<NativeExtension>(), [&] {
         manager = std::make_shared<NativeExtension>();
         manager->defineValue(u"browseForVideo", Value());
-        manager->defineValue(u"selectedVideo",
-                             Value(platform::ValueObject{{u"rawPath", Value(platform::files::toString(clip))}}));
+        manager->defineValue(
+            u"selectedVideo",
+            Value(platform::ValueObject{{u"rawPath", Value(platform::files::toString(clip))}}));
         return manager;
     });
     ASSERT_TRUE(DeviceImage::isVideoFromGallerySupports());

@@ -6,6 +6,7 @@
 
 #include "app/contents/Contents.h"
 #include "app/soundPlayer/SoundPlayer.h"
+#include "app/soundPlayer/SoundPlayerEvent.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/media/SoundMixer.h"
@@ -28,6 +29,7 @@ struct State {
     std::optional<String> lastPlayingMusic;
     double lastMusicVolume = 1;
     std::shared_ptr<platform::PersistentObject> musicState;
+    platform::ListenerHandle resumeListener;
 };
 
 State& state() {
@@ -140,7 +142,29 @@ void ContentSoundManager::killOtherSounds() {
     pauseMusic();
     platform::SoundMixer::stopAll();
     if (s.lastPlayingMusic) SoundPlayer::addSound(*s.lastPlayingMusic, s.currentID, true, s.lastMusicVolume);
-    if (wasPlaying) startMusic(position);
+    if (!wasPlaying) return;
+    SoundPlayer::eventsDispatch().removeEventListener(s.resumeListener);
+    s.resumeListener = {};
+    // The sound is loaded anew: a fraction of it means nothing until its length is known, and
+    // played now it would start from the beginning. It resumes where it was once loaded.
+    if (s.lastPlayingMusic && position > 0 && SoundPlayer::getMusicTime(s.currentID) <= 0) {
+        writeState(true);
+        const uint32_t id = s.currentID;
+        const String music = *s.lastPlayingMusic;
+        s.resumeListener = SoundPlayer::eventsDispatch().addEventListener(
+            soundPlayer::SoundPlayerEvent::LOADED, [id, music, position](platform::Event& e) {
+                auto* loaded = e.as<soundPlayer::SoundPlayerEvent>();
+                if (!loaded || loaded->SoundID != id) return;
+                State& st = state();
+                SoundPlayer::eventsDispatch().removeEventListener(st.resumeListener);
+                st.resumeListener = {};
+                // Only while nothing changed the music or its state in the meantime.
+                if (st.currentID != id || st.lastPlayingMusic != music || savedState() != true) return;
+                startMusic(position);
+            });
+        return;
+    }
+    startMusic(position);
 }
 
 uint32_t ContentSoundManager::currentSoundID() {
@@ -168,6 +192,7 @@ std::optional<bool> ContentSoundManager::savedState() {
 }
 
 void ContentSoundManager::resetForTests() {
+    SoundPlayer::eventsDispatch().removeEventListener(state().resumeListener);
     state() = State{};
 }
 

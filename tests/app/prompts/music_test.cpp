@@ -1,4 +1,9 @@
 // Page music: the cross-fade on two ids, the kept on/off choice, pages without music.
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
 #include "tests/app/prompts/PromptsTestEnv.h"
 
 using contents::Contents;
@@ -11,6 +16,22 @@ namespace {
 
 constexpr uint32_t A = ContentSoundManager::MusicID;   // 1001
 constexpr uint32_t B = ContentSoundManager::MusicID2;  // 1004
+
+// A mono 16-bit WAV of a 440 Hz tone.
+void writeTone(const std::filesystem::path& path, double seconds) {
+    const uint32_t rate = 22050, frames = uint32_t(rate * seconds), data = frames * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + data);
+    out << "WAVEfmt ";
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out << "data";
+    u32(data);
+    for (uint32_t i = 0; i < frames; ++i)
+        u16(uint16_t(int16_t(6000 * std::sin(2 * 3.14159265 * 440 * i / rate))));
+}
 
 }  // namespace
 
@@ -176,4 +197,29 @@ TEST_F(MusicTest, KillOtherSoundsKeepsTheMusicAndItsState) {
     ContentSoundManager::killOtherSounds();
     EXPECT_FALSE(ContentSoundManager::MusicIsPlaying());
     EXPECT_EQ(ContentSoundManager::savedState(), false);
+}
+
+TEST_F(MusicTest, KillOtherSoundsResumesALoadedMusicWhereItWas) {
+    platform::SoundMixer::setNullOutput(true);
+    writeTone(root / "tone.wav", 4);
+    homeMusic(platform::toUtf8(song("tone.wav")));
+    ContentSoundManager::setUp(&host->stage(), true);
+    // Real time: the sound engine's own clock moves the music on.
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            host->step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([] {
+        return SoundPlayer::getMusicTime(B) > 0 && SoundPlayer::getPlayedPrecent(B) > 0.15;
+    })) << "the music never played";
+    const double before = SoundPlayer::getPlayedPrecent(B);
+
+    ContentSoundManager::killOtherSounds();
+    EXPECT_EQ(ContentSoundManager::savedState(), true);
+    ASSERT_TRUE(until([] { return SoundPlayer::getMusicTime(B) > 0 && !SoundPlayer::getStatuse_pause(B); }));
+    EXPECT_GE(SoundPlayer::getPlayedPrecent(B), before - 0.02) << "not from the beginning";
+    EXPECT_NEAR(vol(B), 1, 1e-9) << "at once at its volume";
 }

@@ -1,5 +1,6 @@
 #include "platform/display/Graphics.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -110,7 +111,13 @@ struct PathReader {
 };
 }  // namespace
 
+uint64_t Graphics::Stamp::next() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void Graphics::clear() {
+    touch();
     paths_.clear();
     fill_ = {};
     line_ = {};
@@ -148,6 +155,7 @@ void Graphics::addPoint(Point p) {
 }
 
 void Graphics::lineStyle(double thickness, uint32_t color, double alpha) {
+    touch();
     finishCurrent();
     line_.thickness = std::isnan(thickness) ? -1 : thickness;
     line_.color = color & 0xFFFFFF;
@@ -155,6 +163,7 @@ void Graphics::lineStyle(double thickness, uint32_t color, double alpha) {
 }
 
 void Graphics::beginFill(uint32_t color, double alpha) {
+    touch();
     finishCurrent();
     fill_ = {};
     fill_.kind = FillStyle::Kind::Solid;
@@ -163,6 +172,7 @@ void Graphics::beginFill(uint32_t color, double alpha) {
 }
 
 void Graphics::beginGradientFill(const GradientFill& g) {
+    touch();
     finishCurrent();
     fill_ = {};
     fill_.kind = FillStyle::Kind::Gradient;
@@ -170,11 +180,13 @@ void Graphics::beginGradientFill(const GradientFill& g) {
 }
 
 void Graphics::endFill() {
+    touch();
     finishCurrent();
     fill_ = {};
 }
 
 void Graphics::moveTo(double x, double y) {
+    touch();
     auto& path = current();
     path.segments.push_back({PathSegment::Op::MoveTo, x, y});
     pen_ = start_ = {x, y};
@@ -182,12 +194,14 @@ void Graphics::moveTo(double x, double y) {
 }
 
 void Graphics::lineTo(double x, double y) {
+    touch();
     addPoint({x, y});
     paths_.back().segments.push_back({PathSegment::Op::LineTo, x, y});
     pen_ = {x, y};
 }
 
 void Graphics::curveTo(double cx, double cy, double x, double y) {
+    touch();
     Point p0 = pen_, c{cx, cy}, p1{x, y};
     int n = flattenSteps(dist(p0, c) + dist(c, p1));
     for (int k = 1; k <= n; ++k) {
@@ -203,6 +217,7 @@ void Graphics::curveTo(double cx, double cy, double x, double y) {
 }
 
 void Graphics::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    touch();
     Point p0 = pen_, c1{c1x, c1y}, c2{c2x, c2y}, p1{x, y};
     int n = flattenSteps(dist(p0, c1) + dist(c1, c2) + dist(c2, p1));
     for (int k = 1; k <= n; ++k) {
@@ -221,6 +236,7 @@ void Graphics::cubicCurveTo(double c1x, double c1y, double c2x, double c2y, doub
 }
 
 void Graphics::closePath() {
+    touch();
     auto& path = current();
     path.segments.push_back({PathSegment::Op::Close, start_.x, start_.y});
     pen_ = start_;
@@ -228,6 +244,7 @@ void Graphics::closePath() {
 }
 
 void Graphics::drawRect(double x, double y, double w, double h) {
+    touch();
     moveTo(x, y);
     lineTo(x + w, y);
     lineTo(x + w, y + h);
@@ -237,6 +254,7 @@ void Graphics::drawRect(double x, double y, double w, double h) {
 }
 
 void Graphics::drawRoundRect(double x, double y, double w, double h, double ellipseW, double ellipseH) {
+    touch();
     if (ellipseH < 0 || std::isnan(ellipseH)) ellipseH = ellipseW;
     double rx = std::min(std::abs(ellipseW) / 2, std::abs(w) / 2);
     double ry = std::min(std::abs(ellipseH) / 2, std::abs(h) / 2);
@@ -258,10 +276,12 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double elli
 }
 
 void Graphics::drawCircle(double x, double y, double r) {
+    touch();
     drawEllipse(x - r, y - r, 2 * r, 2 * r);
 }
 
 void Graphics::drawEllipse(double x, double y, double w, double h) {
+    touch();
     double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry, kx = kKappa * rx, ky = kKappa * ry;
     moveTo(cx + rx, cy);
     cubicCurveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
@@ -318,6 +338,7 @@ void Graphics::arcTo(double rx, double ry, double rotationDeg, bool largeArc, bo
 }
 
 bool Graphics::drawPath(StringView data) {
+    touch();
     PathReader r{data};
     char16_t cmd = 0;
     Point cur{0, 0}, subStart{0, 0};

@@ -70,7 +70,24 @@ public:
     // Ends the current sub-path back at its start (SVG "Z").
     void closePath();
 
+    // Changes with every drawing command and clear(). Stamps come from one counter shared by
+    // all drawings (a copy takes a new one), so a cache keyed by address and stamp never
+    // mistakes a new drawing for an old one.
+    uint64_t version() const { return stamp_.value; }
+
 private:
+    struct Stamp {
+        uint64_t value = next();
+        Stamp() = default;
+        Stamp(const Stamp&) : value(next()) {}
+        Stamp& operator=(const Stamp&) {
+            value = next();
+            return *this;
+        }
+        static uint64_t next();
+    };
+    void touch() { stamp_.value = Stamp::next(); }
+
     GraphicsPath& current();
     void finishCurrent();
     void addPoint(Point p);
@@ -81,6 +98,7 @@ private:
     bool open_ = false;
     bool polyOpen_ = false;  // the last polygon of the current path is still being drawn
     Point pen_, start_;
+    Stamp stamp_;
 };
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Trace.h"
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
 #include "platform/render/Filters.h"
 
 namespace platform {
@@ -17,6 +19,10 @@ constexpr double kMinAlpha = 1.0 / 512;  // below this nothing would reach a pix
 constexpr int kMaxDepth = 512;           // a mask placed inside its own maskee must not recurse forever
 constexpr int kMaxSurfaceSide = 16384;
 constexpr double kGradientBox = 819.2;  // half side of the runtime's unit gradient square
+constexpr double kEdge = 2;             // device pixels beyond a drawing's bounds: antialiasing, hairlines
+constexpr size_t kRasterBudget = 64u << 20;    // bytes of kept pixels in all
+constexpr size_t kMaxRasterBytes = 16u << 20;  // bytes of kept pixels for one drawing
+constexpr unsigned kKeepFrames = 30;           // frames an unused drawing's cache is kept
 
 bool usable(const Matrix& m) {
     double det = m.a * m.d - m.b * m.c;
@@ -35,40 +41,99 @@ cairo_matrix_t toCairo(const Matrix& m) {
     return {m.a, m.b, m.c, m.d, m.tx, m.ty};
 }
 
-void appendSegments(cairo_t* cr, const std::vector<PathSegment>& segments) {
+// Cairo path data of the segments (quadratics raised to cubics), in the drawing's own units.
+void buildPath(const std::vector<PathSegment>& segments, std::vector<cairo_path_data_t>& out) {
+    out.clear();
+    auto header = [&](cairo_path_data_type_t type, int length) {
+        cairo_path_data_t d;
+        d.header.type = type;
+        d.header.length = length;
+        out.push_back(d);
+    };
+    auto point = [&](double x, double y) {
+        cairo_path_data_t d;
+        d.point.x = x;
+        d.point.y = y;
+        out.push_back(d);
+    };
     double cx = 0, cy = 0, sx = 0, sy = 0;
     for (const auto& s : segments) {
         switch (s.op) {
             case PathSegment::Op::MoveTo:
-                cairo_move_to(cr, s.x, s.y);
+                header(CAIRO_PATH_MOVE_TO, 2);
+                point(s.x, s.y);
                 cx = sx = s.x;
                 cy = sy = s.y;
                 break;
             case PathSegment::Op::LineTo:
-                cairo_line_to(cr, s.x, s.y);
+                header(CAIRO_PATH_LINE_TO, 2);
+                point(s.x, s.y);
                 cx = s.x;
                 cy = s.y;
                 break;
             case PathSegment::Op::CurveTo: {  // quadratic: raise to a cubic
                 double c1x = cx + 2.0 / 3.0 * (s.cx1 - cx), c1y = cy + 2.0 / 3.0 * (s.cy1 - cy);
                 double c2x = s.x + 2.0 / 3.0 * (s.cx1 - s.x), c2y = s.y + 2.0 / 3.0 * (s.cy1 - s.y);
-                cairo_curve_to(cr, c1x, c1y, c2x, c2y, s.x, s.y);
+                header(CAIRO_PATH_CURVE_TO, 4);
+                point(c1x, c1y);
+                point(c2x, c2y);
+                point(s.x, s.y);
                 cx = s.x;
                 cy = s.y;
                 break;
             }
             case PathSegment::Op::CubicTo:
-                cairo_curve_to(cr, s.cx1, s.cy1, s.cx2, s.cy2, s.x, s.y);
+                header(CAIRO_PATH_CURVE_TO, 4);
+                point(s.cx1, s.cy1);
+                point(s.cx2, s.cy2);
+                point(s.x, s.y);
                 cx = s.x;
                 cy = s.y;
                 break;
             case PathSegment::Op::Close:
-                cairo_close_path(cr);
+                header(CAIRO_PATH_CLOSE_PATH, 1);
                 cx = sx;
                 cy = sy;
                 break;
         }
     }
+}
+
+void appendPath(cairo_t* cr, std::vector<cairo_path_data_t>& data) {
+    cairo_path_t path{CAIRO_STATUS_SUCCESS, data.data(), static_cast<int>(data.size())};
+    cairo_append_path(cr, &path);
+}
+
+// The rectangle of a path that outlines one axis-aligned rectangle and nothing else.
+bool axisRect(const std::vector<PathSegment>& s, Rect& out) {
+    size_t i = 0;
+    while (i < s.size() && s[i].op == PathSegment::Op::MoveTo) ++i;
+    if (i == 0) return false;
+    Point p[5];
+    int n = 0;
+    p[n++] = {s[i - 1].x, s[i - 1].y};
+    for (; i < s.size() && s[i].op == PathSegment::Op::LineTo && n < 5; ++i) p[n++] = {s[i].x, s[i].y};
+    if (i < s.size() && s[i].op == PathSegment::Op::Close) ++i;
+    for (; i < s.size(); ++i)
+        if (s[i].op != PathSegment::Op::MoveTo) return false;
+    if (n == 5 && p[4] == p[0]) n = 4;
+    if (n != 4) return false;
+    bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!across && !down) return false;
+    double l = std::min(p[0].x, p[2].x), r = std::max(p[0].x, p[2].x);
+    double t = std::min(p[0].y, p[2].y), b = std::max(p[0].y, p[2].y);
+    if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b)) return false;
+    out = {l, t, r - l, b - t};
+    return !out.isEmpty();
+}
+
+bool axisAligned(const Matrix& m) {
+    return m.b == 0 && m.c == 0;
+}
+
+Rect grown(const Rect& r, double by) {
+    return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
 }
 
 bool hasFill(const GraphicsPath& p) {
@@ -117,9 +182,31 @@ void setBitmapSource(cairo_t* cr, cairo_surface_t* s, bool smoothing) {
 
 }  // namespace
 
+struct Renderer::GraphicsEntry {
+    uint64_t version = 0;  // no drawing has version 0
+    bool known = false;    // bounds are finite
+    bool boxes = false;    // solid fills of axis-aligned rectangles only, no strokes
+    Rect bounds;           // local: every point and control point, half the widest stroke
+    std::vector<std::vector<cairo_path_data_t>> paths;  // one per GraphicsPath
+    std::vector<cairo_pattern_t*> patterns;             // gradient fills, made at patternAlpha
+    double patternAlpha = -1;
+    // Kept pixels: the drawing under rasterM at rasterA, on device pixels (rx, ry) .. (rx + rw,
+    // ry + rh): exactly what drawing its paths onto a clear surface gives.
+    cairo_surface_t* raster = nullptr;
+    Matrix rasterM;
+    double rasterA = 1;
+    int rx = 0, ry = 0, rw = 0, rh = 0;
+    // The transform and alpha of the last frame that drew it directly.
+    Matrix seenM;
+    double seenA = 1;
+    bool seen = false;
+    unsigned used = 0;  // frame of the last use
+};
+
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
+    for (auto& [key, e] : graphics_) dropEntry(*e);
     for (auto& [key, e] : surfaces_) cairo_surface_destroy(e.surface);
     if (stageCr_) cairo_destroy(stageCr_);
     if (stageSurface_) cairo_surface_destroy(stageSurface_);
@@ -128,6 +215,12 @@ Renderer::~Renderer() {
 const BitmapData& Renderer::image() const {
     static const BitmapData empty(0, 0, true, 0);
     return target_ ? *target_ : empty;
+}
+
+void Renderer::setPixelCache(bool on) {
+    pixelCache_ = on;
+    if (!on)
+        for (auto& [key, e] : graphics_) dropRaster(*e);
 }
 
 void Renderer::ensureTarget(int w, int h) {
@@ -146,6 +239,66 @@ void Renderer::ensureTarget(int w, int h) {
     if (stageSurface_) stageCr_ = cairo_create(stageSurface_);
 }
 
+namespace {
+
+// The device pixels that the first drawing of the frame covers wholly and opaquely, when it is
+// a solid rectangle (a page background): what lies under them never shows.
+Rect firstCover(const Stage& stage, const Matrix& base) {
+    auto coverOf = [](const Graphics& g, const Matrix& m) -> Rect {
+        const GraphicsPath& p = g.paths().front();
+        Rect r;
+        if (p.fill.kind != FillStyle::Kind::Solid || !(p.fill.alpha >= 1) || !axisAligned(m) ||
+            !axisRect(p.segments, r))
+            return {};
+        Rect d = m.applyBounds(r);
+        double l = std::ceil(d.x), t = std::ceil(d.y), rr = std::floor(d.right()), b = std::floor(d.bottom());
+        if (!(rr > l && b > t)) return {};
+        return {l, t, rr - l, b - t};
+    };
+    if (!stage.graphics().empty()) return coverOf(stage.graphics(), base);
+    const Container* c = &stage;
+    Matrix m = base;
+    for (int depth = 0; depth < 64; ++depth) {
+        const DisplayObject* first = nullptr;
+        for (const auto& ch : c->children()) {
+            if (!ch || !ch->visible() || ch->isMask() || !(ch->alpha() >= kMinAlpha)) continue;
+            first = ch.get();
+            break;
+        }
+        if (!first || !(first->alpha() >= 1) || first->mask() || !first->filters().empty() ||
+            first->drawsItself())
+            return {};
+        m = first->matrix().then(m);
+        if (!usable(m)) return {};
+        if (auto* s = dynamic_cast<const Shape*>(first))
+            return s->graphics().empty() ? Rect{} : coverOf(s->graphics(), m);
+        c = dynamic_cast<const Container*>(first);
+        if (!c) return {};
+        if (!c->graphics().empty()) return coverOf(c->graphics(), m);
+    }
+    return {};
+}
+
+}  // namespace
+
+void Renderer::paintStage(const Stage& stage, const Matrix& base) {
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    setRgba(cr_, stage.color, 1);
+    Rect cover = usable(base) ? firstCover(stage, base).intersection(clip_) : Rect{};
+    if (cover.isEmpty()) {
+        cairo_paint(cr_);
+    } else {
+        // The stage colour around the cover only (even-odd: the frame less the cover).
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr_, 0, 0, targetW_, targetH_);
+        cairo_rectangle(cr_, cover.x, cover.y, cover.width, cover.height);
+        cairo_fill(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    }
+    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+}
+
 const BitmapData& Renderer::render(const Stage& stage) {
     ensureTarget(stage.surfaceWidth(), stage.surfaceHeight());
     if (!stageCr_) {
@@ -153,16 +306,18 @@ const BitmapData& Renderer::render(const Stage& stage) {
         return image();
     }
     cr_ = stageCr_;
+    targetW_ = target_->width();
+    targetH_ = target_->height();
+    clip_ = {0, 0, double(targetW_), double(targetH_)};
+    pixelClip_ = true;
+    rasterOn_ = pixelCache_;
+    ++renders_;
     cairo_save(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    setRgba(cr_, stage.color, 1);
-    cairo_paint(cr_);
-    cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+    Matrix base = stage.stageToSurface();
+    paintStage(stage, base);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
 
-    Matrix base = stage.stageToSurface();
     filterScale_ = std::sqrt(std::abs(base.a * base.d - base.b * base.c));
     maskMode_ = false;
     forceSmoothing_ = false;
@@ -179,7 +334,9 @@ const BitmapData& Renderer::render(const Stage& stage) {
         stageCr_ = cairo_create(stageSurface_);
     }
     cr_ = nullptr;
-    if (++renders_ % 120 == 0) pruneSurfaces();
+    rasterOn_ = false;
+    pruneGraphics();
+    if (renders_ % 120 == 0) pruneSurfaces();
     return *target_;
 }
 
@@ -188,13 +345,21 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     if (!cr || !(alpha >= kMinAlpha) || !usable(m)) return;
     // Saved so a drawSelf that draws into a bitmap mid-frame leaves this frame's state alone.
     cairo_t* savedCr = cr_;
-    bool savedMask = maskMode_, savedSmooth = forceSmoothing_;
+    bool savedMask = maskMode_, savedSmooth = forceSmoothing_, savedRaster = rasterOn_;
     double savedScale = filterScale_;
+    Rect savedClip = clip_;
+    bool savedPixelClip = pixelClip_;
     cr_ = cr;
     maskMode_ = false;
+    rasterOn_ = false;  // a foreign target: its pixels are not the stage's
     forceSmoothing_ = smoothing || savedSmooth;
     filterScale_ = std::isfinite(filterScale) && filterScale > 0 ? filterScale : 1;
+    if (!savedCr) ++renders_;
     cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    double x1, y1, x2, y2;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+    clip_ = {x1, y1, x2 - x1, y2 - y1};
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
@@ -213,6 +378,10 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     maskMode_ = savedMask;
     forceSmoothing_ = savedSmooth;
     filterScale_ = savedScale;
+    rasterOn_ = savedRaster;
+    clip_ = savedClip;
+    pixelClip_ = savedPixelClip;
+    if (!savedCr) pruneGraphics();
 }
 
 bool Renderer::setMatrix(const Matrix& m) {
@@ -224,15 +393,21 @@ bool Renderer::setMatrix(const Matrix& m) {
 void Renderer::clipToDeviceRect(const Rect& r) {
     cairo_identity_matrix(cr_);
     double l = std::floor(r.x), t = std::floor(r.y);
-    cairo_rectangle(cr_, l, t, std::ceil(r.right()) - l, std::ceil(r.bottom()) - t);
+    double w = std::ceil(r.right()) - l, h = std::ceil(r.bottom()) - t;
+    cairo_rectangle(cr_, l, t, w, h);
     cairo_clip(cr_);
+    clip_ = clip_.intersection({l, t, w, h});
 }
 
 Rect Renderer::deviceBounds(const DisplayObject& o, const Matrix& m) const {
     Rect d = o.boundsIn(m);
     if (d.isEmpty()) return {};
     // room for antialiasing and hairlines
-    return {d.x - 2, d.y - 2, d.width + 4, d.height + 4};
+    return grown(d, kEdge);
+}
+
+bool Renderer::visibleOnClip(const Rect& local, const Matrix& m, double margin) const {
+    return grown(m.applyBounds(local), margin).intersects(clip_);
 }
 
 int Renderer::drawOps(const DisplayObject& o, int limit) const {
@@ -267,7 +442,6 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
     if (!(a >= kMinAlpha)) return;
     const Matrix m = o.matrix().then(parentM);
     if (!usable(m) || depth_ >= kMaxDepth) return;
-    ++depth_;
 
     const DisplayObject* mask = maskMode_ ? nullptr : o.mask().get();
     Matrix maskM;
@@ -280,15 +454,25 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
                         ? mask->concatenatedMatrix().then(parentWorld.inverted()).then(parentM)
                         : Matrix{0, 0, 0, 0, 0, 0};
         }
+        // Nothing shows through a mask that lies wholly outside the clip.
+        if (const Graphics* mg = plainGraphics(*mask); mg && usable(maskM)) {
+            GraphicsEntry& me = entryFor(*mg);
+            if (me.known && !visibleOnClip(me.bounds, maskM, kEdge)) return;
+        }
     }
+    ++depth_;
     const bool filtered = !maskMode_ && !o.filters().empty();
     const bool groupAlpha = a < 1 && drawOps(o, 2) > 1;
     if (filtered || groupAlpha || (mask && !isClipMask(*mask))) {
         drawLayered(o, m, a, mask, maskM);
     } else if (mask) {
+        Rect savedClip = clip_;
+        bool savedPixelClip = pixelClip_;
         cairo_save(cr_);
         if (clipToShapeMask(*mask, maskM)) drawBody(o, m, a);
         cairo_restore(cr_);
+        clip_ = savedClip;
+        pixelClip_ = savedPixelClip;
     } else {
         drawBody(o, m, a);
     }
@@ -300,16 +484,29 @@ bool Renderer::clipToShapeMask(const DisplayObject& mask, const Matrix& maskM) {
     if (!g || !usable(maskM)) return false;
     // One filled path clips exactly; several would need a union, which drawLayered does.
     const GraphicsPath* only = nullptr;
-    for (const auto& p : g->paths()) {
+    size_t index = 0;
+    for (size_t i = 0; i < g->paths().size(); ++i) {
+        const auto& p = g->paths()[i];
         if (!hasFill(p) || p.segments.empty()) continue;
         if (only) return false;
         only = &p;
+        index = i;
     }
     if (!only) return false;  // nothing filled: nothing shows
+    GraphicsEntry& e = entryFor(*g);
     setMatrix(maskM);
     cairo_new_path(cr_);
-    appendSegments(cr_, only->segments);
+    appendPath(cr_, e.paths[index]);
     cairo_clip(cr_);
+    if (e.known) clip_ = clip_.intersection(grown(maskM.applyBounds(e.bounds), kEdge));
+    Rect box;
+    if (axisAligned(maskM) && axisRect(only->segments, box)) {
+        Rect d = maskM.applyBounds(box);
+        pixelClip_ = pixelClip_ && d.x == std::floor(d.x) && d.y == std::floor(d.y) &&
+                     d.right() == std::floor(d.right()) && d.bottom() == std::floor(d.bottom());
+    } else {
+        pixelClip_ = false;
+    }
     return true;
 }
 
@@ -320,10 +517,17 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
     if (filtered)
         for (const auto& f : o.filters()) reach += filterReach(f, filterScale_);
 
+    Rect savedClip = clip_;
+    bool savedPixelClip = pixelClip_;
     cairo_save(cr_);
+    auto done = [&] {
+        cairo_restore(cr_);
+        clip_ = savedClip;
+        pixelClip_ = savedPixelClip;
+    };
     if (mask && !filtered && isClipMask(*mask)) {
         if (!clipToShapeMask(*mask, maskM)) {
-            cairo_restore(cr_);
+            done();
             return;
         }
         mask = nullptr;
@@ -334,8 +538,8 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
     cairo_identity_matrix(cr_);
     double x1, y1, x2, y2;
     cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
-    if (!(x2 > x1 && y2 > y1)) {
-        cairo_restore(cr_);
+    if (!(x2 > x1 && y2 > y1) || clip_.isEmpty()) {
+        done();
         return;
     }
 
@@ -390,11 +594,13 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
             cairo_paint(cr_);
     }
     cairo_pattern_destroy(content);
-    cairo_restore(cr_);
+    done();
 }
 
 void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
     if (o.drawsItself()) {
+        // A text field draws inside its box only.
+        if (dynamic_cast<const TextField*>(&o) && !visibleOnClip(o.contentBounds(), m, kEdge)) return;
         cairo_save(cr_);
         setMatrix(m);
         bool grouped = a < 1;
@@ -413,6 +619,9 @@ void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
         cairo_restore(cr_);
     } else if (auto* c = dynamic_cast<const Container*>(&o)) {
         drawGraphics(c->graphics(), m, a);
+        for (const auto& ch : c->children())
+            if (ch) drawObject(*ch, m, a);
+        return;
     } else if (auto* s = dynamic_cast<const Shape*>(&o)) {
         drawGraphics(s->graphics(), m, a);
     } else if (auto* b = dynamic_cast<const Bitmap*>(&o)) {
@@ -428,14 +637,177 @@ void Renderer::drawChildren(const DisplayObject& o, const Matrix& m, double a) {
         if (ch) drawObject(*ch, m, a);
 }
 
+Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
+    auto& slot = graphics_[&g];
+    if (!slot) slot = std::make_unique<GraphicsEntry>();
+    GraphicsEntry& e = *slot;
+    e.used = renders_;
+    if (e.version == g.version()) return e;
+    dropEntry(e);
+    e.version = g.version();
+    const auto& paths = g.paths();
+    e.paths.resize(paths.size());
+    e.boxes = true;
+    double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
+    bool finite = true;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const GraphicsPath& p = paths[i];
+        const bool fill = hasFill(p), stroke = hasStroke(p);
+        if ((!fill && !stroke) || p.segments.empty()) {
+            e.paths[i].clear();
+            continue;
+        }
+        buildPath(p.segments, e.paths[i]);
+        Rect box;
+        if (stroke || p.fill.kind != FillStyle::Kind::Solid || !axisRect(p.segments, box)) e.boxes = false;
+        // A curve stays inside its control points; a stroke reaches half its width beyond.
+        double half = stroke ? p.line.thickness / 2 : 0;
+        auto add = [&](double x, double y) {
+            finite = finite && std::isfinite(x) && std::isfinite(y);
+            l = std::min(l, x - half);
+            r = std::max(r, x + half);
+            t = std::min(t, y - half);
+            b = std::max(b, y + half);
+        };
+        for (const auto& s : p.segments) {
+            if (s.op == PathSegment::Op::Close) continue;
+            add(s.x, s.y);
+            if (s.op == PathSegment::Op::CurveTo || s.op == PathSegment::Op::CubicTo) add(s.cx1, s.cy1);
+            if (s.op == PathSegment::Op::CubicTo) add(s.cx2, s.cy2);
+        }
+    }
+    e.known = finite && l <= r && t <= b;
+    e.bounds = e.known ? Rect{l, t, r - l, b - t} : Rect{};
+    return e;
+}
+
+void Renderer::dropRaster(GraphicsEntry& e) {
+    if (e.raster) {
+        cairo_surface_destroy(e.raster);
+        rasterBytes_ -= size_t(e.rw) * e.rh * 4;
+        e.raster = nullptr;
+    }
+}
+
+void Renderer::dropEntry(GraphicsEntry& e) {
+    dropRaster(e);
+    for (cairo_pattern_t* p : e.patterns)
+        if (p) cairo_pattern_destroy(p);
+    e.patterns.clear();
+    e.patternAlpha = -1;
+    e.paths.clear();
+    e.seen = false;
+    e.version = 0;
+}
+
+void Renderer::pruneGraphics() {
+    bool over = rasterBytes_ > kRasterBudget;
+    for (auto it = graphics_.begin(); it != graphics_.end();) {
+        GraphicsEntry& e = *it->second;
+        if (renders_ - e.used > kKeepFrames) {
+            dropEntry(e);
+            it = graphics_.erase(it);
+            continue;
+        }
+        if (over && e.used != renders_) dropRaster(e);
+        ++it;
+    }
+}
+
 void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
     if (g.empty()) return;
+    GraphicsEntry& e = entryFor(g);
+    if (e.known && !visibleOnClip(e.bounds, m, kEdge)) return;
+    if (rasterOn_ && pixelClip_ && !maskMode_ && e.known && drawFromRaster(g, e, m, a)) return;
+    drawPaths(g, e, m, a);
+}
+
+bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double a) {
+    if (e.boxes && axisAligned(m)) return false;  // filled boxes fill as fast as they copy
+    // The device pixels of the drawing on the target.
+    Rect d = grown(m.applyBounds(e.bounds), kEdge);
+    double fl = std::max(std::floor(d.x), 0.0), ft = std::max(std::floor(d.y), 0.0);
+    double fr = std::min(std::ceil(d.right()), double(targetW_)),
+           fb = std::min(std::ceil(d.bottom()), double(targetH_));
+    if (!(fr > fl && fb > ft)) return true;  // none of it on the target
+    const int l = int(fl), t = int(ft), r = int(fr), b = int(fb);
+    auto blit = [&](int x, int y) {
+        cairo_identity_matrix(cr_);
+        cairo_set_source_surface(cr_, e.raster, x, y);
+        cairo_paint(cr_);
+    };
+    const auto& k = e.rasterM;
+    if (e.raster) {
+        // The same drawing moved by whole device pixels is the same pixels moved.
+        double dx = m.tx - k.tx, dy = m.ty - k.ty;
+        bool same = a == e.rasterA && m.a == k.a && m.b == k.b && m.c == k.c && m.d == k.d &&
+                    dx == std::nearbyint(dx) && dy == std::nearbyint(dy) && std::abs(dx) < 1e6 &&
+                    std::abs(dy) < 1e6;
+        if (same) {
+            int x = e.rx + int(dx), y = e.ry + int(dy);
+            if (l >= x && t >= y && r <= x + e.rw && b <= y + e.rh) {
+                blit(x, y);
+                return true;
+            }
+        }
+        dropRaster(e);
+        e.seen = true;
+        e.seenM = m;
+        e.seenA = a;
+        return false;
+    }
+    // Pixels are kept once a drawing has stood still for a frame: moving and fading ones draw
+    // directly.
+    if (!e.seen || !(e.seenM == m) || e.seenA != a) {
+        e.seen = true;
+        e.seenM = m;
+        e.seenA = a;
+        return false;
+    }
+    size_t bytes = size_t(r - l) * size_t(b - t) * 4;
+    if (bytes > kMaxRasterBytes || rasterBytes_ + bytes > kRasterBudget) return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r - l, b - t);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    cairo_surface_set_device_offset(s, -l, -t);
+    cairo_t* rc = cairo_create(s);
+    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    cairo_t* saved = cr_;
+    cr_ = rc;
+    drawPaths(g, e, m, a);
+    cr_ = saved;
+    bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(rc);
+    cairo_surface_flush(s);
+    cairo_surface_set_device_offset(s, 0, 0);
+    if (!ok) {
+        cairo_surface_destroy(s);
+        return false;
+    }
+    e.raster = s;
+    e.rasterM = m;
+    e.rasterA = a;
+    e.rx = l;
+    e.ry = t;
+    e.rw = r - l;
+    e.rh = b - t;
+    rasterBytes_ += bytes;
+    blit(l, t);
+    return true;
+}
+
+void Renderer::drawPaths(const Graphics& g, GraphicsEntry& e, const Matrix& m, double a) {
     setMatrix(m);
-    for (const auto& p : g.paths()) {
+    const auto& paths = g.paths();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const GraphicsPath& p = paths[i];
         const bool fill = hasFill(p), stroke = !maskMode_ && hasStroke(p);
-        if ((!fill && !stroke) || p.segments.empty()) continue;
+        if ((!fill && !stroke) || e.paths[i].empty()) continue;
         cairo_new_path(cr_);
-        appendSegments(cr_, p.segments);
+        appendPath(cr_, e.paths[i]);
         if (fill) {
             bool ready = true;
             if (maskMode_) {
@@ -443,7 +815,22 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
             } else if (p.fill.kind == FillStyle::Kind::Solid) {
                 setRgba(cr_, p.fill.color, p.fill.alpha * a);
             } else {
-                ready = setGradient(p.fill.gradient, a);
+                const GradientFill& gf = p.fill.gradient;
+                size_t n = std::min({gf.colors.size(), gf.alphas.size(), gf.ratios.size()});
+                if (n == 0) {
+                    ready = false;
+                } else if (!usable(gf.matrix)) {  // a collapsed gradient box shows its last colour
+                    setRgba(cr_, gf.colors[n - 1], gf.alphas[n - 1] * a);
+                } else {
+                    if (e.patternAlpha != a) {
+                        for (cairo_pattern_t* old : e.patterns)
+                            if (old) cairo_pattern_destroy(old);
+                        e.patterns.assign(paths.size(), nullptr);
+                        e.patternAlpha = a;
+                    }
+                    if (!e.patterns[i]) e.patterns[i] = makeGradient(gf, a);
+                    cairo_set_source(cr_, e.patterns[i]);
+                }
             }
             if (ready) {
                 if (stroke)
@@ -467,13 +854,8 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
     }
 }
 
-bool Renderer::setGradient(const GradientFill& g, double a) {
+cairo_pattern_t* Renderer::makeGradient(const GradientFill& g, double a) const {
     size_t n = std::min({g.colors.size(), g.alphas.size(), g.ratios.size()});
-    if (n == 0) return false;
-    if (!usable(g.matrix)) {  // a collapsed gradient box shows its last colour
-        setRgba(cr_, g.colors[n - 1], g.alphas[n - 1] * a);
-        return true;
-    }
     cairo_pattern_t* pat = g.radial ? cairo_pattern_create_radial(0, 0, 0, 0, 0, kGradientBox)
                                     : cairo_pattern_create_linear(-kGradientBox, 0, kGradientBox, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -485,13 +867,12 @@ bool Renderer::setGradient(const GradientFill& g, double a) {
     cairo_matrix_t pm = toCairo(g.matrix);
     cairo_matrix_invert(&pm);
     cairo_pattern_set_matrix(pat, &pm);
-    cairo_set_source(cr_, pat);
-    cairo_pattern_destroy(pat);
-    return true;
+    return pat;
 }
 
 void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                           double a, bool smoothing) {
+    if (!visibleOnClip(data.rect(), m, kEdge)) return;
     bool temporary = false;
     cairo_surface_t* s = surfaceFor(data, owner, temporary);
     if (!s) return;

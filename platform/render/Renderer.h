@@ -1,7 +1,8 @@
 #pragma once
 // Cairo renderer of the display list. One Renderer keeps its target image, its Cairo context
-// and a cache of bitmap surfaces from frame to frame, so a frame allocates little beyond the
-// offscreen groups that alpha, masks and filters need.
+// and caches from frame to frame, so a frame allocates little beyond the offscreen groups that
+// alpha, masks and filters need: bitmap surfaces, and for each vector drawing its Cairo paths,
+// gradient patterns, bounds and, once it has stood still for a frame, its pixels.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "platform/display/Graphics.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace platform {
 
@@ -31,6 +33,13 @@ class Renderer {
     // The last rendered image (empty before the first render).
     const BitmapData& image() const;
 
+    // Stage frames keep the pixels of vector drawings that neither changed nor moved (other
+    // than by whole pixels) since the last frame, and copy them instead of filling their paths
+    // again. On by default; off, every path is filled anew each frame.
+    void setPixelCache(bool on);
+    // Bytes held by kept pixels.
+    size_t pixelCacheBytes() const { return rasterBytes_; }
+
     // Draws `source` onto `cr` with `m` as its whole transform. As the runtime's bitmap draw,
     // the source's own transform, alpha, visibility, mask and filters are not applied; its
     // descendants keep theirs. `smoothing` smooths every bitmap drawn.
@@ -45,11 +54,22 @@ class Renderer {
         int width = 0, height = 0;
     };
 
+    // What the renderer keeps of one Graphics (Renderer.cpp).
+    struct GraphicsEntry;
+
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
     void drawGraphics(const Graphics& g, const Matrix& m, double alpha);
-    bool setGradient(const GradientFill& g, double alpha);
+    GraphicsEntry& entryFor(const Graphics& g);
+    void drawPaths(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
+    bool drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
+    void dropRaster(GraphicsEntry& e);
+    void dropEntry(GraphicsEntry& e);
+    void pruneGraphics();
+    bool visibleOnClip(const Rect& localBounds, const Matrix& m, double margin) const;
+    void paintStage(const Stage& stage, const Matrix& base);
+    cairo_pattern_t* makeGradient(const GradientFill& g, double alpha) const;
     void drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                     double alpha, bool smoothing);
     void drawLayered(const DisplayObject& o, const Matrix& m, double alpha, const DisplayObject* mask,
@@ -74,6 +94,15 @@ class Renderer {
     bool forceSmoothing_ = false;
     double filterScale_ = 1;  // device pixels per design unit, for filter sizes
     int depth_ = 0;
+    Rect clip_;  // device box holding the current clip: drawing beyond it is skipped
+    // The current clip is whole device pixels: kept pixels copied through it come out as the
+    // paths filled through it would (an antialiased clip edge would weigh them differently).
+    bool pixelClip_ = true;
+    std::unordered_map<const Graphics*, std::unique_ptr<GraphicsEntry>> graphics_;
+    bool pixelCache_ = true;
+    bool rasterOn_ = false;  // this frame keeps pixels (stage frames only)
+    int targetW_ = 0, targetH_ = 0;
+    size_t rasterBytes_ = 0;
     std::vector<uint32_t> scratch_;  // blur line buffer
 };
 

@@ -395,3 +395,182 @@ TEST(Png, RoundTripAndFailureIsReported) {
     EXPECT_EQ(readPng(junk), nullptr);
     EXPECT_TRUE(cap.contains("png: cannot read"));
 }
+
+// ---- kept pixels, culling and the covered stage colour: what a frame shows must not change.
+namespace {
+
+int worstDiff(const BitmapData& a, const BitmapData& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 256;
+    int worst = 0;
+    for (int i = 0; i < a.width() * a.height(); ++i)
+        worst = std::max(worst, channelDiff(a.data()[i], b.data()[i]));
+    return worst;
+}
+
+std::shared_ptr<BitmapData> directFrame(const Stage& stage) {
+    Renderer r;
+    r.setPixelCache(false);
+    return r.render(stage).clone();
+}
+
+// Turned and scaled curves, gradient fills under strokes, faded and masked drawings, a
+// drawing in a container with children and one that reaches beyond the surface.
+std::shared_ptr<Stage> busyScene() {
+    auto stage = Stage::create(160, 120);
+    stage->setSurfaceSize(226, 170);  // 1.4125: nothing lands on whole pixels
+    stage->color = 0xFFF8EE;
+    for (int i = 0; i < 24; ++i) {
+        auto s = Shape::create();
+        auto& g = s->graphics();
+        double w = 14 + (i * 7) % 30, h = 10 + (i * 5) % 20;
+        if (i % 3 == 0)
+            g.beginGradientFill(gradientBox(i % 2, 0, 0, w, h, {0x3366CC, 0xFFCC00}, {1, 0.5}));
+        else
+            g.beginFill(0x2A9D8F + i * 0x050301, i % 4 == 0 ? 0.6 : 1);
+        if (i % 3 == 1)
+            g.drawRoundRect(0, 0, w, h, 8);
+        else
+            g.drawEllipse(0, 0, w, h);
+        g.endFill();
+        if (i % 2 == 0) g.lineStyle(i % 4 == 0 ? 0 : 2.5, 0x2F4858, 0.8);
+        g.drawRect(0, 0, w, h);
+        s->setX((i * 37) % 170 - 10);
+        s->setY((i * 23) % 130 - 8);
+        s->setRotation(i * 17);
+        if (i % 5 == 0) s->setAlpha(0.7);
+        stage->addChild(s);
+    }
+    auto box = Container::create();
+    box->graphics().beginFill(0xE76F51);
+    box->graphics().drawCircle(20, 20, 18);
+    box->graphics().endFill();
+    box->addChild(circle(30, 30, 10, 0x264653));
+    box->setX(100);
+    box->setY(60);
+    box->setAlpha(0.8);
+    auto mask = circle(120, 80, 16, 0);
+    stage->addChild(mask);
+    box->setMask(mask);
+    stage->addChild(box);
+    return stage;
+}
+
+}  // namespace
+
+TEST(RendererCache, KeptPixelsShowWhatDrawingAnewShows) {
+    for (auto& stage : {referenceScene(), busyScene()}) {
+        auto want = directFrame(*stage);
+        Renderer r;
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_LE(worstDiff(r.render(*stage), *want), 2) << "frame " << frame;
+        }
+        EXPECT_GT(r.pixelCacheBytes(), 0u);
+    }
+}
+
+TEST(RendererCache, ChangedMovedAndFadedDrawingsShowTheirNewState) {
+    // At scale 1 whole-unit moves are whole-pixel moves; at 1.4125 nothing is.
+    for (int scaled = 0; scaled < 2; ++scaled) {
+        auto stage = busyScene();
+        if (!scaled) stage->setSurfaceSize(160, 120);
+        auto s = std::dynamic_pointer_cast<Shape>(stage->getChildAt(3));
+        ASSERT_TRUE(s);
+        s->setX(50);
+        s->setY(40);
+        Renderer r;
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+        };
+        const Step steps[] = {
+            {"still", [] {}},
+            {"moved by whole units", [&] { s->setX(s->x() + 10); }},
+            {"partly off the surface", [&] { s->setX(-12); }},
+            {"back on it", [&] { s->setX(40); }},
+            {"moved by a fraction", [&] { s->setX(s->x() + 0.3); }},
+            {"faded", [&] { s->setAlpha(0.4); }},
+            {"turned", [&] { s->setRotation(5); }},
+            {"redrawn",
+             [&] {
+                 s->graphics().clear();
+                 s->graphics().beginFill(0xFF00FF);
+                 s->graphics().drawCircle(10, 10, 12);
+                 s->graphics().endFill();
+             }},
+            {"grown", [&] { s->graphics().drawCircle(30, 10, 12); }},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            auto want = directFrame(*stage);
+            for (int frame = 0; frame < 3; ++frame) {
+                EXPECT_LE(worstDiff(r.render(*stage), *want), 2)
+                    << step.what << ", frame " << frame << ", scaled " << scaled;
+            }
+        }
+        // Drawings that leave the stage let their pixels go.
+        stage->removeChildren();
+        for (int i = 0; i < 40; ++i) r.render(*stage);
+        EXPECT_EQ(r.pixelCacheBytes(), 0u);
+    }
+}
+
+TEST(RendererCulling, WhatReachesIntoTheSurfaceFromOutsideStillShows) {
+    auto stage = Stage::create(40, 40);
+    stage->setSurfaceSize(40, 40);
+    stage->color = 0xFFFFFF;
+    // A blur of a shape that sits mostly beyond the right edge.
+    auto blurred = rect(38, 10, 10, 10, 0x000000);
+    blurred->setFilters({BlurFilter{12, 12, 1}});
+    stage->addChild(blurred);
+    // A thick stroke of a line beyond the left edge reaches in.
+    auto line = Shape::create();
+    line->graphics().lineStyle(14, 0x0000FF);
+    line->graphics().moveTo(-5, 0);
+    line->graphics().lineTo(-5, 40);
+    stage->addChild(line);
+    // A container beyond the top whose child is inside.
+    auto holder = Container::create();
+    holder->graphics().beginFill(0xFF0000);
+    holder->graphics().drawRect(0, -30, 5, 5);
+    holder->graphics().endFill();
+    holder->addChild(rect(20, 30, 5, 5, 0x00FF00));
+    stage->addChild(holder);
+    // Content inside whose mask lies wholly outside shows nothing.
+    auto hidden = rect(20, 20, 5, 5, 0xFF0000);
+    auto mask = rect(100, 100, 5, 5, 0);
+    stage->addChild(mask);
+    hidden->setMask(mask);
+    stage->addChild(hidden);
+
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    EXPECT_GT(channelDiff(px(img, 34, 15), 0xFFFFFFFF), 8) << "the blur's reach";
+    EXPECT_TRUE(near(px(img, 0, 20), 0xFF0000FF)) << "the stroke's reach";
+    EXPECT_EQ(px(img, 22, 32), 0xFF00FF00u);
+    EXPECT_EQ(px(img, 22, 22), 0xFFFFFFFFu);
+}
+
+TEST(Renderer, OpaqueBackgroundLeavesTheStageColourExactlyWhereItShows) {
+    // 100x100 on 141x150: scale 1.41, the design's top and bottom edges fall mid-pixel.
+    auto covered = Stage::create(100, 100);
+    auto plain = Stage::create(100, 100);
+    for (auto& stage : {covered, plain}) {
+        stage->setSurfaceSize(141, 150);
+        stage->color = 0xCC3300;
+    }
+    // An invisible first drawing: the stage colour is painted everywhere, as without the cover.
+    plain->addChild(rect(0, 0, 1, 1, 0x000000, 0));
+    for (auto& stage : {covered, plain}) {
+        auto page = Container::create();
+        stage->addChild(page);
+        page->addChild(rect(0, 0, 100, 100, 0x336699));
+        page->addChild(circle(50, 50, 20, 0xFFCC00));
+    }
+    Renderer a, b;
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(worstDiff(a.render(*covered), b.render(*plain)), 0) << frame;
+        // The background moves: what it uncovers shows the stage colour, not the last frame.
+        for (auto& stage : {covered, plain}) stage->getChildAt(stage->numChildren() - 1)->setX(10.25);
+    }
+    EXPECT_TRUE(near(px(a.image(), 5, 75), 0xFFCC3300));
+}

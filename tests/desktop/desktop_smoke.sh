@@ -21,9 +21,16 @@ fail() { echo "desktop smoke: $*"; echo "--- app log:"; cat "$work/log"; exit 1;
 "$velandra" "${flags[@]}" --app-dir "$appdir" --exit-after 1800 >"$work/log" 2>&1 &
 pid=$!
 
+# The app's mapped top-level window (GTK may create and drop helper windows of the same name).
+find_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Velandra$' 2>/dev/null); do
+    xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return; }
+  done
+}
 win=""
 for _ in $(seq 100); do
-  win=$(xdotool search --name '^Velandra$' 2>/dev/null | head -n 1)
+  win=$(find_window)
   [ -n "$win" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the app ended before its window opened"
   sleep 0.1
@@ -37,6 +44,8 @@ if [ -n "$ready" ]; then
 fi
 
 # The button's centre in design units is (cx, cy); the window shows the design fitted (show-all).
+win=$(find_window)
+[ -n "$win" ] || fail "the window went away"
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
 [ "${w:-0}" -gt 0 ] || fail "window has no size"
 scale=$(awk -v w="$w" -v h="$h" -v dw="$dw" -v dh="$dh" 'BEGIN{s=w/dw; if (h/dh<s) s=h/dh; print s}')

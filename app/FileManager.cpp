@@ -1,5 +1,7 @@
 #include "app/FileManager.h"
 
+#include "platform/system/FileChooser.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -410,21 +412,38 @@ void FileManager::browse(std::function<void(const Path&)> callback, std::vector<
         request.filters.push_back({u"All fromat", all});
         std::reverse(request.filters.begin(), request.filters.end());
     }
-    if (!dialogHandler) {
-        platform::trace("No file dialog on this system");
-        return;
-    }
-    dialogHandler(request, [callback = std::move(callback)](std::optional<Path> chosen) {
+    openDialog(request, [callback = std::move(callback)](std::optional<Path> chosen) {
         if (chosen && files::exists(*chosen) && callback) callback(*chosen);
     });
 }
 
-void FileManager::browseForDirectory(std::function<void(const Path&)> callback, String title) {
-    if (!dialogHandler) {
+// The installed dialog handler, else the platform's file chooser (open and save; it has no
+// folder mode), else nothing but a log line.
+void FileManager::openDialog(const DialogRequest& request, std::function<void(std::optional<Path>)> done) {
+    if (dialogHandler) {
+        dialogHandler(request, std::move(done));
+        return;
+    }
+    platform::FileChooser* chooser = platform::FileChooser::instance();
+    if (!chooser || request.kind == DialogRequest::Kind::Folder) {
         platform::trace("No file dialog on this system");
         return;
     }
-    dialogHandler(DialogRequest{DialogRequest::Kind::Folder, std::move(title), {}},
+    platform::FileChooser::Request r;
+    r.kind = request.kind == DialogRequest::Kind::Save ? platform::FileChooser::Request::Kind::Save
+                                                       : platform::FileChooser::Request::Kind::Open;
+    r.title = request.title;
+    for (const auto& f : request.filters) {
+        platform::FileChooser::Filter filter{f.description, {}};
+        for (auto& pattern : platform::split(f.extension, u";"))
+            if (!platform::trim(pattern).empty()) filter.patterns.push_back(platform::trim(pattern));
+        r.filters.push_back(std::move(filter));
+    }
+    chooser->choose(r, std::move(done));
+}
+
+void FileManager::browseForDirectory(std::function<void(const Path&)> callback, String title) {
+    openDialog(DialogRequest{DialogRequest::Kind::Folder, std::move(title), {}},
                   [callback = std::move(callback)](std::optional<Path> chosen) {
                       if (chosen && callback) callback(*chosen);
                   });
@@ -432,11 +451,7 @@ void FileManager::browseForDirectory(std::function<void(const Path&)> callback, 
 
 void FileManager::browseToSave(std::function<void(const Path&)> callback, String title,
                                std::optional<String> extension) {
-    if (!dialogHandler) {
-        platform::trace("No file dialog on this system");
-        return;
-    }
-    dialogHandler(DialogRequest{DialogRequest::Kind::Save, std::move(title), {}},
+    openDialog(DialogRequest{DialogRequest::Kind::Save, std::move(title), {}},
                   [callback = std::move(callback), extension](std::optional<Path> chosen) {
                       if (!chosen || !callback) return;
                       Path file = *chosen;

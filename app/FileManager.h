@@ -120,5 +120,6 @@ class FileManager {
     static void resetForTests();
 
   private:
+    static void openDialog(const DialogRequest& request, std::function<void(std::optional<Path>)> done);
     static void listNext();
 };

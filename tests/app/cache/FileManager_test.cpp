@@ -10,6 +10,7 @@
 
 #include "CacheTestEnv.h"
 #include "platform/codec/Zip.h"
+#include "platform/system/FileChooser.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 
@@ -314,6 +315,25 @@ TEST_F(FileManagerTest, DialogFiltersAndSaveNames) {
     FileManager::browseToSave([&](const fs::path& p) { chosen = p; }, u"Save", u"pdf");
     EXPECT_EQ(chosen, dir() / "report.draft.pdf");
     EXPECT_EQ(seen.kind, FileManager::DialogRequest::Kind::Save);
+}
+
+TEST_F(FileManagerTest, WithoutAHandlerTheDialogsUseThePlatformFileChooser) {
+    auto chooser = std::make_shared<platform::ScriptedFileChooser>();
+    platform::FileChooser::setInstance(chooser);
+    writeAll(dir() / "pick.png", "x");
+    chooser->script(dir() / "pick.png");
+    fs::path chosen;
+    FileManager::browse([&](const fs::path& p) { chosen = p; }, {u"jpg", u"*.png"});
+    platform::FrameLoop::instance().step();  // the scripted answer comes on the next pass
+    EXPECT_EQ(chosen, dir() / "pick.png");
+    ASSERT_EQ(chooser->requests().size(), 1u);
+    ASSERT_EQ(chooser->requests()[0].filters.size(), 3u);
+    EXPECT_EQ(chooser->requests()[0].filters[0].patterns, (std::vector<platform::String>{u"*.jpg", u"*.png"}));
+
+    platform::TraceCapture log;
+    FileManager::browseForDirectory([&](const fs::path& p) { chosen = p; });
+    EXPECT_TRUE(log.contains("No file dialog on this system")) << "the chooser has no folder mode";
+    platform::FileChooser::reset();
 }
 
 TEST_F(FileManagerTest, ZipRoundTripAndHostileEntries) {

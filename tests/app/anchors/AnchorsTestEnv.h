@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/FarsiInputCorrection.h"
 #include "app/Obj.h"
@@ -28,9 +30,8 @@
 class AnchorsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-anchors-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("anchors");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         texttest::registerTestFont();
         resetRun();
@@ -48,13 +49,7 @@ class AnchorsTest : public ::testing::Test {
         stageManager::StageManager::resetForTests();
         Obj::resetForTests();
         DevicePrefrence::resetForTests();
-        platform::PersistentObject::closeAll();
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
         platform::Clipboard::reset();
         platform::TextInputView::setFactory(nullptr);
         platform::ScriptedTextInputView::forgetMade();

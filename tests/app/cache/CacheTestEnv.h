@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/FileManager.h"
 #include "app/dataManager/GlobalStorage.h"
@@ -64,9 +66,8 @@ inline void stepFrames(int n) {
 class CacheEnvTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-cache-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("cache");
+        ASSERT_FALSE(root.empty());
         appDir = root / "app";
         fs::create_directories(appDir / "Data");
         platform::files::setDataDirectory(root / "data");
@@ -94,16 +95,10 @@ class CacheEnvTest : public ::testing::Test {
         netManager::urlSaver::URLSaver::acceptableDate = 0;
         dataManager::GlobalStorage::resetForTests();
         DevicePrefrence::resetForTests();
-        platform::PersistentObject::closeAll();
         platform::StoragePermission::setCurrent(nullptr);
         platform::HttpRequest::resetTransport();
         platform::Worker::setSupported(true);
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
     }
 
     // Ends the run as the app's exit does and starts another on the same folders.

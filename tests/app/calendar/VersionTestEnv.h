@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/com/dravixapp/VersionController.h"
 #include "app/contents/Contents.h"
@@ -33,9 +35,8 @@
 class VersionEnvTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-version-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("version");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         resetRun();
         useDescriptor("org.sample.app", "1.4.0");
@@ -54,13 +55,7 @@ class VersionEnvTest : public ::testing::Test {
         com::dravixapp::VersionController::resetForTests();
         contents::alert::Alert::resetForTests();
         DevicePrefrence::resetForTests();
-        platform::PersistentObject::closeAll();
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
         platform::AlertBox::reset();
         platform::AlertBox::setRecording(true);
         platform::UrlOpener::reset();

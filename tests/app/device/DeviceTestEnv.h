@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/Obj.h"
 #include "app/dataManager/GlobalStorage.h"
@@ -27,9 +29,8 @@
 class DeviceEnvTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-device-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("device");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         platform::files::setFaults({});
         items = std::make_shared<platform::MemorySecureStore>();
@@ -49,14 +50,7 @@ class DeviceEnvTest : public ::testing::Test {
         Obj::resetForTests();
         dataManager::GlobalStorage::resetForTests();
         DevicePrefrence::resetForTests();
-        platform::PersistentObject::closeAll();
-        platform::NativeExtensions::clear();
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
     }
 
     // The run ends as the host ends it (open objects written) and another starts on the same

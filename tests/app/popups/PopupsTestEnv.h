@@ -4,6 +4,8 @@
 // artwork: a document holding the pop-up window, the media viewer and a side-menu clip.
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -39,9 +41,8 @@
 class PopupsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-popups-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("popups");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         texttest::registerTestFont();
         resetRun();
@@ -72,14 +73,7 @@ class PopupsTest : public ::testing::Test {
         contents::Contents::langEnabled = false;
         contents::Contents::langTexts = nullptr;
         platform::Artwork::setCurrent(nullptr);
-        platform::PersistentObject::closeAll();
-        platform::NativeExtensions::clear();
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
     }
 
     // The test artwork's document on the stage, screen fitting set up first.

@@ -5,6 +5,8 @@
 // new start of the app does, while the storage folder stays.
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,9 +48,8 @@
 class PromptsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-prompts-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("prompts");
+        ASSERT_FALSE(root.empty());
         appDir = root / "app";
         std::filesystem::create_directories(appDir / "Data");
         platform::files::setDataDirectory(root / "data");
@@ -85,18 +86,11 @@ class PromptsTest : public ::testing::Test {
         Obj::resetForTests();
         UnicodeStatic::deactiveConvertor = false;
         platform::Artwork::setCurrent(nullptr);
-        platform::PersistentObject::closeAll();
-        platform::NativeExtensions::clear();
         platform::FileChooser::reset();
-        platform::PlatformInfo::reset();
+        testrun::resetPlatform();
         platform::PlatformInfo::setApplicationDirectory(appDir);
         platform::UrlOpener::setRecording(true);
         platform::UrlOpener::clearRecorded();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
     }
 
     // A new start of the app: the stored objects are read again from the storage folder.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/contents/Config.h"
 #include "app/contents/Contents.h"
@@ -30,9 +32,8 @@
 class ServicesEnvTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-services-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("services");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         items = std::make_shared<platform::MemorySecureStore>();
         platform::SecureStore::setCurrent(items);
@@ -51,18 +52,11 @@ class ServicesEnvTest : public ::testing::Test {
         dataManager::GlobalStorage::resetForTests();
         DevicePrefrence::resetForTests();
         contents::Contents::config = nullptr;
-        platform::PersistentObject::closeAll();
-        platform::NativeExtensions::clear();
-        platform::PlatformInfo::reset();
         platform::HttpRequest::resetTransport();
         platform::UrlOpener::reset();
         platform::UrlOpener::setRecording(true);
         platform::UrlOpener::clearRecorded();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
     }
 
     // The next run on the same folder and item store: what the services wrote to disk stays.

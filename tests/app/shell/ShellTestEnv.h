@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestRun.h"
+
 #include "app/DevicePrefrence.h"
 #include "app/Obj.h"
 #include "app/Velandra.h"
@@ -43,9 +45,8 @@
 class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velandra-shell-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        root = testrun::makeFolder("shell");
+        ASSERT_FALSE(root.empty());
         platform::files::setDataDirectory(root / "data");
         items = std::make_shared<platform::MemorySecureStore>();
         platform::SecureStore::setCurrent(items);
@@ -71,13 +72,7 @@ class ShellTest : public ::testing::Test {
         Obj::resetForTests();
         dataManager::GlobalStorage::resetForTests();
         DevicePrefrence::resetForTests();
-        platform::PersistentObject::closeAll();
-        platform::PlatformInfo::reset();
-        platform::Clock::useVirtual(true);
-        platform::Clock::reset();
-        platform::timers::clearAll();
-        platform::FrameLoop::instance().reset();
-        platform::Application::instance().reset();
+        testrun::resetPlatform();
     }
 
     // The shipped artwork, read once for the whole test program.

@@ -215,28 +215,60 @@ void buildHome(Stage& stage) {
     card->setMask(mask);
 }
 
+// kept:0 draws every path anew each frame (no kept pixels), as a frame right after a change
+// does; kept:1 is the steady state of a still screen.
 void BM_RenderFrame(benchmark::State& state) {
     setTraceQuiet(true);
     HeadlessHost host(750, 1334);
     buildScene(host.stage());
     host.step(1);
+    host.renderer().setPixelCache(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(host.render().data()[0]);
+    state.counters["kept_MB"] = host.renderer().pixelCacheBytes() / 1048576.0;
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderFrame)
+    ->ArgName("kept")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The 100 clips tween (they move, turn and fade every frame) while the 1,000 shapes stand
+// still: a frame stepped and rendered.
+void BM_StepAndRenderFrame(benchmark::State& state) {
+    setTraceQuiet(true);
+    HeadlessHost host(750, 1334);
+    buildScene(host.stage());
+    host.step(1);
+    for (auto _ : state) {
+        host.step(1);
+        benchmark::DoNotOptimize(host.render().data()[0]);
+    }
+}
+BENCHMARK(BM_StepAndRenderFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RenderHome1080x1920(benchmark::State& state) {
     setTraceQuiet(true);
     HeadlessHost host(768, 1366, 1080, 1920);
     buildHome(host.stage());
     host.step(1);
+    host.renderer().setPixelCache(state.range(0));
     // RENDER_BENCH_SHOT=file.png keeps a picture of a frame in the steady state for a look.
     if (const char* shot = std::getenv("RENDER_BENCH_SHOT")) {
         for (int i = 0; i < 3; ++i) host.render();
         host.writePng(shot);
     }
     for (auto _ : state) benchmark::DoNotOptimize(host.render().data()[0]);
+    state.counters["kept_MB"] = host.renderer().pixelCacheBytes() / 1048576.0;
 }
-BENCHMARK(BM_RenderHome1080x1920)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderHome1080x1920)
+    ->ArgName("kept")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Step1000Frames(benchmark::State& state) {
     setTraceQuiet(true);

@@ -128,6 +128,60 @@ bool axisRect(const std::vector<PathSegment>& s, Rect& out) {
     return !out.isEmpty();
 }
 
+// Bounds being gathered.
+struct Extent {
+    double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
+    bool finite = true;
+    void add(double x, double y, double half) {
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        l = std::min(l, x - half);
+        r = std::max(r, x + half);
+        t = std::min(t, y - half);
+        b = std::max(b, y + half);
+    }
+    bool any() const { return l <= r && t <= b; }
+    Rect rect() const { return any() ? Rect{l, t, r - l, b - t} : Rect{}; }
+};
+
+// A curve stays inside its control points. A move counts only once something is drawn from
+// it: every path starts with one at wherever the pen stood.
+void addPathExtent(const std::vector<PathSegment>& segments, double half, Extent& out) {
+    Point pen;
+    bool pending = false;
+    for (const auto& s : segments) {
+        switch (s.op) {
+            case PathSegment::Op::MoveTo:
+                pen = {s.x, s.y};
+                pending = true;
+                continue;
+            case PathSegment::Op::Close:
+                continue;
+            case PathSegment::Op::CubicTo:
+                out.add(s.cx2, s.cy2, half);
+                [[fallthrough]];
+            case PathSegment::Op::CurveTo:
+                out.add(s.cx1, s.cy1, half);
+                [[fallthrough]];
+            case PathSegment::Op::LineTo:
+                if (pending) out.add(pen.x, pen.y, half);
+                pending = false;
+                out.add(s.x, s.y, half);
+                break;
+        }
+    }
+}
+
+// A fill that changes some pixel: alpha 0 leaves them as they are.
+bool paintsFill(const FillStyle& f) {
+    if (f.kind == FillStyle::Kind::Solid) return f.alpha > 0;
+    if (f.kind != FillStyle::Kind::Gradient) return false;
+    const GradientFill& g = f.gradient;
+    size_t n = std::min({g.colors.size(), g.alphas.size(), g.ratios.size()});
+    for (size_t i = 0; i < n; ++i)
+        if (!(g.alphas[i] <= 0)) return true;
+    return false;
+}
+
 bool axisAligned(const Matrix& m) {
     return m.b == 0 && m.c == 0;
 }
@@ -187,6 +241,9 @@ struct Renderer::GraphicsEntry {
     bool known = false;    // bounds are finite
     bool boxes = false;    // solid fills of axis-aligned rectangles only, no strokes
     Rect bounds;           // local: every point and control point, half the widest stroke
+    Rect ink;              // the same for paths that paint something (a mask counts all)
+    bool inked = false;
+    Rect solid;                                         // the largest opaque solid rectangle among the paths
     std::vector<std::vector<cairo_path_data_t>> paths;  // one per GraphicsPath
     std::vector<cairo_pattern_t*> patterns;             // gradient fills, made at patternAlpha
     double patternAlpha = -1;
@@ -281,7 +338,50 @@ Rect firstCover(const Stage& stage, const Matrix& base) {
 
 }  // namespace
 
+bool Renderer::coversTarget(const Graphics& g, const Matrix& m) {
+    if (g.empty() || !axisAligned(m)) return false;
+    const GraphicsEntry& e = entryFor(g);
+    if (e.solid.isEmpty()) return false;
+    Rect d = m.applyBounds(e.solid);
+    // Whole pixels only: a pixel the edge cuts still shows what lies under it.
+    return std::ceil(d.x) <= 0 && std::ceil(d.y) <= 0 && std::floor(d.right()) >= targetW_ &&
+           std::floor(d.bottom()) >= targetH_;
+}
+
+void Renderer::findCover(const Container& c, const Matrix& m, std::vector<const DisplayObject*>& path,
+                         int& budget) {
+    path.push_back(&c);
+    if (coversTarget(c.graphics(), m)) cover_ = path;
+    for (const auto& ch : c.children()) {
+        if (--budget < 0 || path.size() > 8) break;
+        // Only what is drawn as it stands, opaque and unclipped, can hide what lies under it.
+        if (!ch || !ch->visible() || ch->isMask() || !(ch->alpha() >= 1) || ch->mask() ||
+            !ch->filters().empty() || ch->drawsItself())
+            continue;
+        Matrix cm = ch->matrix().then(m);
+        if (!usable(cm)) continue;
+        if (auto* s = dynamic_cast<const Shape*>(ch.get())) {
+            if (coversTarget(s->graphics(), cm)) {
+                cover_ = path;
+                cover_.push_back(s);
+            }
+        } else if (auto* sub = dynamic_cast<const Container*>(ch.get())) {
+            findCover(*sub, cm, path, budget);
+        }
+    }
+    path.pop_back();
+}
+
 void Renderer::paintStage(const Stage& stage, const Matrix& base) {
+    // The last drawing that hides the whole target: nothing drawn before it needs drawing.
+    cover_.clear();
+    coverAt_ = 0;
+    if (usable(base)) {
+        std::vector<const DisplayObject*> path;
+        int budget = 512;
+        findCover(stage, base, path, budget);
+    }
+    if (!cover_.empty()) return;
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     setRgba(cr_, stage.color, 1);
@@ -322,10 +422,8 @@ const BitmapData& Renderer::render(const Stage& stage) {
     maskMode_ = false;
     forceSmoothing_ = false;
     depth_ = 0;
-    if (usable(base)) {
-        drawGraphics(stage.graphics(), base, 1);
-        drawChildren(stage, base, 1);
-    }
+    if (usable(base)) drawBody(stage, base, 1);
+    cover_.clear();
     cairo_restore(cr_);
     cairo_surface_flush(stageSurface_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
@@ -349,6 +447,9 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     double savedScale = filterScale_;
     Rect savedClip = clip_;
     bool savedPixelClip = pixelClip_;
+    std::vector<const DisplayObject*> savedCover;
+    savedCover.swap(cover_);
+    size_t savedCoverAt = coverAt_;
     cr_ = cr;
     maskMode_ = false;
     rasterOn_ = false;  // a foreign target: its pixels are not the stage's
@@ -381,6 +482,8 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     rasterOn_ = savedRaster;
     clip_ = savedClip;
     pixelClip_ = savedPixelClip;
+    cover_.swap(savedCover);
+    coverAt_ = savedCoverAt;
     if (!savedCr) pruneGraphics();
 }
 
@@ -618,11 +721,24 @@ void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
         }
         cairo_restore(cr_);
     } else if (auto* c = dynamic_cast<const Container*>(&o)) {
+        auto from = c->children().begin();
+        if (coverAt_ < cover_.size() && cover_[coverAt_] == c) {
+            // On the way down to the drawing that hides everything before it.
+            if (++coverAt_ < cover_.size()) {
+                const DisplayObject* next = cover_[coverAt_];
+                from =
+                    std::find_if(from, c->children().end(), [&](const auto& ch) { return ch.get() == next; });
+                for (auto it = from; it != c->children().end(); ++it)
+                    if (*it) drawObject(**it, m, a);
+                return;
+            }
+        }
         drawGraphics(c->graphics(), m, a);
-        for (const auto& ch : c->children())
-            if (ch) drawObject(*ch, m, a);
+        for (auto it = from; it != c->children().end(); ++it)
+            if (*it) drawObject(**it, m, a);
         return;
     } else if (auto* s = dynamic_cast<const Shape*>(&o)) {
+        if (coverAt_ < cover_.size() && cover_[coverAt_] == s) ++coverAt_;
         drawGraphics(s->graphics(), m, a);
     } else if (auto* b = dynamic_cast<const Bitmap*>(&o)) {
         if (b->bitmapData) drawBitmap(*b->bitmapData, b->bitmapData, m, a, b->smoothing || forceSmoothing_);
@@ -645,11 +761,11 @@ Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
     if (e.version == g.version()) return e;
     dropEntry(e);
     e.version = g.version();
+    e.solid = {};
     const auto& paths = g.paths();
     e.paths.resize(paths.size());
     e.boxes = true;
-    double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
-    bool finite = true;
+    Extent all, ink;
     for (size_t i = 0; i < paths.size(); ++i) {
         const GraphicsPath& p = paths[i];
         const bool fill = hasFill(p), stroke = hasStroke(p);
@@ -659,25 +775,20 @@ Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
         }
         buildPath(p.segments, e.paths[i]);
         Rect box;
-        if (stroke || p.fill.kind != FillStyle::Kind::Solid || !axisRect(p.segments, box)) e.boxes = false;
-        // A curve stays inside its control points; a stroke reaches half its width beyond.
+        bool isBox = p.fill.kind == FillStyle::Kind::Solid && axisRect(p.segments, box);
+        if (stroke || !isBox) e.boxes = false;
+        if (isBox && p.fill.alpha >= 1 && box.width * box.height > e.solid.width * e.solid.height)
+            e.solid = box;
+        // A stroke reaches half its width beyond the path.
         double half = stroke ? p.line.thickness / 2 : 0;
-        auto add = [&](double x, double y) {
-            finite = finite && std::isfinite(x) && std::isfinite(y);
-            l = std::min(l, x - half);
-            r = std::max(r, x + half);
-            t = std::min(t, y - half);
-            b = std::max(b, y + half);
-        };
-        for (const auto& s : p.segments) {
-            if (s.op == PathSegment::Op::Close) continue;
-            add(s.x, s.y);
-            if (s.op == PathSegment::Op::CurveTo || s.op == PathSegment::Op::CubicTo) add(s.cx1, s.cy1);
-            if (s.op == PathSegment::Op::CubicTo) add(s.cx2, s.cy2);
-        }
+        addPathExtent(p.segments, half, all);
+        if ((fill && paintsFill(p.fill)) || (stroke && p.line.alpha > 0))
+            addPathExtent(p.segments, half, ink);
     }
-    e.known = finite && l <= r && t <= b;
-    e.bounds = e.known ? Rect{l, t, r - l, b - t} : Rect{};
+    e.known = all.finite && ink.finite;
+    e.bounds = e.known ? all.rect() : Rect{};
+    e.ink = e.known ? ink.rect() : Rect{};
+    e.inked = e.known && ink.any();
     return e;
 }
 
@@ -717,7 +828,8 @@ void Renderer::pruneGraphics() {
 void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
     if (g.empty()) return;
     GraphicsEntry& e = entryFor(g);
-    if (e.known && !visibleOnClip(e.bounds, m, kEdge)) return;
+    if (e.known && !visibleOnClip(maskMode_ ? e.bounds : e.ink, m, kEdge)) return;
+    if (e.known && !maskMode_ && !e.inked) return;  // nothing but clear paint
     if (rasterOn_ && pixelClip_ && !maskMode_ && e.known && drawFromRaster(g, e, m, a)) return;
     drawPaths(g, e, m, a);
 }
@@ -725,7 +837,7 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
 bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double a) {
     if (e.boxes && axisAligned(m)) return false;  // filled boxes fill as fast as they copy
     // The device pixels of the drawing on the target.
-    Rect d = grown(m.applyBounds(e.bounds), kEdge);
+    Rect d = grown(m.applyBounds(e.ink), kEdge);
     double fl = std::max(std::floor(d.x), 0.0), ft = std::max(std::floor(d.y), 0.0);
     double fr = std::min(std::ceil(d.right()), double(targetW_)),
            fb = std::min(std::ceil(d.bottom()), double(targetH_));

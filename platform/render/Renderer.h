@@ -17,6 +17,7 @@ typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace platform {
 
+class Container;
 class Stage;
 
 class Renderer {
@@ -69,6 +70,8 @@ class Renderer {
     void pruneGraphics();
     bool visibleOnClip(const Rect& localBounds, const Matrix& m, double margin) const;
     void paintStage(const Stage& stage, const Matrix& base);
+    bool coversTarget(const Graphics& g, const Matrix& m);
+    void findCover(const Container& c, const Matrix& m, std::vector<const DisplayObject*>& path, int& budget);
     cairo_pattern_t* makeGradient(const GradientFill& g, double alpha) const;
     void drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                     double alpha, bool smoothing);
@@ -99,6 +102,10 @@ class Renderer {
     // paths filled through it would (an antialiased clip edge would weigh them differently).
     bool pixelClip_ = true;
     std::unordered_map<const Graphics*, std::unique_ptr<GraphicsEntry>> graphics_;
+    // The stage down to the last drawing that hides the whole target, and how far down the
+    // frame has come: what is drawn before that drawing is skipped.
+    std::vector<const DisplayObject*> cover_;
+    size_t coverAt_ = 0;
     bool pixelCache_ = true;
     bool rasterOn_ = false;  // this frame keeps pixels (stage frames only)
     int targetW_ = 0, targetH_ = 0;

@@ -574,3 +574,43 @@ TEST(Renderer, OpaqueBackgroundLeavesTheStageColourExactlyWhereItShows) {
     }
     EXPECT_TRUE(near(px(a.image(), 5, 75), 0xFFCC3300));
 }
+
+TEST(Renderer, WhatAnOpaqueFullCoverHidesIsSkippedAndNothingElse) {
+    // The same scene twice; in `plain` the rectangles' alpha is a hair below 1, which Cairo
+    // draws as opaque (within a level where an edge cuts a pixel) but which is not read as an
+    // opaque cover, so everything is drawn.
+    auto build = [](bool plain) {
+        auto stage = Stage::create(100, 100);
+        stage->setSurfaceSize(141, 150);  // the design's top and bottom edges fall mid-pixel
+        stage->color = 0xCC3300;
+        auto box = [plain](double x, double y, double w, double h, uint32_t colour) {
+            auto s = Shape::create();
+            s->graphics().beginFill(colour, plain ? 1 - 1e-7 : 1);
+            s->graphics().drawRect(x, y, w, h);
+            s->graphics().endFill();
+            return s;
+        };
+        stage->addChild(circle(50, 50, 30, 0x00FF00));
+        auto page = Container::create();
+        page->addChild(circle(20, 20, 10, 0x0000FF));
+        page->addChild(box(-10, -10, 120, 120, 0x336699));  // hides the stage colour and both discs
+        auto faded = box(-10, -10, 120, 120, 0x000000);
+        faded->setAlpha(0.5);  // not opaque: hides nothing
+        page->addChild(faded);
+        page->addChild(circle(50, 50, 20, 0xFFCC00));
+        stage->addChild(page);
+        auto clipped = Container::create();
+        clipped->addChild(box(-10, -10, 120, 120, 0xFFFFFF));
+        auto mask = rect(0, 0, 50, 50, 0);
+        stage->addChild(mask);
+        clipped->setMask(mask);  // masked: hides nothing beyond its mask
+        stage->addChild(clipped);
+        stage->addChild(box(0.5, -10, 110, 120, 0x808080));  // leaves column 0 partly uncovered
+        return stage;
+    };
+    auto covered = build(false), plain = build(true);
+    Renderer a, b;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_LE(worstDiff(a.render(*covered), b.render(*plain)), 1) << frame;
+    EXPECT_TRUE(near(px(a.image(), 120, 120), 0xFF808080));
+}

@@ -182,6 +182,50 @@ bool paintsFill(const FillStyle& f) {
     return false;
 }
 
+// A large rectangle of wholly opaque pixels: the longest opaque run of the middle row, grown
+// up and down while the rows stay opaque across it.
+Rect opaqueInterior(cairo_surface_t* s) {
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    if (!data || w < 8 || h < 8) return {};
+    auto row = [&](int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * stride); };
+    const uint32_t* mid = row(h / 2);
+    int x0 = 0, x1 = 0;
+    for (int x = 0; x < w;) {
+        if ((mid[x] >> 24) != 0xFF) {
+            ++x;
+            continue;
+        }
+        int e = x;
+        while (e < w && (mid[e] >> 24) == 0xFF) ++e;
+        if (e - x > x1 - x0) x0 = x, x1 = e;
+        x = e;
+    }
+    if (x1 - x0 < 8) return {};
+    auto opaqueRow = [&](int y) {
+        const uint32_t* r = row(y);
+        for (int x = x0; x < x1; ++x)
+            if ((r[x] >> 24) != 0xFF) return false;
+        return true;
+    };
+    int y0 = h / 2, y1 = h / 2 + 1;
+    while (y0 > 0 && opaqueRow(y0 - 1)) --y0;
+    while (y1 < h && opaqueRow(y1)) ++y1;
+    return {double(x0), double(y0), double(x1 - x0), double(y1 - y0)};
+}
+
+// The whole pixels inside a device rectangle.
+Rect innerPixels(const Rect& d) {
+    double l = std::ceil(d.x), t = std::ceil(d.y), r = std::floor(d.right()), b = std::floor(d.bottom());
+    return r > l && b > t ? Rect{l, t, r - l, b - t} : Rect{};
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
+           inner.bottom() <= outer.bottom();
+}
+
 bool axisAligned(const Matrix& m) {
     return m.b == 0 && m.c == 0;
 }
@@ -240,8 +284,11 @@ struct Renderer::GraphicsEntry {
     uint64_t version = 0;  // no drawing has version 0
     bool known = false;    // bounds are finite
     bool boxes = false;    // solid fills of axis-aligned rectangles only, no strokes
-    Rect bounds;           // local: every point and control point, half the widest stroke
-    Rect ink;              // the same for paths that paint something (a mask counts all)
+    bool costly = false;   // gradients or strokes: filling costs more than copying
+    bool shaded = false;   // a gradient on anything but a rectangle: costly at any size
+    int curves = 0;
+    Rect bounds;  // local: every point and control point, half the widest stroke
+    Rect ink;     // the same for paths that paint something (a mask counts all)
     bool inked = false;
     Rect solid;                                         // the largest opaque solid rectangle among the paths
     std::vector<std::vector<cairo_path_data_t>> paths;  // one per GraphicsPath
@@ -253,6 +300,7 @@ struct Renderer::GraphicsEntry {
     Matrix rasterM;
     double rasterA = 1;
     int rx = 0, ry = 0, rw = 0, rh = 0;
+    Rect opaque;  // wholly opaque pixels of the raster, in its own pixels
     // The transform and alpha of the last frame that drew it directly.
     Matrix seenM;
     double seenA = 1;
@@ -410,6 +458,8 @@ const BitmapData& Renderer::render(const Stage& stage) {
     targetH_ = target_->height();
     clip_ = {0, 0, double(targetW_), double(targetH_)};
     pixelClip_ = true;
+    hide_ = {};
+    occlude_ = true;
     rasterOn_ = pixelCache_;
     ++renders_;
     cairo_save(cr_);
@@ -450,6 +500,10 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     std::vector<const DisplayObject*> savedCover;
     savedCover.swap(cover_);
     size_t savedCoverAt = coverAt_;
+    const Occluders savedHide = hide_;
+    bool savedOcclude = occlude_;
+    hide_ = {};
+    occlude_ = false;  // a foreign target: what it holds may matter beyond this drawing
     cr_ = cr;
     maskMode_ = false;
     rasterOn_ = false;  // a foreign target: its pixels are not the stage's
@@ -484,6 +538,8 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     pixelClip_ = savedPixelClip;
     cover_.swap(savedCover);
     coverAt_ = savedCoverAt;
+    hide_ = savedHide;
+    occlude_ = savedOcclude;
     if (!savedCr) pruneGraphics();
 }
 
@@ -647,7 +703,10 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
     }
 
     cairo_push_group(cr_);
+    const Occluders outer = hide_;
+    if (filtered) hide_ = {};  // a blur spreads what lies under a hidden part too
     drawBody(o, m, 1);
+    hide_ = outer;
     cairo_pattern_t* content = cairo_pop_group(cr_);
 
     if (filtered) {
@@ -703,7 +762,18 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
 void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
     if (o.drawsItself()) {
         // A text field draws inside its box only.
-        if (dynamic_cast<const TextField*>(&o) && !visibleOnClip(o.contentBounds(), m, kEdge)) return;
+        if (dynamic_cast<const TextField*>(&o)) {
+            Rect box = grown(m.applyBounds(o.contentBounds()), kEdge);
+            if (!box.intersects(clip_)) return;
+            if (hide_.n && !maskMode_) {
+                Rect px = box.intersection(clip_);
+                for (int i = 0; i < hide_.n; ++i)
+                    if (contains(hide_.box[i], {std::floor(px.x), std::floor(px.y),
+                                                std::ceil(px.right()) - std::floor(px.x),
+                                                std::ceil(px.bottom()) - std::floor(px.y)}))
+                        return;
+            }
+        }
         cairo_save(cr_);
         setMatrix(m);
         bool grouped = a < 1;
@@ -721,21 +791,17 @@ void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
         }
         cairo_restore(cr_);
     } else if (auto* c = dynamic_cast<const Container*>(&o)) {
-        auto from = c->children().begin();
         if (coverAt_ < cover_.size() && cover_[coverAt_] == c) {
             // On the way down to the drawing that hides everything before it.
             if (++coverAt_ < cover_.size()) {
                 const DisplayObject* next = cover_[coverAt_];
-                from =
-                    std::find_if(from, c->children().end(), [&](const auto& ch) { return ch.get() == next; });
-                for (auto it = from; it != c->children().end(); ++it)
-                    if (*it) drawObject(**it, m, a);
+                auto from = std::find_if(c->children().begin(), c->children().end(),
+                                         [&](const auto& ch) { return ch.get() == next; });
+                drawContainer(*c, size_t(from - c->children().begin()), m, a, false);
                 return;
             }
         }
-        drawGraphics(c->graphics(), m, a);
-        for (auto it = from; it != c->children().end(); ++it)
-            if (*it) drawObject(**it, m, a);
+        drawContainer(*c, 0, m, a, true);
         return;
     } else if (auto* s = dynamic_cast<const Shape*>(&o)) {
         if (coverAt_ < cover_.size() && cover_[coverAt_] == s) ++coverAt_;
@@ -744,6 +810,126 @@ void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
         if (b->bitmapData) drawBitmap(*b->bitmapData, b->bitmapData, m, a, b->smoothing || forceSmoothing_);
     }
     drawChildren(o, m, a);
+}
+
+void Renderer::Occluders::add(const Rect& r) {
+    auto area = [](const Rect& b) { return b.width * b.height; };
+    if (area(r) < 4096) return;  // too small to save anything
+    int at;
+    if (n < kMax) {
+        at = n++;
+    } else {
+        at = kMax - 1;  // full: the smallest gives way to a larger one
+        if (area(r) <= area(box[at])) return;
+    }
+    box[at] = r;
+    for (; at > 0 && area(box[at]) > area(box[at - 1]); --at) std::swap(box[at], box[at - 1]);
+}
+
+void Renderer::graphicsOccluder(const Graphics& g, const Matrix& m, Occluders& out) {
+    if (g.empty()) return;
+    GraphicsEntry& e = entryFor(g);
+    if (!e.known || !e.inked) return;
+    // Over an opaque pixel, whatever the later paths of the drawing add, nothing under it shows.
+    if (!e.solid.isEmpty() && axisAligned(m)) out.add(innerPixels(m.applyBounds(e.solid)));
+    if (e.raster && !e.opaque.isEmpty()) {
+        const Matrix& k = e.rasterM;
+        double dx = m.tx - k.tx, dy = m.ty - k.ty;
+        if (m.a == k.a && m.b == k.b && m.c == k.c && m.d == k.d && dx == std::nearbyint(dx) &&
+            dy == std::nearbyint(dy) && std::abs(dx) < 1e6 && std::abs(dy) < 1e6)
+            out.add({e.opaque.x + e.rx + dx, e.opaque.y + e.ry + dy, e.opaque.width, e.opaque.height});
+    }
+}
+
+void Renderer::gatherOccluders(const DisplayObject& o, const Matrix& parentM, int depth, Occluders& out) {
+    if (!o.visible() || o.isMask() || !(o.alpha() >= 1) || o.mask() || !o.filters().empty() ||
+        o.drawsItself())
+        return;
+    Matrix m = o.matrix().then(parentM);
+    if (!usable(m)) return;
+    if (auto* s = dynamic_cast<const Shape*>(&o)) {
+        graphicsOccluder(s->graphics(), m, out);
+    } else if (auto* c = dynamic_cast<const Container*>(&o)) {
+        graphicsOccluder(c->graphics(), m, out);
+        if (depth < 2)
+            for (const auto& ch : c->children())
+                if (ch) gatherOccluders(*ch, m, depth + 1, out);
+    }
+}
+
+int Renderer::clipOutHidden(const Rect& device) {
+    if (hide_.n == 0 || maskMode_) return 0;
+    Rect d = device.intersection(clip_);
+    if (d.isEmpty()) return 0;
+    double l = std::floor(d.x), t = std::floor(d.y);
+    Rect px{l, t, std::ceil(d.right()) - l, std::ceil(d.bottom()) - t};
+    double covered = 0;
+    for (int i = 0; i < hide_.n; ++i) {
+        if (contains(hide_.box[i], px)) return 1;
+        covered += hide_.box[i].intersection(px).width * hide_.box[i].intersection(px).height;
+    }
+    // Clipping costs a little: only worth it when much of a large drawing is hidden.
+    double area = px.width * px.height;
+    if (area < 16384 || covered < area / 4) return 0;
+    cairo_rectangle_int_t whole{int(px.x), int(px.y), int(px.width), int(px.height)};
+    cairo_region_t* shows = cairo_region_create_rectangle(&whole);
+    for (int i = 0; i < hide_.n; ++i) {
+        const Rect& h = hide_.box[i];
+        cairo_rectangle_int_t r{int(h.x), int(h.y), int(h.width), int(h.height)};
+        cairo_region_subtract_rectangle(shows, &r);
+    }
+    int n = cairo_region_num_rectangles(shows);
+    if (n == 0) {
+        cairo_region_destroy(shows);
+        return 1;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_new_path(cr_);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(shows, i, &r);
+        cairo_rectangle(cr_, r.x, r.y, r.width, r.height);
+    }
+    cairo_region_destroy(shows);
+    cairo_clip(cr_);
+    return 2;
+}
+
+void Renderer::drawContainer(const Container& c, size_t first, const Matrix& m, double a, bool own) {
+    const auto& kids = c.children();
+    const size_t n = kids.size();
+    // Opaque drawings of later children hide what earlier ones (and the container's own
+    // drawing) put under them; not inside a blur, which would spread what is left out.
+    if (!occlude_ || maskMode_ || !(a >= 1) || n <= first) {
+        if (own) drawGraphics(c.graphics(), m, a);
+        for (size_t k = first; k < n; ++k)
+            if (kids[k]) drawObject(*kids[k], m, a);
+        return;
+    }
+    const size_t base = occStack_.size();
+    occStack_.resize(base + (n - first));
+    Occluders later;
+    for (size_t k = n; k-- > first;) {
+        occStack_[base + (k - first)] = later;
+        if (kids[k]) gatherOccluders(*kids[k], m, 0, later);
+    }
+    const Occluders outer = hide_;
+    auto use = [&](const Occluders& more) {
+        hide_ = outer;
+        for (int i = 0; i < more.n; ++i) hide_.add(more.box[i]);
+    };
+    if (own) {
+        use(later);
+        drawGraphics(c.graphics(), m, a);
+    }
+    for (size_t k = first; k < n; ++k) {
+        if (!kids[k]) continue;
+        use(occStack_[base + (k - first)]);
+        drawObject(*kids[k], m, a);
+    }
+    hide_ = outer;
+    occStack_.resize(base);
 }
 
 void Renderer::drawChildren(const DisplayObject& o, const Matrix& m, double a) {
@@ -765,6 +951,8 @@ Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
     const auto& paths = g.paths();
     e.paths.resize(paths.size());
     e.boxes = true;
+    e.costly = e.shaded = false;
+    e.curves = 0;
     Extent all, ink;
     for (size_t i = 0; i < paths.size(); ++i) {
         const GraphicsPath& p = paths[i];
@@ -777,6 +965,13 @@ Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
         Rect box;
         bool isBox = p.fill.kind == FillStyle::Kind::Solid && axisRect(p.segments, box);
         if (stroke || !isBox) e.boxes = false;
+        if (fill && paintsFill(p.fill) && p.fill.kind == FillStyle::Kind::Gradient) {
+            e.costly = true;
+            e.shaded = e.shaded || !axisRect(p.segments, box);
+        }
+        if (stroke && p.line.alpha > 0) e.costly = true;
+        for (const auto& seg : p.segments)
+            e.curves += seg.op == PathSegment::Op::CurveTo || seg.op == PathSegment::Op::CubicTo;
         if (isBox && p.fill.alpha >= 1 && box.width * box.height > e.solid.width * e.solid.height)
             e.solid = box;
         // A stroke reaches half its width beyond the path.
@@ -830,12 +1025,24 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
     GraphicsEntry& e = entryFor(g);
     if (e.known && !visibleOnClip(maskMode_ ? e.bounds : e.ink, m, kEdge)) return;
     if (e.known && !maskMode_ && !e.inked) return;  // nothing but clear paint
-    if (rasterOn_ && pixelClip_ && !maskMode_ && e.known && drawFromRaster(g, e, m, a)) return;
-    drawPaths(g, e, m, a);
+    int hidden = e.known ? clipOutHidden(grown(m.applyBounds(e.ink), kEdge)) : 0;
+    if (hidden == 1) return;
+    if (!(rasterOn_ && pixelClip_ && !maskMode_ && e.known && drawFromRaster(g, e, m, a)))
+        drawPaths(g, e, m, a);
+    if (hidden == 2) cairo_restore(cr_);
+}
+
+// Copying kept pixels reads them and the target; filling a large plain shape only writes the
+// target. So large drawings are kept only when shaded, and medium ones when they are costly
+// (gradients, strokes, turned, many curves); small ones always, their setup outweighs copying.
+bool Renderer::worthKeeping(const GraphicsEntry& e, const Matrix& m, size_t pixels) const {
+    if (e.boxes && axisAligned(m)) return false;
+    if (pixels > 256 * 1024) return e.shaded;
+    if (pixels <= 64 * 1024 || e.costly || !axisAligned(m)) return true;
+    return e.curves >= 16;
 }
 
 bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double a) {
-    if (e.boxes && axisAligned(m)) return false;  // filled boxes fill as fast as they copy
     // The device pixels of the drawing on the target.
     Rect d = grown(m.applyBounds(e.ink), kEdge);
     double fl = std::max(std::floor(d.x), 0.0), ft = std::max(std::floor(d.y), 0.0);
@@ -843,6 +1050,10 @@ bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix&
            fb = std::min(std::ceil(d.bottom()), double(targetH_));
     if (!(fr > fl && fb > ft)) return true;  // none of it on the target
     const int l = int(fl), t = int(ft), r = int(fr), b = int(fb);
+    if (!worthKeeping(e, m, size_t(r - l) * size_t(b - t))) {
+        dropRaster(e);
+        return false;
+    }
     auto blit = [&](int x, int y) {
         cairo_identity_matrix(cr_);
         cairo_set_source_surface(cr_, e.raster, x, y);
@@ -900,6 +1111,7 @@ bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix&
         return false;
     }
     e.raster = s;
+    e.opaque = opaqueInterior(s);
     e.rasterM = m;
     e.rasterA = a;
     e.rx = l;
@@ -985,9 +1197,14 @@ cairo_pattern_t* Renderer::makeGradient(const GradientFill& g, double a) const {
 void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                           double a, bool smoothing) {
     if (!visibleOnClip(data.rect(), m, kEdge)) return;
+    int hidden = clipOutHidden(grown(m.applyBounds(data.rect()), kEdge));
+    if (hidden == 1) return;
     bool temporary = false;
     cairo_surface_t* s = surfaceFor(data, owner, temporary);
-    if (!s) return;
+    if (!s) {
+        if (hidden == 2) cairo_restore(cr_);
+        return;
+    }
     cairo_save(cr_);
     setMatrix(m);
     cairo_rectangle(cr_, 0, 0, data.width(), data.height());
@@ -998,6 +1215,7 @@ void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapDa
     else
         cairo_paint(cr_);
     cairo_restore(cr_);
+    if (hidden == 2) cairo_restore(cr_);
     if (temporary) cairo_surface_destroy(s);
 }
 

@@ -57,14 +57,26 @@ class Renderer {
 
     // What the renderer keeps of one Graphics (Renderer.cpp).
     struct GraphicsEntry;
+    // The largest device rectangles (whole pixels) that drawings still to come paint opaquely.
+    struct Occluders {
+        static constexpr int kMax = 6;
+        Rect box[kMax];
+        int n = 0;
+        void add(const Rect& r);
+    };
 
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
+    void drawContainer(const Container& c, size_t first, const Matrix& m, double alpha, bool own);
+    void gatherOccluders(const DisplayObject& o, const Matrix& parentM, int depth, Occluders& out);
+    void graphicsOccluder(const Graphics& g, const Matrix& m, Occluders& out);
+    int clipOutHidden(const Rect& device);
     void drawGraphics(const Graphics& g, const Matrix& m, double alpha);
     GraphicsEntry& entryFor(const Graphics& g);
     void drawPaths(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
     bool drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
+    bool worthKeeping(const GraphicsEntry& e, const Matrix& m, size_t pixels) const;
     void dropRaster(GraphicsEntry& e);
     void dropEntry(GraphicsEntry& e);
     void pruneGraphics();
@@ -106,6 +118,9 @@ class Renderer {
     // frame has come: what is drawn before that drawing is skipped.
     std::vector<const DisplayObject*> cover_;
     size_t coverAt_ = 0;
+    Occluders hide_;                   // what later drawings hide of the one being drawn
+    std::vector<Occluders> occStack_;  // per child of the containers being drawn
+    bool occlude_ = false;
     bool pixelCache_ = true;
     bool rasterOn_ = false;  // this frame keeps pixels (stage frames only)
     int targetW_ = 0, targetH_ = 0;

@@ -614,3 +614,55 @@ TEST(Renderer, WhatAnOpaqueFullCoverHidesIsSkippedAndNothingElse) {
         EXPECT_LE(worstDiff(a.render(*covered), b.render(*plain)), 1) << frame;
     EXPECT_TRUE(near(px(a.image(), 120, 120), 0xFF808080));
 }
+
+TEST(RendererCache, WhatLaterOpaqueDrawingsHideIsLeftOutUnseen) {
+    // Cards over their shadows, a blurred badge and a bar under them, a rectangle over a faded
+    // disc. In `plain` the opaque rectangle's alpha is a hair below 1 and nothing is kept, so
+    // nothing counts as hiding anything.
+    auto build = [](bool plain) {
+        auto stage = Stage::create(300, 300);
+        stage->setSurfaceSize(423, 423);  // 1.41
+        stage->color = 0xF4F1EA;
+        auto page = Container::create();
+        for (int i = 0; i < 2; ++i) {
+            double x = 10 + i * 150, y = 20;
+            auto shadow = Shape::create();
+            shadow->graphics().beginFill(0x3D4B5C, 0.1);
+            shadow->graphics().drawRoundRect(x - 3, y - 3, 136, 206, 30);
+            shadow->graphics().endFill();
+            page->addChild(shadow);
+            auto badge = circle(x + 60, y + 100, 20, 0xE76F51);  // wholly under the card
+            if (i == 1) badge->setFilters({BlurFilter{16, 16, 1}});
+            page->addChild(badge);
+            auto card = Container::create();
+            auto& g = card->graphics();
+            g.beginGradientFill(gradientBox(false, x, y, 130, 200, {0xFFFFFF, 0xE9C46A}, {1, 1}));
+            g.drawRoundRect(x, y, 130, 200, 24);
+            g.endFill();
+            card->addChild(circle(x + 65, y + 60, 12, 0x264653));
+            page->addChild(card);
+        }
+        page->addChild(circle(150, 260, 30, 0x2A9D8F, 0.5));
+        auto bar = Shape::create();
+        bar->graphics().beginFill(0x6D597A, plain ? 1 - 1e-7 : 1);
+        bar->graphics().drawRect(100, 240, 150, 50);
+        bar->graphics().endFill();
+        page->addChild(bar);
+        stage->addChild(page);
+        return stage;
+    };
+    auto stage = build(false);
+    auto want = directFrame(*build(true));
+    Renderer r;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_LE(worstDiff(r.render(*stage), *want), 2) << frame;
+    // The first card moves: what it uncovered shows again.
+    auto moveCard = [](Stage& st) {
+        std::dynamic_pointer_cast<Container>(st.getChildAt(0))->getChildAt(2)->setX(40);
+    };
+    moveCard(*stage);
+    auto movedPlain = build(true);
+    moveCard(*movedPlain);
+    auto moved = directFrame(*movedPlain);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_LE(worstDiff(r.render(*stage), *moved), 2) << "moved " << frame;
+}

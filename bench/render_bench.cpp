@@ -1,6 +1,8 @@
-// A busy screen: 1,000 shapes and 100 tweening clips on a 750x1334 stage. One benchmark
-// renders a frame, the other steps frames without rendering (timeline, tweens, broadcasts).
-// A third draws a screen like the app's home at 1080x1920 device pixels (goal: under 4 ms).
+// A busy screen: 1,000 shapes and 100 tweening clips on a 750x1334 stage: a frame rendered
+// (kept:0 draws every path anew, as the frame after a change does; kept:1 is a still screen
+// whose drawings' pixels are kept), a frame stepped and rendered while the clips move, and
+// frames stepped without rendering (timeline, tweens, broadcasts). Then a screen like the
+// app's home at 1080x1920 device pixels (goal: under 4 ms), with and without kept pixels.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

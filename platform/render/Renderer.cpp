@@ -483,7 +483,7 @@ const BitmapData& Renderer::render(const Stage& stage) {
     }
     cr_ = nullptr;
     rasterOn_ = false;
-    pruneGraphics();
+    if (renders_ % 8 == 0 || rasterBytes_ > kRasterBudget) pruneGraphics();
     if (renders_ % 120 == 0) pruneSurfaces();
     return *target_;
 }
@@ -540,7 +540,7 @@ void Renderer::drawOnto(cairo_t* cr, const DisplayObject& source, const Matrix& 
     coverAt_ = savedCoverAt;
     hide_ = savedHide;
     occlude_ = savedOcclude;
-    if (!savedCr) pruneGraphics();
+    if (!savedCr && renders_ % 8 == 0) pruneGraphics();
 }
 
 bool Renderer::setMatrix(const Matrix& m) {
@@ -939,10 +939,19 @@ void Renderer::drawChildren(const DisplayObject& o, const Matrix& m, double a) {
         if (ch) drawObject(*ch, m, a);
 }
 
+size_t Renderer::frontSlot(const Graphics* g) {
+    return (reinterpret_cast<uintptr_t>(g) >> 4) % kFrontSlots;
+}
+
 Renderer::GraphicsEntry& Renderer::entryFor(const Graphics& g) {
-    auto& slot = graphics_[&g];
-    if (!slot) slot = std::make_unique<GraphicsEntry>();
-    GraphicsEntry& e = *slot;
+    // A small table in front of the map: a frame looks each drawing up several times.
+    FrontSlot& f = front_[frontSlot(&g)];
+    if (f.key != &g) {
+        auto& slot = graphics_[&g];
+        if (!slot) slot = std::make_unique<GraphicsEntry>();
+        f = {&g, slot.get()};
+    }
+    GraphicsEntry& e = *f.entry;
     e.used = renders_;
     if (e.version == g.version()) return e;
     dropEntry(e);
@@ -1012,6 +1021,8 @@ void Renderer::pruneGraphics() {
         GraphicsEntry& e = *it->second;
         if (renders_ - e.used > kKeepFrames) {
             dropEntry(e);
+            FrontSlot& f = front_[frontSlot(it->first)];
+            if (f.key == it->first) f = {};
             it = graphics_.erase(it);
             continue;
         }

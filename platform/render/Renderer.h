@@ -114,6 +114,13 @@ class Renderer {
     // paths filled through it would (an antialiased clip edge would weigh them differently).
     bool pixelClip_ = true;
     std::unordered_map<const Graphics*, std::unique_ptr<GraphicsEntry>> graphics_;
+    struct FrontSlot {
+        const Graphics* key = nullptr;
+        GraphicsEntry* entry = nullptr;
+    };
+    static constexpr size_t kFrontSlots = 4093;
+    static size_t frontSlot(const Graphics* g);
+    std::vector<FrontSlot> front_ = std::vector<FrontSlot>(kFrontSlots);
     // The stage down to the last drawing that hides the whole target, and how far down the
     // frame has come: what is drawn before that drawing is skipped.
     std::vector<const DisplayObject*> cover_;

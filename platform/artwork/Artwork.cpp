@@ -93,14 +93,20 @@ struct ArtworkParser {
         return *c;
     }
 
-    void parseRoot(const pugi::xml_node& root) {
+    // The main file's root: design size, frame rate, background and document symbol.
+    void parseHeader(const pugi::xml_node& root) {
         if (std::string(root.name()) != "artwork") fail(root, "the root element must be <artwork>");
         art.width = num(root, "width", 550);
         art.height = num(root, "height", 400);
         art.frameRate = num(root, "frameRate", 30);
         art.background = color(root, "background", 0xFFFFFF);
         art.documentSymbol = str(root.attribute("document"));
-        // Symbols may refer to each other in any order: register ids first.
+    }
+
+    // Symbols may refer to each other in any order and across included files: every file
+    // registers its ids before any symbol is parsed.
+    void registerSymbols(const pugi::xml_node& root) {
+        if (std::string(root.name()) != "artwork") fail(root, "the root element must be <artwork>");
         for (auto s : root.children("symbol")) {
             String id = str(s.attribute("id"));
             if (id.empty()) fail(s, "a symbol needs an id");
@@ -112,14 +118,30 @@ struct ArtworkParser {
             if (!sym->className.empty()) art.classToSymbol_[sym->className] = id;
             art.symbols_.emplace(id, std::move(sym));
         }
+    }
+
+    void parseSymbols(const pugi::xml_node& root) {
         for (auto n : root.children()) {
             if (n.type() != pugi::node_element) continue;
             std::string name = n.name();
             if (name == "symbol")
                 parseSymbol(n, *art.symbols_.at(str(n.attribute("id"))));
-            else
+            else if (name != "include")
                 skip(n);
         }
+    }
+
+    // <include src="name.xml"/>: a file beside the main one whose symbols join this artwork.
+    std::string includeName(const pugi::xml_node& n) const {
+        std::string src = n.attribute("src").as_string();
+        if (src.empty()) fail(n, "an include needs a src");
+        if (src.find('/') != std::string::npos || src.find('\\') != std::string::npos || src == "." ||
+            src == "..")
+            fail(n, "an included file must lie beside the artwork file: \"" + src + "\"");
+        return src;
+    }
+
+    void checkDocument(const pugi::xml_node& root) const {
         if (!art.documentSymbol.empty() && !art.hasSymbol(art.documentSymbol))
             fail(root, "the document symbol \"" + toUtf8(art.documentSymbol) + "\" is not defined");
     }
@@ -410,24 +432,66 @@ struct ArtworkParser {
     }
 };
 
+namespace {
+std::string readWhole(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::stringstream ss;
+    if (ok) ss << in.rdbuf();
+    return ss.str();
+}
+
+// One parsed file of an artwork: its text, tree and the parser that names its lines.
+struct ArtworkSource {
+    std::string text, name;
+    pugi::xml_document doc;
+    std::unique_ptr<ArtworkParser> parser;
+};
+
+std::unique_ptr<ArtworkSource> parseSource(std::string text, std::string name, Artwork& art) {
+    auto src = std::make_unique<ArtworkSource>();
+    src->text = std::move(text);
+    src->name = std::move(name);
+    auto res = src->doc.load_buffer(src->text.data(), src->text.size(), pugi::parse_default, pugi::encoding_utf8);
+    src->parser = std::make_unique<ArtworkParser>(src->text, src->name, art);
+    if (!res)
+        throw ArtworkError(src->name, src->parser->lineOf(res.offset), "",
+                           std::string("not well-formed XML: ") + res.description());
+    return src;
+}
+}  // namespace
+
 std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::string& fileName, const std::string& baseDir) {
     auto art = std::make_shared<Artwork>();
     art->baseDir_ = baseDir;
-    pugi::xml_document doc;
-    auto res = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
-    ArtworkParser p(xml, fileName, *art);
-    if (!res) throw ArtworkError(fileName, p.lineOf(res.offset), "", std::string("not well-formed XML: ") + res.description());
-    p.parseRoot(doc.document_element());
+    std::vector<std::unique_ptr<ArtworkSource>> sources;
+    sources.push_back(parseSource(xml, fileName, *art));
+    auto root = sources[0]->doc.document_element();
+    sources[0]->parser->parseHeader(root);
+    // Includes are read from the main file only, each once.
+    std::vector<std::string> seen;
+    for (auto inc : root.children("include")) {
+        std::string name = sources[0]->parser->includeName(inc);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        bool ok = false;
+        std::string path = baseDir + "/" + name;
+        std::string text = readWhole(path, ok);
+        if (!ok) sources[0]->parser->fail(inc, "cannot open the included file \"" + name + "\"");
+        sources.push_back(parseSource(std::move(text), path, *art));
+    }
+    for (auto& s : sources) s->parser->registerSymbols(s->doc.document_element());
+    for (auto& s : sources) s->parser->parseSymbols(s->doc.document_element());
+    sources[0]->parser->checkDocument(root);
     return art;
 }
 
 std::shared_ptr<Artwork> Artwork::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ArtworkError(path, 0, "", "cannot open the artwork file");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    bool ok = false;
+    std::string text = readWhole(path, ok);
+    if (!ok) throw ArtworkError(path, 0, "", "cannot open the artwork file");
     auto slash = path.find_last_of('/');
-    return parse(ss.str(), path, slash == std::string::npos ? "." : path.substr(0, slash));
+    return parse(text, path, slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
 bool Artwork::hasSymbol(StringView id) const { return symbols_.find(id) != symbols_.end(); }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Trace.h"
@@ -133,6 +137,65 @@ TEST_F(ArtworkTest, BitmapsLoadAndTextsPassTheTextHook) {
     auto t = std::dynamic_pointer_cast<TextField>(doc->getChildByName(u"t"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->text(), u"[abc]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArtworkTest, IncludedFilesShareOneSetOfSymbols) {
+    auto dir = std::filesystem::temp_directory_path() / ("artwork-include-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+    write("parts.xml",
+          "<artwork><symbol id='Part' class='test.MainClip'><clip symbol='Leaf' name='leaf_mc'/></symbol>"
+          "<symbol id='Leaf'><shape><rect width='4' height='4' fill='#123'/></shape></symbol></artwork>");
+    write("main.xml",
+          "<artwork width='300' document='Main'><include src='parts.xml'/><include src='parts.xml'/>"
+          "<symbol id='Main'><clip symbol='Part' name='part_mc'/></symbol></artwork>");
+    write("clash.xml", "<artwork><include src='parts.xml'/><symbol id='Leaf'/></artwork>");
+    write("broken.xml", "<artwork><include src='bad.xml'/></artwork>");
+    write("bad.xml", "<artwork>\n<symbol id='B'><clip symbol='Nope'/></symbol></artwork>");
+
+    auto art = Artwork::load((dir / "main.xml").string());
+    EXPECT_EQ(art->width, 300);
+    EXPECT_EQ(art->symbolForClass(u"test.MainClip"), u"Part");
+    auto doc = std::dynamic_pointer_cast<Container>(art->createDocument());
+    ASSERT_TRUE(doc);
+    auto part = std::dynamic_pointer_cast<Container>(doc->getChildByName(u"part_mc"));
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(part->getChildByName(u"leaf_mc"));
+
+    struct Case {
+        std::string xml;
+        const char* expected;
+    } cases[] = {
+        {"<artwork><include src='../x.xml'/></artwork>", "must lie beside the artwork file"},
+        {"<artwork><include/></artwork>", "an include needs a src"},
+        {"<artwork><include src='gone.xml'/></artwork>", "cannot open the included file"},
+    };
+    for (auto& c : cases) {
+        try {
+            Artwork::parse(c.xml, "m.xml", dir.string());
+            ADD_FAILURE() << "no error for " << c.xml;
+        } catch (const ArtworkError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    try {
+        Artwork::load((dir / "clash.xml").string());
+        ADD_FAILURE() << "a symbol defined twice across files";
+    } catch (const ArtworkError& e) {
+        EXPECT_NE(std::string(e.what()).find("duplicate symbol id \"Leaf\""), std::string::npos) << e.what();
+    }
+    try {
+        Artwork::load((dir / "broken.xml").string());
+        ADD_FAILURE() << "an error inside an included file";
+    } catch (const ArtworkError& e) {
+        // The fault is named in the included file, at its own line.
+        EXPECT_NE(std::string(e.what()).find("bad.xml:2: <clip>: unknown symbol"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limit
     if (!hd) return std::unexpected(hd.error());
     if (hd->width <= 0 || hd->height <= 0) return std::unexpected(std::string("JPEG: empty image"));
     uint64_t pixels = uint64_t(hd->width) * uint64_t(hd->height);
-    if (pixels > limits.maxPixels) return std::unexpected(tooLarge(hd->width, hd->height, limits.maxPixels));
+    (void)pixels;
+    if (auto why = refusedSize(hd->width, hd->height, limits)) return std::unexpected(*why);
 
     auto bitmap = BitmapData::create(hd->width, hd->height, false, 0xFF000000);
     const bool cmyk = hd->colorspace == TJCS_CMYK || hd->colorspace == TJCS_YCCK;

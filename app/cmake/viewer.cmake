@@ -9,4 +9,5 @@ list(APPEND VELANDRA_APP_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/PanoramaImage.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/SphereImage.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/BinaryFile.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/BitmapSphere.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/BitmapSphere.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/nativeClasses/player/BandwidthTester.cpp)

@@ -78,7 +78,9 @@ bool BitmapTriangles::hitContent(double x, double y) const {
     for (const auto& t : triangles_) {
         const double a = cross(t.corner[0], t.corner[1], p), b = cross(t.corner[1], t.corner[2], p),
                      c = cross(t.corner[2], t.corner[0], p);
-        if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) return true;
+        // A little slack, so a point on the cut between two triangles hits one of them.
+        constexpr double e = 1e-6;
+        if ((a >= -e && b >= -e && c >= -e) || (a <= e && b <= e && c <= e)) return true;
     }
     return false;
 }
@@ -92,6 +94,9 @@ void BitmapTriangles::drawSelf(cairo_t* cr) const {
     cairo_surface_t* surface = nullptr;
     cairo_pattern_t* pattern = nullptr;
     for (const auto& t : triangles_) {
+        // A triangle without area (a pole of a sphere) draws nothing, and its map's inverse
+        // would be too large for the rasteriser.
+        if (std::abs(cross(t.corner[0], t.corner[1], t.corner[2])) < 1e-6) continue;
         cairo_matrix_t m;
         if (!affine(t.source, t.corner, m)) continue;
         if (t.bitmap.get() != last) {

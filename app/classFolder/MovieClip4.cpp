@@ -70,7 +70,7 @@ std::shared_ptr<platform::HttpRequest> MovieClip4::requestVersionFile(
         auto parsed = platform::xml::parse(r->text());
         pugi::xml_node q = parsed ? parsed->document_element().child("q") : pugi::xml_node();
         if (!q) {
-            platform::trace("The version file is not XML or holds no q element");
+            platform::warn("The version file is not XML or holds no q element; no update notice");
             (*finish)(std::nullopt);
             return;
         }
@@ -79,7 +79,7 @@ std::shared_ptr<platform::HttpRequest> MovieClip4::requestVersionFile(
         (*finish)(file);
     });
     request->addEventListener(platform::HttpRequest::IO_ERROR, [finish](platform::Event&) {
-        platform::trace("The version file could not be fetched");
+        platform::warn("The version file could not be fetched; no update notice");
         (*finish)(std::nullopt);
     });
     const double now = std::floor(platform::Clock::epochMs());
@@ -140,7 +140,7 @@ void MovieClip4::openStore() {
     const String address = storeAddress(android_.value_or(String()), ios_.value_or(String()));
     if (address.empty()) return;
     if (!isOpenableStoreAddress(address)) {
-        platform::trace("The version file's store address is not https or a store link; it is not opened");
+        platform::warn("The version file's store address is not https or a store link; it is not opened");
         return;
     }
     platform::UrlOpener::open(address);

@@ -10,7 +10,7 @@ namespace classFolder {
 void NoNet::onConstructed() {
     close_ = Obj::get(u"close_mc", this);
     if (!close_) {
-        platform::trace("NoNet: the artwork has no close_mc");
+        platform::warn("NoNet: the artwork has no close_mc; the page has no way home but the home button");
         return;
     }
     std::weak_ptr<NoNet> weak = sharedAs<NoNet>();

@@ -56,7 +56,7 @@ void counter::onConstructed() {
     comment_ = Obj::get<platform::Clip>(u"comment", this);
     alarm_ = Obj::get<platform::Clip>(u"alarm", this);
     if (!text2_ || !timerStart_ || !stop_)
-        platform::trace("counter: the stopwatch artwork lacks text2, timerStart or stop_mc");
+        platform::warn("counter: the stopwatch artwork lacks text2, timerStart or stop_mc; those parts do nothing");
 
     // This page takes the stopwatch over.
     dropTimer();

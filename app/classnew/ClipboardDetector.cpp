@@ -91,7 +91,7 @@ void ClipboardDetector::downloadInto(const String& address, const String& folder
     std::error_code ec;
     fs::create_directories(target, ec);
     if (ec) {
-        platform::trace("Clipboard download: the folder " + target.string() + " cannot be made: " + ec.message());
+        platform::warn("Clipboard download: the folder " + target.string() + " cannot be made: " + ec.message() + "; nothing is saved");
         return;
     }
     auto saver = netManager::urlSaver::URLSaver::create(true);

@@ -42,9 +42,9 @@ std::shared_ptr<WebView> WebView::create(const WebViewOptions& options) {
     if (r.factory) {
         try {
             if (auto view = r.factory(options)) return view;
-            trace("WebView: the web view could not start");
+            warn("WebView: the web view could not start");
         } catch (const std::exception& e) {
-            trace(std::string("WebView: the web view could not start: ") + e.what());
+            warn(std::string("WebView: the web view could not start: ") + e.what());
         }
         return nullptr;
     }
@@ -107,11 +107,11 @@ void WebView::loadUrl(StringView url) {
     if (!usable("loadUrl")) return;
     String address = trim(url);
     if (address.empty()) {
-        trace("WebView: no address to load");
+        warn("WebView: no address to load; the view keeps its page");
         return;
     }
     if (!isLoadable(address)) {
-        trace(u"WebView: refused to load an address of scheme \"" + schemeOf(address) + u"\"");
+        warn(u"WebView: refused to load an address of scheme \"" + schemeOf(address) + u"\"; the view keeps its page");
         return;
     }
     doLoadUrl(address);
@@ -121,7 +121,7 @@ void WebView::loadHtml(StringView html, StringView baseUrl) {
     if (!usable("loadHtml")) return;
     String base = trim(baseUrl);
     if (!base.empty() && !isLoadable(base)) {
-        trace(u"WebView: a page's base address of scheme \"" + schemeOf(base) + u"\" replaced by about:blank");
+        warn(u"WebView: a page's base address of scheme \"" + schemeOf(base) + u"\" replaced by about:blank");
         base.clear();
     }
     doLoadHtml(String(html), base);

@@ -37,7 +37,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
     if (rc != 0) {
-        trace("Could not start " + argv[0] + ": " + std::strerror(rc));
+        warn("Could not start " + argv[0] + ": " + std::strerror(rc));
         return false;
     }
     // Reaped in the background so no zombie is left behind.
@@ -60,7 +60,7 @@ bool launchWithGio(const std::string& address) {
     }
     if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
     // GIO's message names the scheme's content type, never the whole address.
-    trace(std::string("Could not start a handler for the address: ") +
+    warn(std::string("Could not start a handler for the address: ") +
           (error ? error->message : "unknown error"));
     if (error) g_error_free(error);
     return false;
@@ -109,9 +109,9 @@ bool UrlOpener::open(StringView url) {
         // The address itself may be hostile; only its scheme part goes to the log.
         String shown = address.substr(0, std::min<size_t>(address.find(u':'), 16));
         if (toLower(shown) == u"file")
-            trace("Refused to open a file: address that names no existing local file");
+            warn("Refused to open a file: address that names no existing local file");
         else
-            trace(u"Refused to open an address of scheme \"" + shown + u"\"");
+            warn(u"Refused to open an address of scheme \"" + shown + u"\"");
         return false;
     }
     auto& s = state();

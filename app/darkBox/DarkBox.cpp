@@ -373,9 +373,9 @@ void DarkBox::findBoxes() {
                                                          {u"BinaryFile", !!binary_}};
     for (auto& [name, found] : required)
         if (!found) missing += String(missing.empty() ? u"" : u", ") + name;
+    // Without a box the viewer still runs; items of that type show nothing.
     if (!missing.empty())
-        throw platform::TextError(u"The media viewer (darkBox.DarkBox) needs these display boxes: " + missing +
-                                  u"\n\n");
+        platform::trace("The media viewer (darkBox.DarkBox) lacks these display boxes: " + platform::toUtf8(missing));
 }
 
 void DarkBox::makeWebBox() {

@@ -4,6 +4,7 @@
 #include "app/AnimData.h"
 #include "app/appManager/displayContentElemets/ImageEvent.h"
 #include "platform/core/Trace.h"
+#include "platform/net/FakeHttpTransport.h"
 #include "tests/app/viewer/LocalServer.h"
 
 using appManager::displayContentElemets::ImageEvent;
@@ -111,31 +112,40 @@ TEST_F(LightImageTest, FadesFollowTheSwitchesAndWhereThePictureCameFrom) {
 }
 
 TEST_F(LightImageTest, NoInternetSendsUnloadAndTriesAgainTenSecondsLater) {
-    viewertest::LocalServer server;
+    // The scripted network, for exact counts: an address without a reply has no connection.
+    auto net = platform::FakeHttpTransport::install();
+    auto asked = [&](const String& url) {
+        return std::count_if(net->requests.begin(), net->requests.end(), [&](auto& r) { return r.url == url; });
+    };
+    const String later = u"http://velandra.test/later.png", never = u"http://velandra.test/never.png";
     auto e = element();
-    e->setUp(server.url("/later.png"), false, 20, 20);
+    e->setUp(later, false, 20, 20);
     ASSERT_TRUE(waitFor([&] { return unloads == 1; }));
     EXPECT_TRUE(e->isLoading());
     ASSERT_NE(e->restartTimer(), 0u);
-    const int hits = server.hits("/later.png");
-    advance(9999);
-    frames(3);
-    EXPECT_EQ(server.hits("/later.png"), hits) << "nothing before 10 s";
-    server.put("/later.png", viewertest::plainPng(20, 20));
-    advance(1);
+    EXPECT_EQ(asked(later), 1);
+    // (Frames move the clock too: the first step is counted in.)
+    advance(9999 - 1000 / 30.0);
+    host->step();
+    EXPECT_EQ(asked(later), 1) << "nothing before 10 s";
+    platform::FakeHttpReply picture;
+    picture.body = viewertest::plainPng(20, 20);
+    net->respond(later, picture);
+    advance(2);
     ASSERT_TRUE(shown(*e));
     EXPECT_EQ(completes, 1);
-    EXPECT_EQ(server.hits("/later.png"), hits + 1);
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(asked(later), 2);
 
     // Leaving the stage cancels a pending retry.
     auto gone = element();
-    gone->setUp(server.url("/never.png"), false, 20, 20);
+    gone->setUp(never, false, 20, 20);
     ASSERT_TRUE(waitFor([&] { return unloads == 2; }));
     host->stage().removeChild(gone);
     EXPECT_EQ(gone->restartTimer(), 0u);
     advance(20000);
     frames(5);
-    EXPECT_EQ(server.hits("/never.png"), 1);
+    EXPECT_EQ(asked(never), 1);
 }
 
 TEST_F(LightImageTest, ABadCachedCopyIsDroppedAndTheRetryDownloadsAnew) {

@@ -4,8 +4,10 @@
 
 #include <mutex>
 
+#include "platform/display/Multitouch.h"
 #include "platform/system/Application.h"
 #include "platform/system/ApplicationDescriptor.h"
+#include "platform/system/HardwareVideo.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/display/Stage.h"
 
@@ -156,6 +158,8 @@ void PlatformInfo::setApplicationDirectory(std::filesystem::path dir) {
 
 void PlatformInfo::reset() {
     facts() = Facts{};
+    Multitouch::reset();
+    HardwareVideo::reset();
     ApplicationDescriptor::resetCurrent();
 }
 

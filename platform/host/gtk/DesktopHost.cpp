@@ -3,8 +3,10 @@
 #include "platform/host/gtk/GtkAlert.h"
 #include "platform/host/gtk/GtkClipboard.h"
 #include "platform/host/gtk/GtkFileChooser.h"
+#include "platform/host/gtk/GtkOverlayLayer.h"
 #include "platform/host/gtk/GtkTextInput.h"
 #include "platform/host/gtk/GtkTouch.h"
+#include "platform/host/gtk/GtkWebView.h"
 
 #include <gtk/gtk.h>
 
@@ -27,41 +29,6 @@ namespace platform::host {
 namespace {
 
 struct Window;
-
-// Native views sit in the GtkOverlay above the drawing area, each at its viewport.
-class OverlayLayer : public NativeView::Layer {
-public:
-    explicit OverlayLayer(GtkOverlay* overlay) : overlay_(overlay) {}
-    void attach(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (!w || gtk_widget_get_parent(w)) return;
-        gtk_widget_set_halign(w, GTK_ALIGN_START);
-        gtk_widget_set_valign(w, GTK_ALIGN_START);
-        gtk_overlay_add_overlay(overlay_, w);
-        update(v);
-    }
-    void detach(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (w && gtk_widget_get_parent(w) == GTK_WIDGET(overlay_)) gtk_overlay_remove_overlay(overlay_, w);
-    }
-    void update(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (!w) return;
-        if (!gtk_widget_get_parent(w)) {
-            attach(v);
-            return;
-        }
-        const Rect& r = v.viewport();
-        gtk_widget_set_margin_start(w, static_cast<int>(std::lround(r.x)));
-        gtk_widget_set_margin_top(w, static_cast<int>(std::lround(r.y)));
-        gtk_widget_set_size_request(w, std::max(1, static_cast<int>(std::lround(r.width))),
-                                    std::max(1, static_cast<int>(std::lround(r.height))));
-        gtk_widget_set_visible(w, v.visible() && r.width > 0 && r.height > 0);
-    }
-
-private:
-    GtkOverlay* overlay_;
-};
 
 struct Window {
     DesktopConfig config;
@@ -295,6 +262,7 @@ int runDesktop(const DesktopConfig& config) {
     w->layer = std::make_unique<OverlayLayer>(GTK_OVERLAY(overlay));
     NativeView::setHost(w->layer.get());
     installGtkTextInput();
+    installGtkWebView();
 
     installTouchInput(w->area);
     GtkGesture* click = gtk_gesture_click_new();
@@ -325,6 +293,7 @@ int runDesktop(const DesktopConfig& config) {
     gtk_window_present(GTK_WINDOW(w->window));
     g_main_loop_run(w->loop);
 
+    removeGtkWebView();
     removeGtkTextInput();
     NativeView::setHost(nullptr);
     PlatformInfo::setNativeWindowSize(0, 0);

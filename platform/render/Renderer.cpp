@@ -1200,6 +1200,16 @@ cairo_pattern_t* Renderer::makeGradient(const GradientFill& g, double a) const {
                                           channel(g.colors[i], 0), std::clamp(g.alphas[i] * a, 0.0, 1.0));
     }
     cairo_matrix_t pm = toCairo(g.matrix);
+    if (!g.radial) {
+        // Only the gradient's own axis matters to a linear gradient. Across it, the small box
+        // scale would carry device distances into the pattern's fixed-point range (a narrow
+        // gradient over a tall shape then drew nothing): give that axis unit length.
+        double across = std::hypot(pm.xy, pm.yy);
+        if (across > 0 && std::isfinite(across)) {
+            pm.xy /= across;
+            pm.yy /= across;
+        }
+    }
     cairo_matrix_invert(&pm);
     cairo_pattern_set_matrix(pat, &pm);
     return pat;

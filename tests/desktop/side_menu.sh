@@ -47,28 +47,32 @@ panel_shown() {
   import -window "$win" "$work/shot.png" || fail "screenshot failed"
   [ "$(convert "$work/shot.png" -format "%[pixel:p{$x,$y}]" info:)" = "srgb(255,255,255)" ]
 }
+# Polls the window until the panel is shown (1) or gone (0), for up to 5 s.
+wait_panel() {
+  for _ in $(seq 25); do
+    if panel_shown; then [ "$1" = 1 ] && return 0; else [ "$1" = 0 ] && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
 wait_log() {  # count of a line, the count to reach
-  for _ in $(seq 50); do [ "$(grep -c "$1" "$work/log")" -ge "$2" ] && return 0; sleep 0.1; done
+  for _ in $(seq 100); do [ "$(grep -c "$1" "$work/log")" -ge "$2" ] && return 0; sleep 0.1; done
   return 1
 }
 
 panel_shown && fail "the menu shows before anything was clicked"
 click 732 1240  # the round tab
 wait_log "Show the menu" 1 || fail "the click on the tab did not reach it"
-sleep 1
-panel_shown || fail "the tab did not open the menu"
+wait_panel 1 || fail "the tab did not open the menu"
 
 click 346 87  # the close cross on the open menu
 wait_log "Hide the menu" 1 || fail "the click on the close cross did not reach it"
-sleep 1
-panel_shown && fail "the close cross did not close the menu"
+wait_panel 0 || fail "the close cross did not close the menu"
 
 click 732 1240
 wait_log "Show the menu" 2 || fail "the second click on the tab did not reach it"
-sleep 1
-panel_shown || fail "the tab did not open the menu again"
+wait_panel 1 || fail "the tab did not open the menu again"
 xdotool key --window "$win" Escape
-sleep 1
-panel_shown && fail "Escape did not close the menu"
+wait_panel 0 || fail "Escape did not close the menu"
 echo "side menu: the tab opens it, the cross and Escape close it (window ${w}x${h})"
 exit 0

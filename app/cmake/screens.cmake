@@ -10,4 +10,10 @@ list(APPEND VELANDRA_APP_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/classFolder/Scroller.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/classFolder/Downloader.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/classnew/ClipboardDetector.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/scrollSample.cpp)
+     ${CMAKE_CURRENT_SOURCE_DIR}/scrollSample.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/footer.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/Skyvane/Pages/WebViewPage.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/iVOTRA/ui/pages/InlineURL.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/iVOTRA/ui/pages/Enter.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/iVOTRA/ui/pages/instama.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/iVOTRA/ui/pages/Tabdilarz.cpp)

@@ -9,7 +9,7 @@
 #include "app/classnew/ClipboardDetector.h"
 #include "app/contents/Config.h"
 #include "app/contents/LinkData.h"
-//WV #include "app/iVOTRA/ui/pages/InlineURL.h"
+#include "app/iVOTRA/ui/pages/InlineURL.h"
 #include "app/popForm/PopButton.h"
 #include "app/popForm/PopMenuContenDisplay.h"
 #include "app/popForm/PopMenuContent.h"
@@ -30,7 +30,7 @@ class ScreensTest : public ShellTest {
     }
     static void resetScreens() {
         classnew::ClipboardDetector::resetForTests();
-        //WV iVOTRA::ui::pages::InlineURL::resetForTests();
+        iVOTRA::ui::pages::InlineURL::resetForTests();
         platform::Clipboard::reset();
     }
 

@@ -9,6 +9,9 @@
 #include "app/classFolder/counter.h"
 #include "app/ScrollDX.h"
 #include "app/darkBox/DarkBox.h"
+#include "app/footer.h"
+#include "platform/artwork/Artwork.h"
+#include "platform/codec/Image.h"
 #include "app/darkBox/ImageFile.h"
 #include "platform/storage/Files.h"
 #include "platform/system/ClassRegistry.h"
@@ -456,3 +459,66 @@ TEST_F(Bridge, ReadsOnlyWhileActiveAndBlanksOnlyAnUnhandledCommandOnLeaving) {
 }
 
 }  // namespace clip
+
+// ---------------------------------------------------------------- footer banner
+
+namespace banner {
+
+class Banner : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        startApp();
+        useSite();
+        auto bitmap = platform::BitmapData::create(60, 10, false, 0xFF4A9D9C);
+        auto png = platform::codec::encodePng(*bitmap);
+        ASSERT_TRUE(png);
+        picture.assign(png->begin(), png->end());
+    }
+    std::shared_ptr<footer> make() {
+        auto strip = std::dynamic_pointer_cast<footer>(platform::Artwork::current()->createByClass(u"footer"));
+        EXPECT_TRUE(strip);
+        if (strip) app->addChild(strip);
+        return strip;
+    }
+    static constexpr const char* kPath = "/vevezevov/app/Controller/banner.gif";
+    std::string picture;
+};
+
+TEST_F(Banner, EachCreationFetchesAFreshAddressAndShowsThePicture) {
+    site->set(kPath, {200, "image/png", picture});
+    auto first = make();
+    seconds(0.5);
+    auto second = make();
+    ASSERT_TRUE(waitFor([&] { return first->scrollMC()->loaded() && second->scrollMC()->loaded(); }));
+    auto asked = site->seen(kPath);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0], asked[1]);
+    // On top of the strip, in the box the artwork gives.
+    EXPECT_EQ(first->getChildAt(first->numChildren() - 1).get(), first->scrollMC().get());
+    EXPECT_EQ(first->scrollMC()->boxWidth(), 600);
+    EXPECT_EQ(first->scrollMC()->boxHeight(), 52);
+}
+
+TEST_F(Banner, WhatIsNotAPictureShowsNothing) {
+    for (auto reply : {screenstest::MakerSite::Reply{200, "text/html", "<script>alert(1)</script>"},
+                       screenstest::MakerSite::Reply{200, "image/gif", "GIF89a broken"},
+                       screenstest::MakerSite::Reply{404, "text/html", "gone"}}) {
+        site->set(kPath, reply);
+        const size_t before = site->seen(kPath).size();
+        auto strip = make();
+        ASSERT_TRUE(waitFor([&] { return site->seen(kPath).size() > before; }));
+        waitFor([] { return false; }, 30);
+        EXPECT_FALSE(strip->scrollMC()->loaded()) << reply.body;
+        EXPECT_FALSE(strip->scrollMC()->picture());
+    }
+}
+
+TEST_F(Banner, OnlyHttpsOrThisMachineIsAsked) {
+    contents::Contents::config->makerHost = u"http://velandra.example";
+    EXPECT_EQ(footer::bannerAddress(), u"");
+    contents::Contents::config->makerHost = u"https://velandra.example/";
+    EXPECT_TRUE(platform::startsWith(footer::bannerAddress(), u"https://velandra.example/vevezevov/app/Controller/banner.gif?"));
+}
+
+}  // namespace banner

@@ -56,7 +56,7 @@ public:
     void setScaleY(double v);
     void setRotation(double degrees);
     void setAlpha(double v) { changeTo(alpha_, v); }
-    void setVisible(bool v) { changeTo(visible_, v); }
+    virtual void setVisible(bool v) { changeTo(visible_, v); }
 
     // Size of the bounds in the parent's space; setting it changes the scale.
     double width() const;

@@ -72,8 +72,8 @@ TEST_F(ShellTest, HomeButtonOpensItsPageAndBackReturnsHome) {
     EXPECT_EQ(titleManager()->shownTitle(), String(u"زمان سنج"));
     EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"Shomarande"}));
     EXPECT_FALSE(appManager::mains::App::isInHome());
-    // No page class is built for this type yet: the area stays empty and the app goes on.
-    EXPECT_FALSE(pageContainer()->currentPage());
+    // The page class of the row's type is made: the stopwatch.
+    EXPECT_EQ(Obj::qualifiedClassName(pageContainer()->currentPage().get()), String(u"classFolder.counter"));
     EXPECT_EQ(pageManager()->currentRequest()->myID, String(u"Shomarande"));
     // The back bar slides in while going back is possible.
     auto* backBar = Obj::findThisClass<appManager::animatedPages::BackMenuManager>(app.get(), true).get();
@@ -205,8 +205,12 @@ TEST_F(ShellTest, AMissingPageManagerIsReportedAtTheFirstRequest) {
 TEST_F(ShellTest, MissingOrBrokenDataFilesStillReachHome) {
     namespace fs = std::filesystem;
     fs::create_directories(root / "app" / "Data");
-    fs::copy_file(fs::path(VELANDRA_SOURCE_DIR) / "Data" / "velandra.xml",
-                  root / "app" / "Data" / "velandra.xml");
+    // The artwork (the main file and the files it includes), without the data files.
+    for (const auto& entry : fs::directory_iterator(fs::path(VELANDRA_SOURCE_DIR) / "Data")) {
+        const auto name = entry.path().filename().string();
+        if (entry.path().extension() == ".xml" && name != "config.xml" && name != "data.xml")
+            fs::copy_file(entry.path(), root / "app" / "Data" / name);
+    }
     std::ofstream(root / "app" / "Data" / "config.xml") << "<config><skipAnimations>tr";
     platform::PlatformInfo::setApplicationDirectory(root / "app");
     platform::TraceCapture log;

@@ -18,6 +18,9 @@
 #include "app/contents/interFace/PageContentBaseClass.h"
 #include "app/darkBox/DarkBox.h"
 #include "app/nativeClasses/Sharing.h"
+#include "platform/core/Error.h"
+#include "app/nativeClasses/pdfReader/NexaroPDFReader.h"
+#include "app/nativeClasses/player/NexaroMediaPlayer.h"
 #include "app/sliderMenu/SliderManager.h"
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
@@ -113,6 +116,8 @@ void Velandra::startUp() {
 
     // Before the base classes.
     ME = this;
+    platform::runGuarded("NexaroMediaPlayer.setUp", [] { nativeClasses::player::NexaroMediaPlayer::setUp(); });
+    platform::runGuarded("NexaroPDFReader.setUp", [] { nativeClasses::pdfReader::NexaroPDFReader::setUp(); });
     share = std::make_shared<nativeClasses::Sharing>();
     share->setUp();
 

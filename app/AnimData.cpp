@@ -92,7 +92,10 @@ void AnimData::frameStep(const DisplayObject* key) {
     auto& target = *it->target;
     const double alpha = target.alpha() + it->speed;
     const bool in = it->speed > 0;
-    if (in ? alpha < 1 : alpha > 0) {
+    // Summed steps drift (twenty steps of 0.05 fall just short of 1): the fade ends on the
+    // frame its steps intend.
+    constexpr double tolerance = 1e-9;
+    if (in ? alpha < 1 - tolerance : alpha > tolerance) {
         target.setAlpha(alpha);
         return;
     }

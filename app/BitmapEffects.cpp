@@ -91,7 +91,7 @@ void BitmapEffects::blur(BitmapData& bitmap, double blurLevel, int quality) {
 Bytes BitmapEffects::createJPG(const BitmapData& bitmap, int quality) {
     auto out = platform::codec::encodeJpeg(bitmap, quality);
     if (!out) {
-        platform::trace("JPEG encoding failed: " + out.error());
+        platform::warn("JPEG encoding failed: " + out.error());
         return {};
     }
     return std::move(*out);
@@ -100,7 +100,7 @@ Bytes BitmapEffects::createJPG(const BitmapData& bitmap, int quality) {
 Bytes BitmapEffects::createPNG(const BitmapData& bitmap) {
     auto out = platform::codec::encodePng(bitmap, true);
     if (!out) {
-        platform::trace("PNG encoding failed: " + out.error());
+        platform::warn("PNG encoding failed: " + out.error());
         return {};
     }
     return std::move(*out);

@@ -280,12 +280,12 @@ String DevicePrefrence::DeviceUniqueId() {
             if (auto bytes = store.getItem(kIdItem)) {
                 stored = readIdItem(*bytes);
                 if (!stored)
-                    platform::trace("DevicePrefrence: the stored device id is damaged; a new one is made");
+                    platform::warn("DevicePrefrence: the stored device id is damaged; a new one is made");
             }
             if (!stored) {
                 stored = newDeviceId();
                 if (!store.setItem(kIdItem, idItem(*stored)))
-                    platform::trace(
+                    platform::warn(
                         "DevicePrefrence: the device id could not be stored; it serves this run only");
             }
             s.createdKeyIs = *stored;

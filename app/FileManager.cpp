@@ -131,7 +131,7 @@ void copyInto(const Path& source, const Path& destination, const std::vector<Str
     fs::create_directories(destination, ec);
     Path target = destination / source.filename();
     if (auto r = files::copyFile(source, target, true); !r) {
-        platform::trace("File cannot be copied: " + r.error().message);
+        platform::warn("File cannot be copied: " + r.error().message);
         return;
     }
     platform::trace(u"File copied : " + text(target));
@@ -190,7 +190,7 @@ FileManager::ByteArray FileManager::loadFile(const Path& fileTarget, bool openAs
         controlFilePermission([buffer, fileTarget] {
             auto bytes = files::readFile(fileTarget);
             if (!bytes) {
-                platform::trace("File cannot be read: " + bytes.error().message);
+                platform::warn("File cannot be read: " + bytes.error().message);
                 return;
             }
             *buffer = std::move(*bytes);
@@ -200,7 +200,7 @@ FileManager::ByteArray FileManager::loadFile(const Path& fileTarget, bool openAs
     controlFilePermission([fileTarget, onLoaded = std::move(onLoaded)] {
         files::readFileAsync(fileTarget, [onLoaded](files::Result<platform::Bytes> bytes) {
             if (!bytes) {
-                platform::trace("File cannot be read: " + bytes.error().message);
+                platform::warn("File cannot be read: " + bytes.error().message);
                 return;
             }
             if (onLoaded.withBytes) onLoaded.withBytes(std::make_shared<platform::Bytes>(std::move(*bytes)));
@@ -224,7 +224,7 @@ String FileManager::seveFile(const Path& fileTarget, const ByteArray& bytes, boo
         auto written = files::writeFileAtomic(fileTarget, std::span<const uint8_t>(*bytes));
         if (!written) {
             String message = platform::fromUtf8(written.error().message);
-            platform::trace(u"File cannot be saved: " + message);
+            platform::error(u"File cannot be saved: " + message);
             if (now) *result = u"Error:" + message;
             return;
         }
@@ -265,7 +265,7 @@ Path FileManager::createNewFile(const Path& containerDirectory) {
     if (folder.empty()) {
         auto dir = files::privateDirectory();
         if (!dir) {
-            platform::trace("No folder for a temporary file: " + dir.error().message);
+            platform::warn("No folder for a temporary file: " + dir.error().message);
             return {};
         }
         folder = *dir;
@@ -278,7 +278,7 @@ Path FileManager::createNewFile(const Path& containerDirectory) {
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            platform::trace(u"Temporary file cannot be created in " + text(folder) + u": " +
+            platform::warn(u"Temporary file cannot be created in " + text(folder) + u": " +
                             platform::fromUtf8(std::strerror(errno)));
             return {};
         }
@@ -289,7 +289,7 @@ Path FileManager::createNewFile(const Path& containerDirectory) {
         dataManager::GlobalStorage::save(tempFilesKey, list);
         return file;
     }
-    platform::trace(u"Temporary file cannot be created in " + text(folder));
+    platform::warn(u"Temporary file cannot be created in " + text(folder));
     return {};
 }
 
@@ -380,7 +380,7 @@ void FileManager::listNext() {
                     }
                 }
             } else {
-                platform::trace("Folder cannot be listed: " + listing.error().message);
+                platform::warn("Folder cannot be listed: " + listing.error().message);
             }
             foundedQue.insert(foundedQue.end(), found.begin(), found.end());
             if (!found.empty() && callForEachFileFounded) callForEachFileFounded(found);
@@ -470,7 +470,7 @@ void FileManager::browseToSave(std::function<void(const Path&)> callback, String
 bool FileManager::Zip(const Path& folder, const Path& zipFile) {
     auto writer = platform::codec::ZipWriter::create(zipFile);
     if (!writer) {
-        platform::trace("Zip cannot be made: " + writer.error());
+        platform::error("Zip cannot be made: " + writer.error());
         return false;
     }
     std::vector<Path> all;
@@ -478,12 +478,12 @@ bool FileManager::Zip(const Path& folder, const Path& zipFile) {
     for (const Path& file : all) {
         std::string name = file.lexically_relative(folder).generic_string();
         if (auto r = writer->addFile(name, file); !r) {
-            platform::trace("Zip entry cannot be added: " + r.error());
+            platform::error("Zip entry cannot be added: " + r.error());
             return false;
         }
     }
     if (auto r = writer->finish(); !r) {
-        platform::trace("Zip cannot be written: " + r.error());
+        platform::error("Zip cannot be written: " + r.error());
         return false;
     }
     return true;
@@ -492,14 +492,14 @@ bool FileManager::Zip(const Path& folder, const Path& zipFile) {
 bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
     auto reader = platform::codec::ZipReader::open(zipFile);
     if (!reader) {
-        platform::trace("Zip cannot be opened: " + reader.error());
+        platform::warn("Zip cannot be opened: " + reader.error());
         return false;
     }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(targetFolder, ec))) removeTree(targetFolder);
     fs::create_directories(targetFolder, ec);
     if (ec) {
-        platform::trace(u"Folder cannot be created: " + text(targetFolder));
+        platform::warn(u"Folder cannot be created: " + text(targetFolder));
         return false;
     }
     bool ok = true;
@@ -509,7 +509,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
         std::string name = entry.name;
         while (!name.empty() && name.back() == '/') name.pop_back();
         if (!platform::codec::isSafeEntryName(name) || name.empty()) {
-            platform::trace("Zip entry left out, it leads outside the folder: " + entry.name);
+            platform::warn("Zip entry left out, it leads outside the folder: " + entry.name);
             continue;
         }
         Path out = targetFolder / Path(name);
@@ -519,7 +519,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
         }
         auto bytes = reader->read(i);
         if (!bytes) {
-            platform::trace("Zip entry cannot be read: " + bytes.error());
+            platform::warn("Zip entry cannot be read: " + bytes.error());
             ok = false;
             continue;
         }

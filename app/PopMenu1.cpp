@@ -52,7 +52,7 @@ void PopMenu1::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTyp
                      std::function<void()> onClose) {
     PopMenu1* me = ME();
     if (!me) {
-        platform::trace("PopMenu1.popUp: the pop-up window is not in the project");
+        platform::warn("PopMenu1.popUp: the pop-up window is not in the project");
         return;
     }
     auto keep = me->sharedAs<PopMenu1>();

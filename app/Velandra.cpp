@@ -13,6 +13,7 @@
 #include "app/appManager/displayContentElemets/TextParag.h"
 #include "app/appManager/displayContentElemets/TitleText.h"
 #include "app/appManager/event/AppEventContent.h"
+#include "app/brimlow/ui/elements/PreLoader.h"
 #include "app/contents/LinkData.h"
 #include "app/contents/displayElements/ContentNameDispatcher.h"
 #include "app/contents/interFace/PageContentBaseClass.h"
@@ -93,6 +94,7 @@ void Velandra::registerClasses() {
     r.alias(u"NextLevelContentNameDispatcher26", u"contents.displayElements.NextLevelContentNameDispatcher");
     r.add<contents::interFace::PageContentBaseClass>(u"contents.interFace.PageContentBaseClass");
     DeveloperPage::registerClass();
+    brimlow::ui::elements::PreLoader::registerClass();
     // The title bar's text elements, drawn in the artwork.
     r.add<appManager::displayContentElemets::TitleText>(u"appManager.displayContentElemets.TitleText");
     r.add<appManager::displayContentElemets::TextParag>(u"appManager.displayContentElemets.TextParag");

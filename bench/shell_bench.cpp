@@ -39,8 +39,11 @@ const fs::path& appFolder() {
         fs::path d = fs::temp_directory_path() / "velandra-shell-bench";
         fs::create_directories(d / "Data");
         fs::path src = fs::path(VELANDRA_SOURCE_DIR) / "Data";
-        for (const char* f : {"data.xml", "velandra.xml", "velandra-app.xml"})
-            fs::copy_file(src / f, d / "Data" / f, fs::copy_options::overwrite_existing);
+        // Every data and artwork file (the artwork includes files beside it); config.xml below.
+        for (const auto& entry : fs::directory_iterator(src))
+            if (entry.path().extension() == ".xml" && entry.path().filename() != "config.xml")
+                fs::copy_file(entry.path(), d / "Data" / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
         std::ifstream in(src / "config.xml");
         std::stringstream text;
         text << in.rdbuf();

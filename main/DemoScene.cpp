@@ -38,7 +38,7 @@ std::shared_ptr<DemoScene> buildDemoScene(platform::Stage& stage) {
     try {
         art = Artwork::load(file);
     } catch (const ArtworkError& e) {
-        trace(std::string("velandra: ") + e.what());
+        error(std::string("velandra: ") + e.what());
         return nullptr;
     }
     Artwork::setCurrent(art);

@@ -41,10 +41,11 @@ const char* kUsage =
     "  --app-dir DIR         the application folder (holding Data/)\n"
     "  --shape               shape text lines read from standard input\n"
     "  --exit-after N        close the window after N frames (desktop smoke tests)\n"
+    "  --verbose             show the debug log too (as VELANDRA_LOG=debug does)\n"
     "  --help                show this help\n";
 
 struct Options {
-    bool help = false, headless = false, shape = false, demo = false;
+    bool help = false, headless = false, shape = false, demo = false, verbose = false;
     int frames = 1;
     int exitAfterFrames = 0;
     int width = 0, height = 0;
@@ -78,6 +79,8 @@ std::string parse(int argc, char** argv, Options& o) {
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--shape") {
             o.shape = true;
         } else if (a == "--demo") {
@@ -231,6 +234,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    if (o.verbose) platform::setTraceVerbose(true);
     if (o.shape) return runShapeCommand(std::cin, std::cout);
     if (!o.headless) return runDesktop(o);
     return runHeadless(o);

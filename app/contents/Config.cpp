@@ -107,11 +107,12 @@ Config::Config() {
 void Config::load(const std::filesystem::path& file) {
     std::optional<String> text = TextFile::load(platform::PlatformInfo::applicationDirectory() / file);
     if (!text) {
+        platform::warn(file.string() + " is missing or unreadable; settings keep their defaults");
         platform::trace("Settings keep their defaults");
         return;
     }
     pugi::xml_document doc;
-    if (!dataXml::parse(doc, platform::toUtf8(*text), file.string())) {
+    if (!dataXml::parse(doc, platform::toUtf8(*text), file.string(), "settings keep their defaults")) {
         platform::trace("Settings keep their defaults");
         return;
     }

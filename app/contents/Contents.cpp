@@ -69,7 +69,8 @@ void Contents::readLanguage() {
         lang->setUp(langFile, autoLangUpdate ? state().stage : nullptr);
     } catch (...) {
         // The app still starts; texts stay as the page table gives them.
-        platform::trace("Language texts are not available: " + platform::describeCurrentException());
+        platform::warn("Language texts are not available: " + platform::describeCurrentException() +
+                       "; texts stay as the page table gives them");
         return;
     }
     langTexts = [](const String& key) -> std::optional<String> {
@@ -82,10 +83,12 @@ void Contents::readPageTable() {
     std::vector<std::shared_ptr<PageData>> pages;
     bool debugMode = false;
     bool read = false;
-    if (std::optional<String> text = TextFile::load(platform::PlatformInfo::applicationDirectory() /
-                                                    std::filesystem::path(dataFile))) {
+    std::optional<String> text =
+        TextFile::load(platform::PlatformInfo::applicationDirectory() / std::filesystem::path(dataFile));
+    if (text) {
         pugi::xml_document doc;
-        if (dataXml::parse(doc, platform::toUtf8(*text), platform::toUtf8(dataFile))) {
+        if (dataXml::parse(doc, platform::toUtf8(*text), platform::toUtf8(dataFile),
+                           "every page id gives a blank page")) {
             pugi::xml_node root = doc.document_element();
             debugMode = bool(root.child("debug"));
             for (pugi::xml_node page = root.child("page"); page; page = page.next_sibling("page"))
@@ -93,7 +96,10 @@ void Contents::readPageTable() {
             read = true;
         }
     }
-    if (!read) platform::trace("The page table is empty: every page id gives a blank page");
+    if (!read) {
+        if (!text) platform::warn(platform::toUtf8(dataFile) + " is missing or unreadable; every page id gives a blank page");
+        platform::trace("The page table is empty: every page id gives a blank page");
+    }
     s.pages = std::move(pages);
     s.debugMode = debugMode;
     s.documentRead = s.documentRead || read;

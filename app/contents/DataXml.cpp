@@ -1,5 +1,6 @@
 #include "app/contents/DataXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -44,23 +45,39 @@ double numberOf(StringView text, std::string_view what) {
 }
 
 namespace {
-bool report(const pugi::xml_parse_result& r, std::string_view source) {
+void tell(std::string line, std::string_view fallback) {
+    if (fallback.empty()) return platform::trace(line);
+    line += "; ";
+    line += fallback;
+    platform::warn(line);
+}
+
+int lineAt(const std::string& utf8, ptrdiff_t offset) {
+    if (offset < 0) return 1;
+    auto end = utf8.begin() + std::min<size_t>(static_cast<size_t>(offset), utf8.size());
+    return 1 + static_cast<int>(std::count(utf8.begin(), end, '\n'));
+}
+
+bool report(const pugi::xml_parse_result& r, const std::string& utf8, std::string_view source,
+            std::string_view fallback = {}) {
     if (r) return true;
     std::string line(source);
     line += " is not well-formed XML: ";
     line += r.description();
     line += " at offset ";
     line += std::to_string(r.offset);
-    platform::trace(line);
+    line += " (line " + std::to_string(lineAt(utf8, r.offset)) + ")";
+    tell(std::move(line), fallback);
     return false;
 }
 }  // namespace
 
-bool parse(pugi::xml_document& doc, const std::string& utf8, std::string_view source) {
+bool parse(pugi::xml_document& doc, const std::string& utf8, std::string_view source,
+           std::string_view fallback) {
     pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
-    if (!report(r, source)) return false;
+    if (!report(r, utf8, source, fallback)) return false;
     if (!doc.document_element()) {
-        platform::trace(std::string(source) + " is not well-formed XML: no root element");
+        tell(std::string(source) + " is not well-formed XML: no root element", fallback);
         return false;
     }
     return true;
@@ -69,7 +86,7 @@ bool parse(pugi::xml_document& doc, const std::string& utf8, std::string_view so
 bool parseFragment(pugi::xml_document& doc, const std::string& utf8, std::string_view source) {
     pugi::xml_parse_result r =
         doc.load_buffer(utf8.data(), utf8.size(), kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
-    return report(r, source);
+    return report(r, utf8, source);
 }
 
 void setText(pugi::xml_node node, StringView text) {

@@ -24,9 +24,11 @@ bool hasAttr(const pugi::xml_node& node, const char* name);
 // and a log line naming `what`, except the literal "NaN" that our own writer produces.
 double numberOf(StringView text, std::string_view what);
 
-// Parses UTF-8 XML text; comments and whitespace-only text are dropped. On failure writes
-// "<source> is not well-formed XML: <reason> at offset N" to the debug log.
-bool parse(pugi::xml_document& doc, const std::string& utf8, std::string_view source);
+// Parses UTF-8 XML text; comments and whitespace-only text are dropped. On failure logs
+// "<source> is not well-formed XML: <reason> at line L; <fallback>": as a warning when the
+// caller says what it does instead, else as a debug line (the caller reports it).
+bool parse(pugi::xml_document& doc, const std::string& utf8, std::string_view source,
+           std::string_view fallback = {});
 // Parses a sequence of elements without a common root.
 bool parseFragment(pugi::xml_document& doc, const std::string& utf8, std::string_view source);
 

@@ -179,7 +179,7 @@ void DarkBox::show(const std::vector<std::shared_ptr<ImageFile>>& Images, uint32
                    Callback onClosed) {
     DarkBox* me = ME();
     if (!me) {
-        platform::trace("DarkBox.show: the media viewer is not in the project");
+        platform::warn("DarkBox.show: the media viewer is not in the project");
         return;
     }
     auto keep = me->sharedAs<DarkBox>();

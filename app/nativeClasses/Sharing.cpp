@@ -29,7 +29,7 @@ Value imageValue(const std::shared_ptr<platform::BitmapData>& image) {
     if (!image) return Value::null();
     auto png = platform::codec::encodePng(*image);
     if (!png) {
-        platform::trace("Sharing: the image could not be encoded; the text is shared without it");
+        platform::warn("Sharing: the image could not be encoded; the text is shared without it");
         return Value::null();
     }
     return Value(String(u"data:image/png;base64,") + platform::fromUtf8(platform::codec::base64Encode(*png)));

@@ -138,7 +138,7 @@ void get(HttpRequest& request, const String& url, const char* what) {
     } catch (...) {
     }
     if (url.empty()) {
-        platform::trace(std::string(what) + ": the store's host is no https address; not probed");
+        platform::warn(std::string(what) + ": the store's host is no https address; not probed");
         return;
     }
     request.load(HttpRequestData::get(url));
@@ -440,7 +440,7 @@ void StoreProbes::openDeveloperPageForIOS() {
     if (!DevicePrefrence::isIOS()) return;
     String page = settings().appleDeveloperPage;
     if (storeAddress(page).empty()) {
-        platform::trace("The developer page of the App Store is not set to an https address");
+        platform::warn("The developer page of the App Store is not set to an https address");
         return;
     }
     platform::UrlOpener::open(page);

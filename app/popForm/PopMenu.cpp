@@ -218,7 +218,7 @@ void PopMenu::close() {
     if (auto* w = lastWindow())
         w->closeWindow();
     else
-        platform::trace("PopMenu.close: no pop-up window is in the project");
+        platform::warn("PopMenu.close: no pop-up window is in the project");
 }
 
 void PopMenu::resetForTests() {

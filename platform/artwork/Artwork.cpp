@@ -67,7 +67,7 @@ struct ArtworkParser {
         throw ArtworkError(file, lineOf(n), n.name(), msg);
     }
     void skip(const pugi::xml_node& n) const {
-        trace("artwork: " + file + ":" + std::to_string(lineOf(n)) + ": skipped unknown element <" + n.name() +
+        warn("artwork: " + file + ":" + std::to_string(lineOf(n)) + ": skipped unknown element <" + n.name() +
               ">");
     }
 
@@ -509,14 +509,14 @@ String Artwork::symbolForClass(StringView qualifiedName) const {
 std::shared_ptr<DisplayObject> Artwork::instantiate(StringView symbolId) const {
     const Symbol* sym = symbol(symbolId);
     if (!sym) {
-        trace("artwork: no symbol \"" + toUtf8(symbolId) + "\"");
+        warn("artwork: no symbol \"" + toUtf8(symbolId) + "\"; nothing is made");
         return nullptr;
     }
     std::shared_ptr<DisplayObject> obj;
     if (!sym->className.empty()) {
         obj = ClassRegistry::instance().create(sym->className);
         if (!obj)
-            trace("artwork: symbol \"" + toUtf8(sym->id) + "\" is linked to the unknown class \"" +
+            warn("artwork: symbol \"" + toUtf8(sym->id) + "\" is linked to the unknown class \"" +
                   toUtf8(sym->className) + "\"; it is shown as a plain clip");
     }
     if (!obj) obj = Clip::create();

@@ -39,7 +39,7 @@ std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path) {
     codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto img = codec::decodeImage(bytes);
     if (!img) {
-        trace("artwork: " + path + ": " + img.error());
+        warn("artwork: " + path + ": " + img.error());
         return nullptr;
     }
     return *img;

@@ -60,7 +60,7 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
 
     auto partial = [&](const std::string& why) -> std::expected<std::vector<AnimationFrame>, std::string> {
         if (frames.empty()) return std::unexpected(why);
-        trace(why + "; keeping the " + std::to_string(frames.size()) + " frames read");
+        warn(why + "; keeping the " + std::to_string(frames.size()) + " frames read");
         return std::move(frames);
     };
 

@@ -70,7 +70,7 @@ BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limit
     if (rc != 0) {
         if (tjGetErrorCode(dec.h) != TJERR_WARNING) return std::unexpected(dec.error());
         // A truncated or slightly damaged file still gives the rows it holds.
-        trace("JPEG: " + std::string(tjGetErrorStr2(dec.h)));
+        warn("JPEG: " + std::string(tjGetErrorStr2(dec.h)) + "; showing the rows that could be read");
     }
     if (!cmyk) {
         uint32_t* p = bitmap->data();

@@ -25,7 +25,7 @@ bool runGuarded(std::string_view where, const std::function<void()>& fn) {
         fn();
         return true;
     } catch (...) {
-        trace(std::string("Error in ") + std::string(where) + ": " + describeCurrentException());
+        error(std::string("Error in ") + std::string(where) + ": " + describeCurrentException());
         return false;
     }
 }

@@ -80,7 +80,7 @@ void Clip::gotoAndStop(int frame) {
 void Clip::gotoAndPlay(StringView label) {
     int f = frameOfLabel(label);
     if (!f) {
-        trace("Clip: unknown frame label \"" + toUtf8(label) + "\" in gotoAndPlay");
+        warn("Clip: unknown frame label \"" + toUtf8(label) + "\" in gotoAndPlay; the clip stays where it is");
         return;
     }
     goTo(f, true);
@@ -89,7 +89,7 @@ void Clip::gotoAndPlay(StringView label) {
 void Clip::gotoAndStop(StringView label) {
     int f = frameOfLabel(label);
     if (!f) {
-        trace("Clip: unknown frame label \"" + toUtf8(label) + "\" in gotoAndStop");
+        warn("Clip: unknown frame label \"" + toUtf8(label) + "\" in gotoAndStop; the clip stays where it is");
         return;
     }
     goTo(f, false);
@@ -161,7 +161,7 @@ void Clip::runAction(const FrameAction& a) {
             } else if (int f = frameOfLabel(a.label)) {
                 goTo(f, playAfter);
             } else {
-                trace("Clip: unknown frame label \"" + toUtf8(a.label) + "\" in a frame action");
+                warn("Clip: unknown frame label \"" + toUtf8(a.label) + "\" in a frame action; the action is skipped");
             }
             break;
         }
@@ -192,7 +192,7 @@ void Clip::runFrameScripts() {
     auto keep = weak_from_this().lock();
     for (int rounds = 0; scriptsDue_; ++rounds) {
         if (rounds == 100) {
-            trace("Clip: frame scripts keep changing the frame; stopped after 100 rounds");
+            warn("Clip: frame scripts keep changing the frame; stopped after 100 rounds");
             scriptsDue_ = false;
             pendingGoto_.reset();
             break;

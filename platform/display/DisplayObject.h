@@ -55,7 +55,7 @@ public:
     void setScaleY(double v);
     void setRotation(double degrees);
     void setAlpha(double v) { alpha_ = v; }
-    void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v) { visible_ = v; }
 
     // Size of the bounds in the parent's space; setting it changes the scale.
     double width() const;

@@ -94,7 +94,7 @@ void EventDispatcher::invoke(Event& event, EventPhase phase) {
         try {
             fn(event);
         } catch (...) {
-            trace("Error in listener of " + toUtf8(event.type()) + ": " + describeCurrentException());
+            error("Error in listener of " + toUtf8(event.type()) + ": " + describeCurrentException());
         }
         if (event.stoppedImmediate_) break;
     }

@@ -32,7 +32,7 @@ bool ensureGstreamer() {
     static const bool ok = [] {
         GError* err = nullptr;
         if (gst_init_check(nullptr, nullptr, &err)) return true;
-        trace(std::string("sound: GStreamer could not start: ") + (err ? err->message : "unknown"));
+        warn(std::string("sound: GStreamer could not start: ") + (err ? err->message : "unknown"));
         if (err) g_error_free(err);
         return false;
     }();

@@ -200,7 +200,7 @@ Sound::~Sound() {
 
 void Sound::load(const String& url) {
     if (state_ != State::Idle) {
-        trace("sound: a sound loads one address only; " + toUtf8(url) + " is ignored");
+        warn("sound: a sound loads one address only; " + toUtf8(url) + " is ignored");
         return;
     }
     url_ = url;
@@ -238,7 +238,7 @@ void Sound::endLoading() {
 }
 
 void Sound::fail(const std::string& why) {
-    trace("sound: cannot load " + toUtf8(url_) + ": " + why);
+    warn("sound: cannot load " + toUtf8(url_) + ": " + why);
     endLoading();
     state_ = State::Failed;
     dispatchEvent(ErrorEvent(ErrorEvent::IO_ERROR,
@@ -272,7 +272,7 @@ void Sound::poll() {
         done = true;
     }
     if (l.shared->capped.load()) {
-        trace("sound: " + toUtf8(url_) + " is longer than 20 minutes; the rest is left out");
+        warn("sound: " + toUtf8(url_) + " is longer than 20 minutes; the rest is left out");
         done = true;
     }
 
@@ -298,7 +298,7 @@ std::shared_ptr<SoundChannel> Sound::play(double startTime, int loops,
     auto& store = loader_->shared->store;
     if (state_ == State::Idle || (state_ == State::Failed && store->frames() == 0)) return nullptr;
     if (SoundMixer::playingChannels() >= SoundMixer::MAX_CHANNELS) {
-        trace("sound: too many channels playing; " + toUtf8(url_) + " is not played");
+        warn("sound: too many channels playing; " + toUtf8(url_) + " is not played");
         return nullptr;
     }
     std::shared_ptr<SoundChannel> channel(new SoundChannel());

@@ -127,7 +127,7 @@ bool SoundChannel::start(std::shared_ptr<PcmStore> store, double startMs, int lo
     GstElement* sink = makeAudioSink();
     GstElement* parts[] = {src, d.volume, d.pan, convert, resample, sink};
     if (!std::all_of(std::begin(parts), std::end(parts), [](GstElement* e) { return e; })) {
-        trace("sound: a GStreamer element for playing is missing (appsrc, volume, audiopanorama, "
+        warn("sound: a GStreamer element for playing is missing (appsrc, volume, audiopanorama, "
               "audioconvert, audioresample or the sink)");
         for (GstElement* e : parts)
             if (e) gst_object_unref(gst_object_ref_sink(e));
@@ -138,7 +138,7 @@ bool SoundChannel::start(std::shared_ptr<PcmStore> store, double startMs, int lo
     }
     gst_bin_add_many(GST_BIN(d.pipeline), src, d.volume, d.pan, convert, resample, sink, nullptr);
     if (!gst_element_link_many(src, d.volume, d.pan, convert, resample, sink, nullptr)) {
-        trace("sound: could not link the playing pipeline");
+        warn("sound: could not link the playing pipeline");
         d.teardown();
         return false;
     }
@@ -173,7 +173,7 @@ bool SoundChannel::start(std::shared_ptr<PcmStore> store, double startMs, int lo
     d.bus = gst_element_get_bus(d.pipeline);
     applyVolume();
     if (gst_element_set_state(d.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        trace("sound: the audio output could not start");
+        warn("sound: the audio output could not start");
         d.teardown();
         return false;
     }
@@ -227,7 +227,7 @@ void SoundChannel::poll() {
         } else {
             // Only the output can fail here (the samples are already decoded): go on silently
             // from now on, and end this channel so nobody waits for it forever.
-            trace("sound: the audio output failed (" + messageText(msg) +
+            warn("sound: the audio output failed (" + messageText(msg) +
                   "); sounds play silently from now on");
             fallBackToNullOutput();
             endPosition_ = position();

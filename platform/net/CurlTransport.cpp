@@ -147,7 +147,7 @@ HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, H
         std::string n = toUtf8(name), v = toUtf8(value);
         // A header may not smuggle further header lines in.
         if (n.empty() || hasLineBreak(n) || hasLineBreak(v) || n.find(':') != std::string::npos) {
-            trace("HTTP header refused: " + n);
+            warn("HTTP header refused: " + n + "; the request goes without it");
             continue;
         }
         t->headerList = curl_slist_append(t->headerList, (n + ": " + v).c_str());

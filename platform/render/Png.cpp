@@ -15,7 +15,7 @@ constexpr long kMaxPngPixels = 64L * 1024 * 1024;
 
 bool writePng(const BitmapData& bitmap, const std::string& path) {
     if (bitmap.width() <= 0 || bitmap.height() <= 0 || !bitmap.data()) {
-        trace("png: nothing to write to " + path);
+        error("png: nothing to write to " + path);
         return false;
     }
     cairo_surface_t* s = cairo_image_surface_create_for_data(
@@ -28,13 +28,13 @@ bool writePng(const BitmapData& bitmap, const std::string& path) {
     std::error_code ec;
     if (st != CAIRO_STATUS_SUCCESS) {
         std::filesystem::remove(tmp, ec);
-        trace("png: cannot write " + path + ": " + cairo_status_to_string(st));
+        error("png: cannot write " + path + ": " + cairo_status_to_string(st));
         return false;
     }
     std::filesystem::rename(tmp, path, ec);
     if (ec) {
         std::filesystem::remove(tmp, ec);
-        trace("png: cannot write " + path + ": " + ec.message());
+        error("png: cannot write " + path + ": " + ec.message());
         return false;
     }
     return true;
@@ -48,13 +48,13 @@ bool writeStagePng(const Stage& stage, const std::string& path) {
 std::shared_ptr<BitmapData> readPng(const std::string& path) {
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        trace("png: cannot read " + path + ": " + cairo_status_to_string(cairo_surface_status(s)));
+        warn("png: cannot read " + path + ": " + cairo_status_to_string(cairo_surface_status(s)));
         cairo_surface_destroy(s);
         return nullptr;
     }
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     if (w <= 0 || h <= 0 || long(w) * h > kMaxPngPixels) {
-        trace("png: unusable size in " + path);
+        warn("png: unusable size in " + path);
         cairo_surface_destroy(s);
         return nullptr;
     }

@@ -450,7 +450,7 @@ void Renderer::paintStage(const Stage& stage, const Matrix& base) {
 const BitmapData& Renderer::render(const Stage& stage) {
     ensureTarget(stage.surfaceWidth(), stage.surfaceHeight());
     if (!stageCr_) {
-        trace("render: no drawing surface");
+        warn("render: no drawing surface");
         return image();
     }
     cr_ = stageCr_;
@@ -477,7 +477,7 @@ const BitmapData& Renderer::render(const Stage& stage) {
     cairo_restore(cr_);
     cairo_surface_flush(stageSurface_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-        trace(std::string("render: drawing failed: ") + cairo_status_to_string(cairo_status(cr_)));
+        warn(std::string("render: drawing failed: ") + cairo_status_to_string(cairo_status(cr_)));
         cairo_destroy(stageCr_);
         stageCr_ = cairo_create(stageSurface_);
     }
@@ -781,9 +781,9 @@ void Renderer::drawBody(const DisplayObject& o, const Matrix& m, double a) {
         try {
             o.drawSelf(cr_);
         } catch (const std::exception& e) {
-            trace(std::string("render: drawSelf failed: ") + e.what());
+            warn(std::string("render: drawSelf failed: ") + e.what());
         } catch (...) {
-            trace("render: drawSelf failed");
+            warn("render: drawSelf failed");
         }
         if (grouped) {
             cairo_pop_group_to_source(cr_);

@@ -100,7 +100,7 @@ std::filesystem::path PersistentObject::fileFor(const String& name, const std::o
 std::shared_ptr<PersistentObject> PersistentObject::getLocal(const String& name,
                                                              const std::optional<String>& localPath) {
     if (name.empty()) {
-        trace("PersistentObject: an object needs a name");
+        warn("PersistentObject: an object needs a name");
         return nullptr;
     }
     std::filesystem::path file = fileFor(name, localPath);
@@ -140,11 +140,11 @@ void PersistentObject::load() {
         if (bytes.error().notFound()) return;
         std::filesystem::path aside = asideName(file_, "unreadable");
         if (auto moved = files::moveFile(file_, aside, false); moved) {
-            trace(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() +
+            warn(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() +
                   ", starting empty");
         } else {
             blocked_ = true;
-            trace(label(*this) + ": " + bytes.error().message +
+            warn(label(*this) + ": " + bytes.error().message +
                   "; starting empty and leaving the file as it is");
         }
         return;
@@ -166,11 +166,11 @@ void PersistentObject::load() {
     }
     std::filesystem::path aside = asideName(file_, "corrupt");
     if (auto moved = files::moveFile(file_, aside, false); moved) {
-        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " +
+        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " +
               aside.string() + ", starting empty");
     } else {
         blocked_ = true;
-        trace(label(*this) + ": corrupt file " + file_.string() + " (" + problem +
+        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem +
               ") cannot be kept aside (" + moved.error().message +
               "); starting empty and leaving it as it is");
     }
@@ -179,27 +179,27 @@ void PersistentObject::load() {
 bool PersistentObject::write(bool onlyIfChanged) {
     std::lock_guard lock(mutex_);
     if (blocked_) {
-        trace(label(*this) + ": not written, its file could not be read or kept aside");
+        error(label(*this) + ": not written, its file could not be read or kept aside");
         return false;
     }
     if (!data.isObject()) {
-        trace(label(*this) + ": not written, its data is not an object");
+        error(label(*this) + ": not written, its data is not an object");
         return false;
     }
     json::WriteOptions options;
     options.storeTokens = true;
     auto text = json::stringifyUtf8(data, options);
     if (!text) {
-        trace(label(*this) + ": not written: " + text.error());
+        error(label(*this) + ": not written: " + text.error());
         return false;
     }
     if (onlyIfChanged && *text == written_) return true;
     if (auto dir = files::createDirectories(file_.parent_path()); !dir) {
-        trace(label(*this) + ": not written: " + dir.error().message);
+        error(label(*this) + ": not written: " + dir.error().message);
         return false;
     }
     if (auto w = files::writeFileAtomic(file_, std::string_view(*text), 0600); !w) {
-        trace(label(*this) + ": not written: " + w.error().message);
+        error(label(*this) + ": not written: " + w.error().message);
         return false;
     }
     written_ = std::move(*text);
@@ -214,7 +214,7 @@ void PersistentObject::clear() {
     std::lock_guard lock(mutex_);
     data = Value::object();
     if (blocked_) return;  // not ours to delete
-    if (auto r = files::remove(file_); !r) trace(label(*this) + ": " + r.error().message);
+    if (auto r = files::remove(file_); !r) warn(label(*this) + ": " + r.error().message);
     written_ = "{}";
 }
 

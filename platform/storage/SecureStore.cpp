@@ -38,13 +38,13 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
     auto bytes = files::readFile(path, 16u << 20);
     if (!bytes) {
         if (bytes.error().notFound()) return Items{};
-        trace("SecureStore: " + bytes.error().message);
+        warn("SecureStore: " + bytes.error().message);
         return std::nullopt;
     }
     // Someone widened the file's mode: narrow it again.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-        trace("SecureStore: " + path.string() + " was readable by others; mode set back to 0600");
+        warn("SecureStore: " + path.string() + " was readable by others; mode set back to 0600");
         ::chmod(path.c_str(), 0600);
     }
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -65,7 +65,7 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
     // A damaged store is kept for inspection and the items start over.
     auto aside = path;
     aside += ".corrupt";
-    trace("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
+    warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
     (void)files::moveFile(path, aside, true);
     return Items{};
 }
@@ -78,15 +78,15 @@ bool FileSecureStore::write(const Items& items) {
     const auto path = file();
     if (file_.empty()) {
         if (auto dir = files::privateDirectory(); !dir) {
-            trace("SecureStore: " + dir.error().message);
+            error("SecureStore: " + dir.error().message);
             return false;
         }
     } else if (auto dir = files::createDirectories(path.parent_path()); !dir) {
-        trace("SecureStore: " + dir.error().message);
+        error("SecureStore: " + dir.error().message);
         return false;
     }
     if (auto w = files::writeFileAtomic(path, std::string_view(*text), 0600); !w) {
-        trace("SecureStore: " + w.error().message);
+        error("SecureStore: " + w.error().message);
         return false;
     }
     return true;
@@ -115,7 +115,7 @@ bool FileSecureStore::removeItem(const String& name) {
 
 bool FileSecureStore::reset() {
     auto r = files::remove(file());
-    if (!r) trace("SecureStore: " + r.error().message);
+    if (!r) warn("SecureStore: " + r.error().message);
     return bool(r);
 }
 

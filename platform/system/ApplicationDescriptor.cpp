@@ -56,7 +56,7 @@ const ApplicationDescriptor& ApplicationDescriptor::current() {
         if (d) {
             slot = std::move(*d);
         } else {
-            trace(u"Application descriptor not read: " + d.error());
+            warn(u"Application descriptor not read: " + d.error());
             slot = ApplicationDescriptor{};
         }
     }

@@ -36,7 +36,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
     if (rc != 0) {
-        trace("Could not start " + argv[0] + ": " + std::strerror(rc));
+        warn("Could not start " + argv[0] + ": " + std::strerror(rc));
         return false;
     }
     // Reaped in the background so no zombie is left behind.
@@ -51,7 +51,7 @@ bool launchWithGio(const std::string& address) {
     GError* error = nullptr;
     if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return true;
     // GIO's message names the scheme's content type, never the whole address.
-    trace(std::string("Could not start a handler for the address: ") +
+    warn(std::string("Could not start a handler for the address: ") +
           (error ? error->message : "unknown error"));
     if (error) g_error_free(error);
     return false;
@@ -74,7 +74,7 @@ bool UrlOpener::open(StringView url) {
     if (!isAllowed(address)) {
         // The address itself may be hostile; only its scheme part goes to the log.
         String shown = address.substr(0, std::min<size_t>(address.find(u':'), 16));
-        trace(u"Refused to open an address of scheme \"" + shown + u"\"");
+        warn(u"Refused to open an address of scheme \"" + shown + u"\"");
         return false;
     }
     auto& s = state();

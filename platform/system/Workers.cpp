@@ -98,7 +98,7 @@ void Worker::changeState(State s) {
 void Worker::start() {
     if (state_ != State::New || thread_.joinable()) return;
     if (!isSupported()) {
-        trace("Background workers are not supported here");
+        warn("Background workers are not supported here");
         return;
     }
     thread_ = std::thread([this] {
@@ -106,7 +106,7 @@ void Worker::start() {
         try {
             if (program_) program_(*this);
         } catch (...) {
-            trace("Worker stopped by an error: " + describeCurrentException());
+            error("Worker stopped by an error: " + describeCurrentException());
         }
         changeState(State::Terminated);
     });
@@ -214,7 +214,7 @@ Worker::Program WorkerJobs::program(String incoming, String outgoing) {
         auto in = self.getSharedChannel(incoming);
         auto out = self.getSharedChannel(outgoing);
         if (!in || !out) {
-            trace(u"Job worker started without its channels " + incoming + u" and " + outgoing);
+            warn(u"Job worker started without its channels " + incoming + u" and " + outgoing);
             return;
         }
         while (!self.terminating()) {

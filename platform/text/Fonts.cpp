@@ -62,7 +62,7 @@ Fonts& Fonts::instance() {
 
 Fonts::Fonts() : lib_(std::make_unique<Library>()) {
     if (FT_Init_FreeType(&lib_->ft) != 0) {
-        trace("fonts: FreeType could not start; text fields draw nothing");
+        error("fonts: FreeType could not start; text fields draw nothing");
         lib_->ft = nullptr;
         return;
     }
@@ -92,12 +92,12 @@ const Font* Fonts::open(const std::string& path, int index) {
     if (!lib_->ft) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(lib_->ft, path.c_str(), index, &face) != 0 || !face) {
-        trace("fonts: cannot read font file " + path);
+        warn("fonts: cannot read font file " + path);
         open_[key] = nullptr;
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
-        trace("fonts: no scalable Unicode face in " + path);
+        warn("fonts: no scalable Unicode face in " + path);
         FT_Done_Face(face);
         open_[key] = nullptr;
         return nullptr;
@@ -170,8 +170,8 @@ void Fonts::registerDefaults() {
         FcObjectSetDestroy(os);
         FcPatternDestroy(pat);
     }
-    if (!isEmbedded(u"Nazli")) trace("fonts: Nazli (fonts-farsiweb) is not installed; using DejaVu Sans");
-    if (!isEmbedded(u"DejaVu Sans")) trace("fonts: DejaVu Sans (fonts-dejavu-core) is not installed");
+    if (!isEmbedded(u"Nazli")) warn("fonts: Nazli (fonts-farsiweb) is not installed; using DejaVu Sans");
+    if (!isEmbedded(u"DejaVu Sans")) warn("fonts: DejaVu Sans (fonts-dejavu-core) is not installed");
 }
 
 bool Fonts::isEmbedded(StringView family) const {
@@ -245,7 +245,7 @@ FontChoice Fonts::resolveEmbedded(const String& family, bool bold, bool italic) 
     c.primary = f;
     if (!f && std::find(reportedMissing_.begin(), reportedMissing_.end(), key) == reportedMissing_.end()) {
         reportedMissing_.push_back(key);
-        trace(u"fonts: font is not embedded: " + family);
+        warn(u"fonts: font is not embedded: " + family + u"; its text is drawn in the default face");
     }
     return c;
 }

@@ -565,11 +565,11 @@ bool TextField::activateLinkAt(double x, double y) {
     dispatchEvent(ev);
     if (isEvent) return true;
     if (!isOpenableLink(url)) {
-        trace(u"TextField: link not opened (only http, https, mailto and tel are): " + url);
+        warn(u"TextField: link not opened (only http, https, mailto and tel are): " + url);
     } else if (linkOpener()) {
         linkOpener()(trim(url), target);
     } else {
-        trace(u"TextField: no link opener for " + url);
+        warn(u"TextField: no link opener for " + url);
     }
     return true;
 }

@@ -13,12 +13,14 @@ else
   flags=(--size 384x683); dw=768; dh=1366; cx=199; cy=590; ready="Main anim is ready"; reached="classFolder.counter"
 fi
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() { echo "desktop smoke: $*"; echo "--- app log:"; cat "$work/log"; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "desktop smoke: no DISPLAY (run under xvfb-run)"; exit 1; }
 
-"$velandra" "${flags[@]}" --app-dir "$appdir" --exit-after 1800 >"$work/log" 2>&1 &
+# --verbose: the checks below read the app's debug lines.
+"$velandra" "${flags[@]}" --verbose --app-dir "$appdir" --exit-after 1800 >"$work/log" 2>&1 &
 pid=$!
 
 # The app's mapped top-level window (GTK may create and drop helper windows of the same name).

@@ -20,7 +20,7 @@ MenuManager::MenuManager()
 void MenuManager::onConstructed() {
     menuContainer = Obj::findThisClass<MenuContainer>(this, true);
     if (!menuContainer)
-        platform::trace("MenuManager: its artwork holds no MenuContainer; menus cannot be shown");
+        platform::warn("MenuManager: its artwork holds no MenuContainer; menus cannot be shown");
     gotoAndStop(1);
     addEventListener(platform::Event::ENTER_FRAME, [this](platform::Event&) { step(); });
 }

@@ -46,7 +46,7 @@ void TextParag::onConstructed() {
     }
     givenField_ = nullptr;
     if (!myTextTF)
-        platform::trace("TextParag: the element \"" + platform::toUtf8(name()) + "\" holds no text field");
+        platform::warn("TextParag: the element \"" + platform::toUtf8(name()) + "\" holds no text field");
 
     // 2. The move into the inner container is not a removal for the children's own listeners
     // (an input editor or a scroller attached to the field).

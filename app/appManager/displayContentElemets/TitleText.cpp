@@ -18,7 +18,7 @@ void TitleText::onConstructed() {
     myText = Obj::get<TextField>(u"text_txt", this);
     if (!myText) myText = Obj::findThisClass<TextField>(this);
     if (!myText) {
-        platform::trace("TitleText: the clip \"" + platform::toUtf8(name()) + "\" holds no text field");
+        platform::warn("TitleText: the clip \"" + platform::toUtf8(name()) + "\" holds no text field");
         return;
     }
     myText->setMultiline(false);

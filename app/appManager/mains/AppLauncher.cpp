@@ -25,7 +25,7 @@ std::shared_ptr<Velandra> AppLauncher::start(platform::Stage& stage,
     stage.frameRate = art->frameRate;
     auto document = std::dynamic_pointer_cast<Velandra>(art->createDocument());
     if (!document) {
-        platform::trace("AppLauncher: the artwork's document symbol is not linked to Velandra");
+        platform::warn("AppLauncher: the artwork's document symbol is not linked to Velandra");
         return nullptr;
     }
     stage.addChild(document);

@@ -39,6 +39,7 @@ using event::AppEventContent;
 using event::PageControllEvent;
 using platform::toUtf8;
 using platform::trace;
+using platform::warn;
 using stageManager::StageManager;
 
 namespace {
@@ -321,7 +322,7 @@ void AppWithContent::openDeveloperPage() {
     } catch (...) {
         trace("DeveloperPage : " + platform::describeCurrentException());
     }
-    if (!panel) trace("The about panel (DeveloperPage) is not in the project; the pop-up opens without it");
+    if (!panel) warn("The about panel (DeveloperPage) is not in the project; the pop-up opens without it");
     std::vector<popForm::PopMenuEntry> buttons{std::make_shared<popForm::PopButtonData>(title, 0)};
     auto content = std::make_shared<popForm::PopMenuContent>(String(), nullptr, buttons, panel, std::nullopt,
                                                              false, false);

@@ -23,6 +23,7 @@
 using platform::String;
 using platform::StringView;
 using platform::trace;
+using platform::warn;
 
 namespace com::dravixapp {
 
@@ -178,13 +179,13 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
 bool VersionController::isCurrent(StringView appVersion, StringView requiredVersion) {
     const auto required = versionParts(requiredVersion);
     if (!required) {
-        trace(u"Controll version : the required version is not a number, the app counts as current: " +
+        warn(u"Controll version : the required version is not a number, the app counts as current: " +
               String(requiredVersion));
         return true;
     }
     const auto app = versionParts(appVersion);
     if (!app) {
-        trace(u"Controll version : the app's version is not a number, the app counts as current: " +
+        warn(u"Controll version : the app's version is not a number, the app counts as current: " +
               String(appVersion));
         return true;
     }

@@ -230,7 +230,7 @@ bool URLSaver::start(bool /*restart*/) {
                             copiedApplicationFilesTostorage[onlineURL] = Value(true);
                             file = copy;
                         } else {
-                            platform::trace("Application file cannot be copied: " + w.error().message);
+                            platform::warn("Application file cannot be copied: " + w.error().message);
                         }
                     }
                 }
@@ -324,7 +324,7 @@ void URLSaver::onProgress(double loaded, double total) {
 void URLSaver::onDownloaded() {
     const platform::Bytes& body = urlLoader->bytes();
     if (body.empty()) {
-        platform::trace(u"Download gave no bytes: " + onlineURL);
+        platform::warn(u"Download gave no bytes: " + onlineURL);
         onFailed();
         return;
     }
@@ -410,7 +410,7 @@ void URLSaver::saveCopy() {
 }
 
 void URLSaver::writeFailed(const std::string& why) {
-    platform::trace(u"The copy of " + onlineURL + u" cannot be written: " + platform::fromUtf8(why));
+    platform::warn(u"The copy of " + onlineURL + u" cannot be written: " + platform::fromUtf8(why));
     if (auto copy = recordedCopy(onlineURL); copy) {
         if (auto p = files::pathFromUrl(*copy); p && isRegularFile(*p) && sizeOf(*p) > 0) {
             offlineURL = copy;

@@ -230,12 +230,12 @@ bool desktopAvailable() { return gtk_init_check(); }
 
 int runDesktop(const DesktopConfig& config) {
     if (!gtk_init_check()) {
-        trace("velandra: no display to open a window on; use --headless");
+        error("velandra: no display to open a window on; use --headless");
         return 1;
     }
     Stage* stage = stageOf();
     if (!stage) {
-        trace("velandra: nothing to show");
+        error("velandra: nothing to show");
         return 1;
     }
     Clock::useVirtual(false);

@@ -100,7 +100,7 @@ DisplayObject* HeadlessHost::find(StringView instanceName) const {
 bool HeadlessHost::tap(StringView instanceName) {
     DisplayObject* target = find(instanceName);
     if (!target) {
-        trace("headless: no visible object named " + toUtf8(instanceName) + " to tap");
+        warn("headless: no visible object named " + toUtf8(instanceName) + " to tap");
         return false;
     }
     Rect b = target->getBounds(stage_.get());

@@ -205,8 +205,12 @@ TEST_F(ShellTest, AMissingPageManagerIsReportedAtTheFirstRequest) {
 TEST_F(ShellTest, MissingOrBrokenDataFilesStillReachHome) {
     namespace fs = std::filesystem;
     fs::create_directories(root / "app" / "Data");
-    fs::copy_file(fs::path(VELANDRA_SOURCE_DIR) / "Data" / "velandra.xml",
-                  root / "app" / "Data" / "velandra.xml");
+    // The artwork (the main file and the files it includes), without the data files.
+    for (const auto& entry : fs::directory_iterator(fs::path(VELANDRA_SOURCE_DIR) / "Data")) {
+        const auto name = entry.path().filename().string();
+        if (entry.path().extension() == ".xml" && name != "config.xml" && name != "data.xml")
+            fs::copy_file(entry.path(), root / "app" / "Data" / name);
+    }
     std::ofstream(root / "app" / "Data" / "config.xml") << "<config><skipAnimations>tr";
     platform::PlatformInfo::setApplicationDirectory(root / "app");
     platform::TraceCapture log;

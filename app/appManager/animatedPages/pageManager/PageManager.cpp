@@ -22,7 +22,7 @@ PageManager::~PageManager() {
 void PageManager::onConstructed() {
     pageContainer = Obj::findThisClass<PageContainer>(this, true);
     if (!pageContainer)
-        platform::trace("PageManager: its artwork holds no PageContainer; pages cannot be shown");
+        platform::warn("PageManager: its artwork holds no PageContainer; pages cannot be shown");
     gotoAndStop(1);
     addEventListener(platform::Event::ENTER_FRAME, [this](platform::Event&) { step(); });
 }

@@ -1,0 +1,3 @@
+# Touch controls: the busy indicator and pinch zoom.
+list(APPEND VELANDRA_APP_SOURCES
+     ${CMAKE_CURRENT_SOURCE_DIR}/brimlow/ui/elements/PreLoader.cpp)

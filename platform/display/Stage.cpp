@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/display/Multitouch.h"
+
 namespace platform {
 
 namespace {
@@ -137,7 +139,8 @@ void Stage::dispatchPointer(const String& type, InteractiveObject* target, Point
 
 void Stage::dispatchTouch(const String& type, InteractiveObject* target, Point stagePt, int touchId,
                           bool primary) {
-    if (!target) return;
+    // Outside the raw touch-point mode only the primary touch is heard, as the pointer.
+    if (!target || !Multitouch::deliversTouchPoints()) return;
     auto keep = keepAlive(target);
     TouchEvent e(type, touchId, stagePt.x, stagePt.y);
     Point local = target->globalToLocal(stagePt);

@@ -4,8 +4,12 @@
 
 #include <mutex>
 
+#include "platform/display/Multitouch.h"
 #include "platform/system/Application.h"
 #include "platform/system/ApplicationDescriptor.h"
+#include "platform/system/HardwareVideo.h"
+#include "platform/system/FrameLoop.h"
+#include "platform/display/Stage.h"
 
 #ifndef VELANDRA_SOURCE_DIR
 #define VELANDRA_SOURCE_DIR "."
@@ -18,6 +22,7 @@ struct Facts {
     PlatformKind kind = PlatformKind::Desktop;
     std::optional<String> os;  // set on its own; else follows the kind
     double resolutionX = 1920, resolutionY = 1080, dpi = 96;
+    int windowW = 0, windowH = 0;  // 0: the stage's surface
     bool debugger = false;
     String runtimeVersion = u"LNX 1,0,0,0";
     String publisherId;
@@ -98,6 +103,23 @@ void PlatformInfo::setScreen(double resolutionX, double resolutionY, double dpi)
     if (dpi > 0) f.dpi = dpi;
 }
 
+int PlatformInfo::nativeWindowWidth() {
+    if (facts().windowW > 0) return facts().windowW;
+    const auto& stage = FrameLoop::instance().stage();
+    return stage ? stage->surfaceWidth() : 0;
+}
+int PlatformInfo::nativeWindowHeight() {
+    if (facts().windowH > 0) return facts().windowH;
+    const auto& stage = FrameLoop::instance().stage();
+    return stage ? stage->surfaceHeight() : 0;
+}
+void PlatformInfo::setNativeWindowSize(int width, int height) {
+    auto& f = facts();
+    bool valid = width > 0 && height > 0;
+    f.windowW = valid ? width : 0;
+    f.windowH = valid ? height : 0;
+}
+
 bool PlatformInfo::isDebugger() {
     return facts().debugger;
 }
@@ -136,6 +158,8 @@ void PlatformInfo::setApplicationDirectory(std::filesystem::path dir) {
 
 void PlatformInfo::reset() {
     facts() = Facts{};
+    Multitouch::reset();
+    HardwareVideo::reset();
     ApplicationDescriptor::resetCurrent();
 }
 

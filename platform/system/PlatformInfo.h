@@ -34,6 +34,14 @@ class PlatformInfo {
     static double screenDPI();
     static void setScreen(double resolutionX, double resolutionY, double dpi);
 
+    // The desktop's native window: the size, in device pixels, of the surface that native views
+    // are placed on (the window's content). The desktop host keeps it up to date; until a size
+    // is set it is the frame loop stage's surface.
+    static int nativeWindowWidth();
+    static int nativeWindowHeight();
+    // 0 x 0 follows the stage's surface again.
+    static void setNativeWindowSize(int width, int height);
+
     // Whether a debugger runtime runs the app.
     static bool isDebugger();
     static void setDebugger(bool on);

@@ -1,6 +1,7 @@
 #include "platform/system/UrlOpener.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,15 @@ bool spawnDetached(const std::vector<std::string>& argv) {
 
 bool launchWithGio(const std::string& address) {
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) return true;
+    // A file goes by its own well-formed URI, whatever escaping the caller used.
+    std::string uri = address;
+    if (auto path = UrlOpener::localFile(fromUtf8(address))) {
+        if (char* u = g_filename_to_uri(path->c_str(), nullptr, nullptr)) {
+            uri = u;
+            g_free(u);
+        }
+    }
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return true;
     // GIO's message names the scheme's content type, never the whole address.
     warn(std::string("Could not start a handler for the address: ") +
           (error ? error->message : "unknown error"));
@@ -60,9 +69,34 @@ bool launchWithGio(const std::string& address) {
 constexpr StringView kSchemes[] = {u"http:", u"https:", u"mailto:", u"tel:", u"market:", u"itms-apps:"};
 }  // namespace
 
+std::optional<std::string> UrlOpener::localFile(StringView url) {
+    if (!startsWith(toLower(url.substr(0, 5)), u"file:")) return std::nullopt;
+    std::string utf8 = toUtf8(url);
+    gchar* host = nullptr;
+    gchar* name = g_filename_from_uri(utf8.c_str(), &host, nullptr);
+    bool local = !host || std::string_view(host) == "localhost";
+    g_free(host);
+    if (name) {
+        std::string path(name);
+        g_free(name);
+        if (!local) return std::nullopt;
+        return path;
+    }
+    // "file://" and a plain path whose name holds a lone "%".
+    std::string lower = toUtf8(toLower(url.substr(0, 17)));
+    for (std::string_view prefix : {"file://localhost/", "file:///"})
+        if (lower.starts_with(prefix)) return utf8.substr(prefix.size() - 1);
+    return std::nullopt;
+}
+
 bool UrlOpener::isAllowed(StringView url) {
     for (char16_t c : url)
         if (c < 0x20 || c == 0x7F) return false;
+    if (startsWith(toLower(url.substr(0, 5)), u"file:")) {
+        auto path = localFile(url);
+        struct stat st {};
+        return path && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
     String lower = toLower(url.substr(0, 16));
     for (StringView scheme : kSchemes)
         if (startsWith(lower, scheme)) return url.size() > scheme.size();
@@ -74,7 +108,10 @@ bool UrlOpener::open(StringView url) {
     if (!isAllowed(address)) {
         // The address itself may be hostile; only its scheme part goes to the log.
         String shown = address.substr(0, std::min<size_t>(address.find(u':'), 16));
-        warn(u"Refused to open an address of scheme \"" + shown + u"\"");
+        if (toLower(shown) == u"file")
+            warn("Refused to open a file: address that names no existing local file");
+        else
+            warn(u"Refused to open an address of scheme \"" + shown + u"\"");
         return false;
     }
     auto& s = state();

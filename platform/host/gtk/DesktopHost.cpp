@@ -18,6 +18,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/system/NativeView.h"
+#include "platform/system/PlatformInfo.h"
 
 namespace platform::host {
 
@@ -221,6 +222,8 @@ gboolean closeRequest(GtkWindow*, gpointer data) {
 }
 
 void resized(GtkDrawingArea*, int width, int height, gpointer) {
+    // The drawing area fills the window's content, and native views are placed over it.
+    PlatformInfo::setNativeWindowSize(width, height);
     if (Stage* s = stageOf()) s->setSurfaceSize(width, height);
 }
 
@@ -315,6 +318,7 @@ int runDesktop(const DesktopConfig& config) {
 
     removeGtkTextInput();
     NativeView::setHost(nullptr);
+    PlatformInfo::setNativeWindowSize(0, 0);
     Clipboard::reset();
     removeGtkAlert();
     int code = w->exitCode;

@@ -28,6 +28,12 @@ class HeadlessHost {
     void pointerMove(double px, double py, int touchId = -1);
     void pointerUp(double px, double py, int touchId = -1);
     void tapAt(double px, double py, int touchId = -1);  // down and up at one point
+    // Touch points with ids (a window under Xvfb cannot make them). The first finger down is the
+    // primary one and also moves the pointer; touch events are heard in the touch-point input
+    // mode (Multitouch). Ids are the caller's, any number >= 0.
+    void touchBegin(int id, double px, double py) { pointerDown(px, py, id < 0 ? 0 : id); }
+    void touchMove(int id, double px, double py) { pointerMove(px, py, id < 0 ? 0 : id); }
+    void touchEnd(int id, double px, double py) { pointerUp(px, py, id < 0 ? 0 : id); }
     void wheel(double px, double py, int lines);
     // A key press (keyDown then keyUp) through the stage and the application.
     void key(uint32_t keyCode, uint32_t charCode = 0);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Multitouch.h"
 #include "platform/display/Stage.h"
 
 using namespace platform;
@@ -122,6 +123,7 @@ TEST(Stage, MouseDownUpClickAndMoves) {
 }
 
 TEST(Stage, TouchPointsWithIds) {
+    Multitouch::setInputMode(MultitouchInputMode::TouchPoint);
     auto stage = Stage::create(200, 100);
     stage->setName(u"stage");
     auto a = pad("a", 0, 0, 50, 50), b = pad("b", 100, 0, 50, 50);
@@ -143,6 +145,36 @@ TEST(Stage, TouchPointsWithIds) {
     log.lines.clear();
     stage->pointerDown(110, 10, 9);
     EXPECT_EQ(log.lines.at(0), "touchBegin@b#9p");
+    Multitouch::reset();
+}
+
+TEST(Stage, TouchPointsAreHeardOnlyInTouchPointMode) {
+    Multitouch::reset();
+    EXPECT_EQ(Multitouch::inputMode(), MultitouchInputMode::Gesture);
+    EXPECT_FALSE(Multitouch::supportsTouchEvents());
+    EXPECT_FALSE(Multitouch::supportsGestureEvents());
+    EXPECT_EQ(Multitouch::maxTouchPoints(), 0);
+    auto stage = Stage::create(200, 100);
+    stage->setName(u"stage");
+    auto a = pad("a", 0, 0, 50, 50);
+    stage->addChild(a);
+    PointerLog log;
+    log.watch(*stage);
+    // Gesture (and None): the primary finger works as the mouse, a second one is not heard.
+    for (auto mode : {MultitouchInputMode::Gesture, MultitouchInputMode::None}) {
+        Multitouch::setInputMode(mode);
+        log.lines.clear();
+        stage->pointerDown(10, 10, 1);
+        stage->pointerDown(110, 10, 2);
+        stage->pointerMove(20, 10, 1);
+        stage->pointerUp(110, 10, 2);
+        stage->pointerUp(20, 10, 1);
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"mouseDown@a", "mouseMove@a", "mouseUp@a", "click@a"}));
+    }
+    Multitouch::setFacts(true, true, 5);
+    EXPECT_TRUE(Multitouch::supportsTouchEvents());
+    EXPECT_EQ(Multitouch::maxTouchPoints(), 5);
+    Multitouch::reset();
 }
 
 TEST(Stage, PressedObjectRemovedBeforeRelease) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/Trace.h"
+#include "platform/display/Multitouch.h"
 #include "platform/display/Stage.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/render/Renderer.h"
@@ -56,6 +57,7 @@ TEST(HeadlessHost, TapByNameLandsOnTheNextFrameAtTheObjectsCentre) {
 }
 
 TEST(HeadlessHost, TouchAndKeysArriveInTheNextFramesInputStep) {
+    Multitouch::setInputMode(MultitouchInputMode::TouchPoint);
     HeadlessHost host(200, 200, 400, 400);
     int clicks = 0;
     auto b = button(u"b", 100, 100, clicks);
@@ -73,6 +75,33 @@ TEST(HeadlessHost, TouchAndKeysArriveInTheNextFramesInputStep) {
     EXPECT_TRUE(seen.empty());
     host.step();
     EXPECT_EQ(seen, (std::vector<std::string>{"tap 3 100", "key " + std::to_string(Keyboard::BACK)}));
+    Multitouch::reset();
+}
+
+TEST(HeadlessHost, TwoInjectedTouchesArriveWithTheirIdsInStageCoordinates) {
+    Multitouch::reset();
+    Multitouch::setFacts(true, true);
+    Multitouch::setInputMode(MultitouchInputMode::TouchPoint);
+    HeadlessHost host(200, 200, 400, 400);  // stage units are two surface pixels
+    std::vector<std::string> seen;
+    for (const char16_t* type : {TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END})
+        host.stage().addEventListener(type, [&](Event& e) {
+            auto* t = e.as<TouchEvent>();
+            seen.push_back(toUtf8(e.type()) + " " + std::to_string(t->touchPointID) + " " +
+                           std::to_string(int(t->stageX)) + "," + std::to_string(int(t->stageY)) +
+                           (t->isPrimaryTouchPoint ? " p" : ""));
+        });
+    host.touchBegin(11, 100, 100);
+    host.touchBegin(42, 300, 100);
+    host.touchMove(42, 300, 300);
+    host.touchMove(11, 60, 100);
+    host.touchEnd(11, 60, 100);
+    host.touchEnd(42, 300, 300);
+    host.step();
+    EXPECT_EQ(seen, (std::vector<std::string>{"touchBegin 11 50,50 p", "touchBegin 42 150,50",
+                                              "touchMove 42 150,150", "touchMove 11 30,50 p",
+                                              "touchEnd 11 30,50 p", "touchEnd 42 150,150"}));
+    Multitouch::reset();
 }
 
 TEST(HeadlessHost, UnknownNameIsReportedAndNothingIsQueued) {

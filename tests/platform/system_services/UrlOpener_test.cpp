@@ -14,6 +14,8 @@
 #include "platform/core/Trace.h"
 #include "platform/system/UrlOpener.h"
 
+#include <gio/gio.h>
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -38,7 +40,8 @@ TEST_F(Opener, OnlyAllowedSchemesAreOpened) {
         {u"market://details?id=air.com.example", true},
         {u"itms-apps://itunes.apple.com/app/id1", true},
         {u"  https://example.test/trimmed  ", true},
-        {u"file:///etc/passwd", false},
+        {u"file:///nonexistent-velandra/passwd", false},
+        {u"file:///etc", false},
         {u"javascript:alert(1)", false},
         {u"ftp://example.test/", false},
         {u"intent://scan/#Intent;end", false},
@@ -76,8 +79,52 @@ TEST_F(Opener, TestsRecordByDefaultAndLauncherGetsTheCheckedAddress) {
     EXPECT_TRUE(UrlOpener::open(u"  https://example.test/س b;rm -rf ~ "));
     EXPECT_EQ(seen, (std::vector<std::string>{"https://example.test/\xD8\xB3 b;rm -rf ~"}));
     seen.clear();
-    EXPECT_FALSE(UrlOpener::open(u"file:///etc/passwd"));
+    EXPECT_FALSE(UrlOpener::open(u"file:///nonexistent-velandra/passwd"));
     EXPECT_TRUE(seen.empty());
+}
+
+// A file: address is opened only when it names an existing file here, however it is escaped.
+TEST_F(Opener, FileAddressesNameAnExistingLocalFile) {
+    fs::path dir = fs::temp_directory_path() / ("velandra-files-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string name = "a b \xD8\xB3 50%.pdf";
+    std::ofstream(dir / name) << "%PDF-1.4\n";
+    const std::string path = (dir / name).string();
+    char* escaped = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(escaped, nullptr);
+    const std::string uri = escaped;
+    g_free(escaped);
+    struct Case {
+        std::string url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {uri, true},
+        {"file://" + path, true},  // a plain path behind "file://", lone "%" and all
+        {"FILE://localhost" + path, true},
+        {"file://other-host" + path, false},
+        {"file://" + (dir / "missing.pdf").string(), false},
+        {"file://" + dir.string(), false},  // a folder is no file
+        {"file:", false},
+    };
+    UrlOpener::setRecording(false);
+    std::vector<std::string> seen;
+    UrlOpener::setLauncher([&](const std::string& address) {
+        seen.push_back(address);
+        return true;
+    });
+    TraceCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        seen.clear();
+        EXPECT_EQ(UrlOpener::open(fromUtf8(c.url)), c.allowed);
+        EXPECT_EQ(seen.size(), c.allowed ? 1u : 0u);
+    }
+    EXPECT_TRUE(log.contains("names no existing local file"));
+    EXPECT_FALSE(log.contains("missing.pdf"));
+    EXPECT_EQ(UrlOpener::localFile(fromUtf8(uri)), path);
+    EXPECT_EQ(UrlOpener::localFile(u"https://example.test/a.pdf"), std::nullopt);
+    fs::remove_all(dir);
 }
 
 TEST_F(Opener, RealLaunchPassesTheAddressAsOneArgumentWithoutAShell) {
@@ -169,6 +216,60 @@ TEST_F(Opener, DesktopHandlerGetsTheAddressThroughGio) {
     TraceCapture log;
     EXPECT_FALSE(UrlOpener::open(u"market://details?id=air.com.example")) << "no handler for this scheme";
     EXPECT_TRUE(log.contains("Could not start a handler"));
+    fs::remove_all(dir);
+}
+
+// A local file goes to the default application of its type, by its well-formed address.
+TEST_F(Opener, LocalFileOpensInItsDefaultApplication) {
+    fs::path dir = fs::temp_directory_path() / ("velandra-gio-file-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data" / "applications");
+    fs::create_directories(dir / "config");
+    fs::path out = dir / "args.txt";
+    fs::path script = dir / "viewer";
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '" << out.string()
+          << ".tmp' '" << out.string() << "'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    std::ofstream(dir / "data" / "applications" / "velandra-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" << script.string()
+        << " %f\nMimeType=application/pdf;\n";
+    std::ofstream(dir / "config" / "mimeapps.list")
+        << "[Default Applications]\napplication/pdf=velandra-test-viewer.desktop\n";
+    const fs::path pdf = dir / "a b \xD8\xB3.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* n : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        const char* v = std::getenv(n);
+        saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    struct Restore {
+        std::function<void()> fn;
+        ~Restore() { fn(); }
+    } restoreAtEnd{[&] {
+        for (auto& [name, old] : saved) old ? setenv(name, old->c_str(), 1) : unsetenv(name);
+    }};
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    // The system's folder only for its file-type database; the one default is ours.
+    setenv("XDG_DATA_DIRS", ((dir / "data").string() + ":/usr/share").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (dir / "config").c_str(), 1);
+
+    UrlOpener::setRecording(false);
+    ASSERT_TRUE(UrlOpener::open(fromUtf8("file://" + pdf.string())));
+    for (int i = 0; i < 400 && !fs::exists(out); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(out));
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "1\n" + pdf.string() + "\n");
+
+    TraceCapture log;
+    EXPECT_FALSE(UrlOpener::open(fromUtf8("file://" + (dir / "gone.pdf").string())));
+    EXPECT_TRUE(log.contains("names no existing local file"));
     fs::remove_all(dir);
 }
 

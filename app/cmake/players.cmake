@@ -4,3 +4,6 @@ list(APPEND VELANDRA_APP_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/nativeClasses/player/NexaroMediaPlayer.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/nativeClasses/pdfReader/NexaroPDFReader.cpp)
 list(APPEND VELANDRA_APP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/NativePDF.cpp)
+list(APPEND VELANDRA_APP_SOURCES
+     ${CMAKE_CURRENT_SOURCE_DIR}/videoShow/StageVideo.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/videoPlayer/myVideoPlayer.cpp)

@@ -14,6 +14,7 @@
 #include "app/appManager/displayContentElemets/TitleText.h"
 #include "app/appManager/event/AppEventContent.h"
 #include "app/brimlow/ui/elements/PreLoader.h"
+#include "app/classFolder/ScreenClasses.h"
 #include "app/contents/LinkData.h"
 #include "app/contents/displayElements/ContentNameDispatcher.h"
 #include "app/contents/interFace/PageContentBaseClass.h"
@@ -98,6 +99,7 @@ void Velandra::registerClasses() {
     // The title bar's text elements, drawn in the artwork.
     r.add<appManager::displayContentElemets::TitleText>(u"appManager.displayContentElemets.TitleText");
     r.add<appManager::displayContentElemets::TextParag>(u"appManager.displayContentElemets.TextParag");
+    classFolder::registerScreenClasses();
 }
 
 void Velandra::onConstructed() {

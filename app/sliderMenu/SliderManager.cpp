@@ -6,7 +6,11 @@
 
 #include "app/popForm/PopMenu.h"
 #include "app/sliderMenu/SliderButtonSwitcher.h"
+#include "app/stageManager/StageManager.h"
+#include "app/stageManager/StageManagerEvent.h"
 #include "platform/core/Trace.h"
+#include "platform/events/InputEvents.h"
+#include "platform/system/Application.h"
 #include "platform/system/FrameLoop.h"
 
 namespace sliderMenu {
@@ -20,12 +24,18 @@ using platform::String;
 namespace {
 
 constexpr double resolution = 35;  // width of the edge zones, design units
+// The back key reaches the menu after the media viewer and a web page's own history, and
+// before the pop-up window and the shell's history (both at the default priority).
+constexpr int backKeyPriority = 1;
 
 struct Side {
     String name;
     std::shared_ptr<DisplayObject> clip;
     double slide = 0;
     Point rest;
+    // Where the last step left the clip: a different position after a re-fit of the screen
+    // is the clip's new place at rest.
+    std::optional<Point> placed;
 };
 
 Side side(const char16_t* name) {
@@ -94,6 +104,13 @@ void SliderManager::setMenu(std::shared_ptr<DisplayObject> yourMenu, double delt
 
     if (!s.registered) {
         s.registered = true;
+        s.hooks.push_back({stageManager::StageManager::eventDispatcher().weak_from_this(),
+                           stageManager::StageManager::eventDispatcher().addEventListener(
+                               stageManager::StageManagerEvent::STAGE_RESIZED, [](Event&) { takeRestAnew(); })});
+        auto& app = platform::Application::instance();
+        s.hooks.push_back({app.weak_from_this(), app.addEventListener(
+                                                     platform::KeyboardEvent::KEY_DOWN,
+                                                     [](Event& e) { onBackKey(e); }, false, backKeyPriority)});
         s.root = yourMenu->root()->sharedAs<DisplayObject>();
         platform::Stage* st = yourMenu->stage();
         if (!st) st = platform::FrameLoop::instance().stage().get();
@@ -124,6 +141,7 @@ void SliderManager::setMenu(std::shared_ptr<DisplayObject> yourMenu, double delt
         side->clip = std::move(yourMenu);
         side->slide = deltaSlide;
         side->rest = Point{side->clip->x(), side->clip->y()};
+        side->placed.reset();
     } else {
         platform::trace("SliderManager: unknown menu side");
     }
@@ -281,6 +299,27 @@ void SliderManager::onPress(Point p) {
     s.currentDraggingPose.clear();
 }
 
+void SliderManager::takeRestAnew() {
+    for (auto& side : state().sides) {
+        if (!side.clip || !side.placed) continue;
+        const Point now{side.clip->x(), side.clip->y()};
+        if (now.x != side.placed->x || now.y != side.placed->y) {
+            side.rest = now;
+            side.placed = now;
+        }
+    }
+}
+
+void SliderManager::onBackKey(Event& e) {
+    auto* key = e.as<platform::KeyboardEvent>();
+    if (!key || key->keyCode != platform::Keyboard::BACK || !isOpen()) return;
+    if (popForm::PopMenu::isAvailable() && popForm::PopMenu::isOpen) return;
+    // An open menu closes first; the page stays where it is.
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    hide();
+}
+
 void SliderManager::onRelease(Point p) {
     auto& s = state();
     if (!s.mouseFirstPose || s.lock_flag) return;
@@ -351,6 +390,7 @@ void SliderManager::step() {
                 const double goalY = side.rest.y + (isOpenSide ? oy : 0);
                 side.clip->setX(side.clip->x() + (goalX - side.clip->x()) / animSpeed);
                 side.clip->setY(side.clip->y() + (goalY - side.clip->y()) / animSpeed);
+                side.placed = Point{side.clip->x(), side.clip->y()};
             }
         }
     }

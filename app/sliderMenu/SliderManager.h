@@ -3,7 +3,9 @@
 // A press near a side's edge starts a drag; the release keeps the menu open when the finger
 // travelled at least half the slide; every displayed frame eases the menu (or, in root mode,
 // the whole app) toward where it should stand, and the menu clip's frames follow the slide.
-// The manager alone decides where a registered clip stands and which frame it shows.
+// The manager alone decides where a registered clip stands and which frame it shows; after a
+// re-fit of the screen moved a clip, its new place is its place at rest. The back key closes
+// an open menu.
 //
 // Artwork: a menu clip needs no inner parts; with managed frames its frames 1..N run from
 // closed to fully open. Toggle buttons are clips linked to "sliderMenu.SliderButtonSwitcher".
@@ -50,6 +52,8 @@ class SliderManager {
     static void onPress(platform::Point stagePoint);
     static void onRelease(platform::Point stagePoint);
     static void step();
+    static void takeRestAnew();
+    static void onBackKey(platform::Event& e);
 };
 
 }  // namespace sliderMenu

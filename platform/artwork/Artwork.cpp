@@ -41,6 +41,13 @@ Artwork::TextHook& hookSlot() {
 void Artwork::setTextHook(TextHook hook) { hookSlot() = std::move(hook); }
 const Artwork::TextHook& Artwork::textHook() { return hookSlot(); }
 
+Artwork::ParagraphHook& paragraphHookSlot() {
+    static Artwork::ParagraphHook h;
+    return h;
+}
+void Artwork::setParagraphHook(ParagraphHook hook) { paragraphHookSlot() = std::move(hook); }
+const Artwork::ParagraphHook& Artwork::paragraphHook() { return paragraphHookSlot(); }
+
 void Artwork::setCurrent(std::shared_ptr<Artwork> a) { currentSlot() = std::move(a); }
 const std::shared_ptr<Artwork>& Artwork::current() { return currentSlot(); }
 

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class TextField;
+
 // A fault in the file, with the place it was found.
 class ArtworkError : public std::runtime_error {
 public:
@@ -36,6 +38,11 @@ public:
     using TextHook = std::function<String(StringView text)>;
     static void setTextHook(TextHook hook);
     static const TextHook& textHook();
+    // Lays the initial text of a word-wrapped multi-line field out (a paragraph needs its
+    // lines broken by the app, not shaped as one line); without it the text hook serves.
+    using ParagraphHook = std::function<void(TextField& field, StringView text)>;
+    static void setParagraphHook(ParagraphHook hook);
+    static const ParagraphHook& paragraphHook();
 
     double width = 550, height = 400, frameRate = 30;
     uint32_t background = 0xFFFFFF;

@@ -28,6 +28,11 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
     tf->setEmbedFonts(s.embedFonts);
     tf->setWidth(s.width);
     tf->setHeight(s.height);
+    const auto& paragraph = Artwork::paragraphHook();
+    if (paragraph && s.multiline && s.wordWrap && !s.text.empty()) {
+        paragraph(*tf, s.text);
+        return tf;
+    }
     const auto& hook = Artwork::textHook();
     tf->setText(hook ? hook(s.text) : s.text);
     return tf;

@@ -2,6 +2,7 @@
 
 #include "app/UnicodeStatic.h"
 #include "app/Velandra.h"
+#include "platform/display/TextField.h"
 #include "platform/core/Trace.h"
 #include "platform/system/PlatformInfo.h"
 
@@ -14,6 +15,10 @@ std::filesystem::path AppLauncher::artworkPath() {
 std::shared_ptr<platform::Artwork> AppLauncher::loadArtwork(const std::filesystem::path& file) {
     Velandra::registerClasses();
     platform::Artwork::setTextHook([](platform::StringView text) { return UnicodeStatic::convert(text); });
+    // Paragraphs are broken into lines by measured widths and justified, as pages lay them out.
+    platform::Artwork::setParagraphHook([](platform::TextField& field, platform::StringView text) {
+        UnicodeStatic::htmlText(field, text, false, false, true);
+    });
     return platform::Artwork::load(file.string());
 }
 

@@ -3,7 +3,10 @@
 #include "platform/host/gtk/GtkAlert.h"
 #include "platform/host/gtk/GtkClipboard.h"
 #include "platform/host/gtk/GtkFileChooser.h"
+#include "platform/host/gtk/GtkOverlayLayer.h"
 #include "platform/host/gtk/GtkTextInput.h"
+#include "platform/host/gtk/GtkTouch.h"
+#include "platform/host/gtk/GtkWebView.h"
 
 #include <gtk/gtk.h>
 
@@ -13,6 +16,7 @@
 
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
+#include "platform/media/GstVideoStream.h"
 #include "platform/render/Renderer.h"
 #include "platform/system/Application.h"
 #include "platform/system/Clock.h"
@@ -25,41 +29,6 @@ namespace platform::host {
 namespace {
 
 struct Window;
-
-// Native views sit in the GtkOverlay above the drawing area, each at its viewport.
-class OverlayLayer : public NativeView::Layer {
-public:
-    explicit OverlayLayer(GtkOverlay* overlay) : overlay_(overlay) {}
-    void attach(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (!w || gtk_widget_get_parent(w)) return;
-        gtk_widget_set_halign(w, GTK_ALIGN_START);
-        gtk_widget_set_valign(w, GTK_ALIGN_START);
-        gtk_overlay_add_overlay(overlay_, w);
-        update(v);
-    }
-    void detach(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (w && gtk_widget_get_parent(w) == GTK_WIDGET(overlay_)) gtk_overlay_remove_overlay(overlay_, w);
-    }
-    void update(NativeView& v) override {
-        auto* w = static_cast<GtkWidget*>(v.nativeHandle());
-        if (!w) return;
-        if (!gtk_widget_get_parent(w)) {
-            attach(v);
-            return;
-        }
-        const Rect& r = v.viewport();
-        gtk_widget_set_margin_start(w, static_cast<int>(std::lround(r.x)));
-        gtk_widget_set_margin_top(w, static_cast<int>(std::lround(r.y)));
-        gtk_widget_set_size_request(w, std::max(1, static_cast<int>(std::lround(r.width))),
-                                    std::max(1, static_cast<int>(std::lround(r.height))));
-        gtk_widget_set_visible(w, v.visible() && r.width > 0 && r.height > 0);
-    }
-
-private:
-    GtkOverlay* overlay_;
-};
 
 struct Window {
     DesktopConfig config;
@@ -168,19 +137,22 @@ void keyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType st
     sendKey(KeyboardEvent::KEY_UP, code, chr);
 }
 
-void pressed(GtkGestureClick*, int, double x, double y, gpointer) {
+void pressed(GtkGestureClick* g, int, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(g))) return;  // a finger: sent as a touch point
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerDown(x, y);
     });
 }
 
-void released(GtkGestureClick*, int, double x, double y, gpointer) {
+void released(GtkGestureClick* g, int, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(g))) return;
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerUp(x, y);
     });
 }
 
-void motion(GtkEventControllerMotion*, double x, double y, gpointer) {
+void motion(GtkEventControllerMotion* m, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(m))) return;
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerMove(x, y);
     });
@@ -245,6 +217,9 @@ int runDesktop(const DesktopConfig& config) {
     Clipboard::setInstance(std::make_shared<GtkClipboard>());
     installGtkFileChooser();
     installGtkAlert();
+    // Video is decoded by GStreamer, in software (the stage hears so once a stream plays).
+    media::useGstreamerVideo();
+    watchTouchFacts(gdk_display_get_default());
     auto w = std::make_unique<Window>();
     w->config = config;
     w->loop = g_main_loop_new(nullptr, FALSE);
@@ -287,7 +262,9 @@ int runDesktop(const DesktopConfig& config) {
     w->layer = std::make_unique<OverlayLayer>(GTK_OVERLAY(overlay));
     NativeView::setHost(w->layer.get());
     installGtkTextInput();
+    installGtkWebView();
 
+    installTouchInput(w->area);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
     g_signal_connect(click, "pressed", G_CALLBACK(pressed), nullptr);
@@ -316,11 +293,13 @@ int runDesktop(const DesktopConfig& config) {
     gtk_window_present(GTK_WINDOW(w->window));
     g_main_loop_run(w->loop);
 
+    removeGtkWebView();
     removeGtkTextInput();
     NativeView::setHost(nullptr);
     PlatformInfo::setNativeWindowSize(0, 0);
     Clipboard::reset();
     removeGtkAlert();
+    VideoStream::setFactory(nullptr);
     int code = w->exitCode;
     gtk_window_destroy(GTK_WINDOW(w->window));
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);

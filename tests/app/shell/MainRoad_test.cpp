@@ -72,8 +72,8 @@ TEST_F(ShellTest, HomeButtonOpensItsPageAndBackReturnsHome) {
     EXPECT_EQ(titleManager()->shownTitle(), String(u"زمان سنج"));
     EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"Shomarande"}));
     EXPECT_FALSE(appManager::mains::App::isInHome());
-    // No page class is built for this type yet: the area stays empty and the app goes on.
-    EXPECT_FALSE(pageContainer()->currentPage());
+    // The page class of the row's type is made: the stopwatch.
+    EXPECT_EQ(Obj::qualifiedClassName(pageContainer()->currentPage().get()), String(u"classFolder.counter"));
     EXPECT_EQ(pageManager()->currentRequest()->myID, String(u"Shomarande"));
     // The back bar slides in while going back is possible.
     auto* backBar = Obj::findThisClass<appManager::animatedPages::BackMenuManager>(app.get(), true).get();

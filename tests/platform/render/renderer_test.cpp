@@ -666,3 +666,31 @@ TEST(RendererCache, WhatLaterOpaqueDrawingsHideIsLeftOutUnseen) {
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_LE(worstDiff(r.render(*stage), *moved), 2) << "moved " << frame;
 }
+
+// A narrow linear gradient over a tall shape: the gradient box is small across its axis, and
+// the shape reaches far along it.
+TEST(Renderer, NarrowGradientsDrawOverTallShapes) {
+    auto stage = Stage::create(100, 1400);
+    stage->setSurfaceSize(100, 1400);
+    stage->color = 0xFFFFFF;
+    auto s = Shape::create();
+    s->graphics().beginGradientFill(gradientBox(false, 20, 0, 28, 1400, {0xFF0000, 0x0000FF}, {1, 1}));
+    s->graphics().drawRect(20, -800, 28, 3000);
+    s->graphics().endFill();
+    // Horizontal only: the box's height must not matter.
+    s->graphics().beginGradientFill(gradientBox(false, 60, 0, 28, 28, {0xFF0000, 0x0000FF}, {1, 1}));
+    s->graphics().drawRect(60, 0, 28, 1400);
+    s->graphics().endFill();
+    stage->addChild(s);
+    Renderer r;
+    const BitmapData& img = r.render(*stage);
+    auto red = [](uint32_t p) { return int((p >> 16) & 0xFF); };
+    auto blue = [](uint32_t p) { return int(p & 0xFF); };
+    for (int x : {22, 62}) {
+        for (int y : {5, 700, 1390}) {
+            EXPECT_GT(red(px(img, x, y)), 200) << x << "," << y;
+            EXPECT_LT(blue(px(img, x, y)), 60) << x << "," << y;
+            EXPECT_GT(blue(px(img, x + 24, y)), 200) << x + 24 << "," << y;
+        }
+    }
+}

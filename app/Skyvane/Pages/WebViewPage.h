@@ -1,0 +1,61 @@
+#pragma once
+// A page of the maker's site in the embedded web view, placed over the page area on every
+// frame and hidden while anything of the app covers the page. It keeps its own back history:
+// "back_mc" (shown while the view can go back) and the back and Home keys step back inside the
+// view before the shell sees them. "preloader_mc" shows while a location loads; a failed load
+// leads to the page "NoNet". The page table names it by the artwork class "WebViewPage1".
+//
+// Artwork parts: "area_mc" (the page area, for the covered test), "back_mc", "preloader_mc".
+#include <memory>
+#include <optional>
+
+#include "app/contents/PageData.h"
+#include "app/contents/interFace/DisplayPageInterface.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Geometry.h"
+#include "platform/media/WebView.h"
+
+namespace Skyvane::Pages {
+
+class WebViewPage : public platform::Clip, public contents::interFace::DisplayPageInterface {
+  public:
+    static constexpr const char16_t* startFailureText = u"اتصال خود را به اینترنت بررسی نمایید";
+    static constexpr int startFailureMs = 5000;
+
+    // A rectangle of screen units (origin at the top left of the visible area) in device
+    // pixels: scaled, each side rounded half up, cut at the left and top edges (nothing when it
+    // lies wholly beyond one) and at the surface's right and bottom.
+    static std::optional<platform::Rect> devicePixels(const platform::Rect& screenUnits, double scale,
+                                                      double surfaceWidth, double surfaceHeight);
+    // Device pixels per design unit of the stage now.
+    static double stageScale(const platform::Stage& stage);
+
+    WebViewPage() = default;
+    ~WebViewPage() override;
+    void onConstructed() override;
+    void setUp(std::shared_ptr<contents::PageData> pageData) override;
+
+    // The page area in device pixels, from the configured page rectangle and the stage's
+    // present scale; nothing while off the stage or wholly off the screen.
+    std::optional<platform::Rect> areaRectangle() const;
+    void back();
+
+    const std::shared_ptr<platform::WebView>& view() const { return view_; }
+    const std::shared_ptr<contents::PageData>& pageData() const { return pageData_; }
+
+  private:
+    void createView();
+    void startFailed();
+    void everyFrame();
+    void onKey(platform::Event& e);
+    void unload(bool closePopUp);
+    void request(const platform::String& id, int32_t level);
+
+    std::shared_ptr<contents::PageData> pageData_;
+    std::shared_ptr<platform::WebView> view_;
+    std::shared_ptr<platform::DisplayObject> area_, back_, preloader_;
+    platform::ListenerHandle frame_, removed_, key_;
+    bool unloaded_ = false;
+};
+
+}  // namespace Skyvane::Pages

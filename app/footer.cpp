@@ -1,0 +1,71 @@
+#include "app/footer.h"
+
+#include <cmath>
+
+#include "app/Obj.h"
+#include "app/contents/Config.h"
+#include "app/contents/Contents.h"
+#include "platform/core/Number.h"
+#include "platform/core/Trace.h"
+#include "platform/system/Clock.h"
+
+using platform::String;
+
+namespace {
+
+bool startsWithNoCase(platform::StringView text, platform::StringView prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// https, or plain http to this machine (nothing between can change the reply there).
+bool mayFetch(platform::StringView address) {
+    if (startsWithNoCase(address, u"https://")) return true;
+    for (platform::StringView local : {u"http://127.0.0.1:", u"http://127.0.0.1/", u"http://localhost:", u"http://localhost/"})
+        if (startsWithNoCase(address, local)) return true;
+    return false;
+}
+
+}  // namespace
+
+String footer::bannerAddress() {
+    const auto& config = contents::Contents::config;
+    String host = config ? config->makerHost : String(contents::Config::defaultMakerHost);
+    while (!host.empty() && host.back() == u'/') host.pop_back();
+    String path = defaultBanner;
+    if (config && config->has(u"footerBanner")) {
+        String set = config->get(u"footerBanner").toString();
+        if (!set.empty()) path = set;
+    }
+    if (path.empty() || path.front() != u'/') path = u"/" + path;
+    const String address = host + path;
+    if (!mayFetch(address)) {
+        platform::warn(u"footer: the banner address is not https; no banner is fetched: " + address);
+        return {};
+    }
+    return address + u"?" + platform::number::toString(std::floor(platform::Clock::epochMs()));
+}
+
+void footer::onConstructed() {
+    auto place = Obj::get(u"scrollMC", this);
+    platform::Rect box{0, 0, 0, 0};
+    if (place) {
+        box = place->getBounds(this);
+        place->setVisible(false);
+    } else {
+        platform::warn("footer: the artwork has no scrollMC; the banner takes its natural size");
+    }
+    view_ = platform::RemoteImageView::create(box.width, box.height);
+    view_->setX(box.x);
+    view_->setY(box.y);
+    view_->mouseEnabled = false;
+    const String address = bannerAddress();
+    if (!address.empty()) view_->setSource(address);
+    // On top of the strip's other children.
+    addChild(view_);
+}

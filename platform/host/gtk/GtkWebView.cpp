@@ -1,0 +1,231 @@
+#include "platform/host/gtk/GtkWebView.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+#include "platform/core/Trace.h"
+#include "platform/storage/Files.h"
+#include "platform/system/PlatformInfo.h"
+
+namespace platform::host {
+
+namespace {
+
+struct Sandbox {
+    bool prepared = false;
+    size_t requested = 0;  // readable folders known when it was prepared
+    std::vector<std::filesystem::path> folders;
+};
+
+Sandbox& sandbox() {
+    static Sandbox s;
+    return s;
+}
+
+// The views alive, so that closing the window can dispose of them while GTK still runs.
+std::vector<GtkWebView*>& liveViews() {
+    static std::vector<GtkWebView*> views;
+    return views;
+}
+
+// WebKit refuses the root, the home folders and the kernel's folders, and ignores paths that do
+// not exist; a folder that is none of those is mounted.
+bool mountable(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (p.empty() || !p.is_absolute() || !std::filesystem::is_directory(p, ec)) return false;
+    const std::filesystem::path canon = std::filesystem::weakly_canonical(p, ec);
+    if (ec) return false;
+    for (const char* bad : {"/", "/home", "/proc", "/sys", "/dev"})
+        if (canon == bad) return false;
+    for (const char* under : {"/proc/", "/sys/", "/dev/"})
+        if (canon.string().starts_with(under)) return false;
+    if (const char* home = g_get_home_dir(); home && canon == std::filesystem::weakly_canonical(home, ec)) return false;
+    return true;
+}
+
+// Before the first web process starts: once it runs, the sandbox cannot change.
+void prepareContext() {
+    auto& s = sandbox();
+    auto requested = WebView::readableFolders();
+    if (s.prepared) {
+        if (requested.size() > s.requested)
+            trace("WebView: a folder named after the first view started cannot be read by pages");
+        s.requested = std::max(s.requested, requested.size());
+        return;
+    }
+    s.prepared = true;
+    s.requested = requested.size();
+    std::vector<std::filesystem::path> wanted = {PlatformInfo::applicationDirectory(), files::applicationDirectory(),
+                                                 files::dataDirectory()};
+    wanted.insert(wanted.end(), requested.begin(), requested.end());
+    WebKitWebContext* context = webkit_web_context_get_default();
+    for (const auto& folder : wanted) {
+        std::error_code ec;
+        std::filesystem::path p = std::filesystem::absolute(folder, ec);
+        if (ec || std::find(s.folders.begin(), s.folders.end(), p) != s.folders.end()) continue;
+        if (!mountable(p)) {
+            if (!p.empty()) trace("WebView: pages cannot be given the folder " + p.string());
+            continue;
+        }
+        webkit_web_context_add_path_to_sandbox(context, p.c_str(), TRUE);
+        s.folders.push_back(p);
+    }
+    if (WebKitNetworkSession* session = webkit_network_session_get_default())
+        webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+}
+
+std::string utf8(const String& s) {
+    return toUtf8(s);
+}
+
+String text(const char* s) {
+    return s ? fromUtf8(s) : String();
+}
+
+bool isWebAddress(const char* uri) {
+    if (!uri) return false;
+    std::string lower = toUtf8(toLower(fromUtf8(std::string_view(uri).substr(0, 8))));
+    return lower.starts_with("http:") || lower.starts_with("https:");
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> GtkWebView::sandboxFolders() {
+    return sandbox().folders;
+}
+
+GtkWebView::GtkWebView(const WebViewOptions& options) : WebView(options) {
+    prepareContext();
+    liveViews().push_back(this);
+    widget_ = webkit_web_view_new();
+    g_object_ref_sink(widget_);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(widget_);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, !options.autoplayMedia);
+    webkit_settings_set_media_playback_allows_inline(settings, TRUE);
+    GdkRGBA background{1, 1, 1, 0};
+    if (options.background) {
+        const uint32_t rgb = *options.background;
+        background = {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1};
+    }
+    webkit_web_view_set_background_color(view, &background);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+}
+
+GtkWebView::~GtkWebView() {
+    std::erase(liveViews(), this);
+    // Out of the overlay while this object can still name its widget.
+    detach();
+    release();
+}
+
+void GtkWebView::release() {
+    if (!widget_) return;
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(widget_));
+    g_object_unref(widget_);
+    widget_ = nullptr;
+}
+
+void GtkWebView::doLoadUrl(const String& url) {
+    if (widget_) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget_), utf8(url).c_str());
+}
+
+void GtkWebView::doLoadHtml(const String& html, const String& baseUrl) {
+    if (!widget_) return;
+    std::string base = utf8(baseUrl);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(widget_), utf8(html).c_str(), base.empty() ? nullptr : base.c_str());
+}
+
+void GtkWebView::doStop() {
+    if (widget_) webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(widget_));
+}
+void GtkWebView::doReload() {
+    if (widget_) webkit_web_view_reload(WEBKIT_WEB_VIEW(widget_));
+}
+bool GtkWebView::doCanGoBack() const {
+    return widget_ && webkit_web_view_can_go_back(WEBKIT_WEB_VIEW(widget_));
+}
+bool GtkWebView::doCanGoForward() const {
+    return widget_ && webkit_web_view_can_go_forward(WEBKIT_WEB_VIEW(widget_));
+}
+void GtkWebView::doGoBack() {
+    if (widget_) webkit_web_view_go_back(WEBKIT_WEB_VIEW(widget_));
+}
+void GtkWebView::doGoForward() {
+    if (widget_) webkit_web_view_go_forward(WEBKIT_WEB_VIEW(widget_));
+}
+String GtkWebView::doLocation() const {
+    return widget_ ? text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget_))) : String();
+}
+String GtkWebView::doTitle() const {
+    return widget_ ? text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(widget_))) : String();
+}
+void GtkWebView::doDispose() {
+    release();
+}
+
+void GtkWebView::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->failed_ = false;
+            self->postLocationChanging(text(uri));
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            const String shown = text(uri);
+            self->postLocationChange(shown);
+            // The server's answer is the page's: an error status is a failed load even though
+            // the server sent a page with it.
+            WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+            WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+            const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+            if (isWebAddress(uri) && status >= 400) {
+                self->failed_ = true;
+                self->postFailure(shown, static_cast<int>(status), u"HTTP status " + fromUtf8(std::to_string(status)));
+            }
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            if (!self->failed_) self->postComplete();
+            self->failed_ = false;
+            break;
+    }
+}
+
+gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    // A navigation turned into a download, or a document handed to a viewer, leaves the page
+    // as it was: nothing failed.
+    const bool policy = error && error->domain == WEBKIT_POLICY_ERROR;
+    const bool viewer = g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
+    if (cancelled || policy || viewer) {
+        // Stopped, it never completes; a media document completes in the load that follows.
+        if (cancelled || viewer) self->failed_ = true;
+        return TRUE;
+    }
+    self->failed_ = true;
+    self->postFailure(text(uri), error ? error->code : -1, error ? text(error->message) : String(u"load failed"));
+    // The app shows its own page for a failure, never the engine's.
+    return TRUE;
+}
+
+void installGtkWebView() {
+    WebView::setFactory([](const WebViewOptions& options) -> std::shared_ptr<WebView> {
+        return std::make_shared<GtkWebView>(options);
+    });
+}
+
+void removeGtkWebView() {
+    WebView::setFactory(nullptr);
+    // The window goes: views the app still holds are disposed of with it.
+    for (GtkWebView* view : std::vector<GtkWebView*>(liveViews())) view->dispose();
+}
+
+}  // namespace platform::host

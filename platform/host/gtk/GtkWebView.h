@@ -1,0 +1,55 @@
+#pragma once
+// The desktop's web view: a WebKitGTK view that the window's overlay places over its viewport.
+// The web process stays sandboxed; the application folder, the storage folder and the folders
+// named through WebView::addReadableFolder are mounted into it read-only before the first view
+// starts. Certificates are always verified. Main-frame loads report through the face's
+// notices: a stopped or superseded load, a navigation that became a download and a document a
+// built-in viewer took over are no failures; an HTTP status of 400 and above is one.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/media/WebView.h"
+
+namespace platform::host {
+
+class GtkWebView : public WebView {
+  public:
+    explicit GtkWebView(const WebViewOptions& options);
+    ~GtkWebView() override;
+
+    void* nativeHandle() const override { return widget_; }
+    // The engine's view (nullptr once disposed), for tests.
+    WebKitWebView* webView() const { return widget_ ? WEBKIT_WEB_VIEW(widget_) : nullptr; }
+
+    // The folders the web process may read, as mounted at the first view.
+    static std::vector<std::filesystem::path> sandboxFolders();
+
+  protected:
+    void doLoadUrl(const String& url) override;
+    void doLoadHtml(const String& html, const String& baseUrl) override;
+    void doStop() override;
+    void doReload() override;
+    bool doCanGoBack() const override;
+    bool doCanGoForward() const override;
+    void doGoBack() override;
+    void doGoForward() override;
+    String doLocation() const override;
+    String doTitle() const override;
+    void doDispose() override;
+
+  private:
+    void release();
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
+                                 gpointer self);
+
+    GtkWidget* widget_ = nullptr;
+    bool failed_ = false;  // this load already reported, or ended without a page of its own
+};
+
+// Makes GtkWebView the platform's web view (the desktop host calls this once GTK is up), or
+// takes it away again, disposing of the views still open (the host does so as its window goes).
+void installGtkWebView();
+void removeGtkWebView();
+
+}  // namespace platform::host

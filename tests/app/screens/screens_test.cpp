@@ -1,0 +1,524 @@
+// The app's own screens on the headless host: the stopwatch, the no-internet page, the update
+// notice and share button against a loopback site, the clipboard bridge, the page list of the
+// side menu and the pages of the page table.
+#include "app/classFolder/MovieClip4.h"
+#include "app/classFolder/NoNet.h"
+#include "app/classFolder/Scroller.h"
+#include "app/classFolder/ShareClass.h"
+#include "app/classFolder/SliderController.h"
+#include "app/classFolder/counter.h"
+#include "app/ScrollDX.h"
+#include "app/darkBox/DarkBox.h"
+#include "app/footer.h"
+#include "platform/artwork/Artwork.h"
+#include "platform/codec/Image.h"
+#include "app/darkBox/ImageFile.h"
+#include "platform/storage/Files.h"
+#include "platform/system/ClassRegistry.h"
+#include "tests/app/screens/ScreensTestEnv.h"
+
+namespace {
+
+using classFolder::counter;
+using platform::String;
+
+// ---------------------------------------------------------------- stopwatch
+
+class Stopwatch : public ScreensTest {
+  protected:
+    void open() {
+        startApp();
+        tapLink(u"Shomarande");
+        watch = page<counter>();
+        ASSERT_TRUE(watch);
+    }
+    String shown() const { return static_cast<platform::TextField*>(part(u"text2"))->text(); }
+    String flag() const { return static_cast<platform::TextField*>(part(u"flag"))->text(); }
+    bool visible(const char16_t* name) const { return part(name) && part(name)->visible(); }
+    void tap(const char16_t* name) {
+        ASSERT_TRUE(part(name)) << platform::toUtf8(name);
+        tapObject(*part(name));
+    }
+    // Runs until the display reads the text (or the time is up).
+    bool runUntilShown(const String& text, double maxSeconds) {
+        return stepUntil([&] { return shown() == text; }, static_cast<int>(maxSeconds * 30) + 5);
+    }
+    int alarmFrame() const { return static_cast<platform::Clip*>(part(u"alarm"))->currentFrame(); }
+    counter* watch = nullptr;
+};
+
+TEST_F(Stopwatch, FirstLookCountsAndStops) {
+    open();
+    EXPECT_EQ(shown(), u"0:0:0");
+    EXPECT_EQ(flag(), u"0:0:0");
+    EXPECT_TRUE(visible(u"timerStart"));
+    EXPECT_FALSE(visible(u"stop_mc"));
+    EXPECT_TRUE(visible(u"comment"));
+    for (auto* name : {u"time5", u"time10", u"time15", u"time20", u"time30", u"min1", u"min2"})
+        EXPECT_TRUE(visible(name)) << platform::toUtf8(name);
+    EXPECT_FALSE(counter::running());
+    EXPECT_EQ(counter::Alarm(), counter::OFF);
+    EXPECT_EQ(counter::Alarmmin(), counter::OFF);
+
+    tap(u"timerStart");
+    EXPECT_TRUE(counter::running());
+    EXPECT_FALSE(visible(u"timerStart"));
+    EXPECT_TRUE(visible(u"stop_mc"));
+    EXPECT_EQ(shown(), u"0:0:0") << "the text waits for the first tick";
+    ASSERT_TRUE(runUntilShown(u"0:1:5", 66));
+    tap(u"stop_mc");
+    EXPECT_FALSE(counter::running());
+    EXPECT_EQ(flag(), u"0:1:5");
+    seconds(3);
+    EXPECT_EQ(shown(), u"0:1:5") << "a stopped count stands still";
+
+    // A new start counts from 0 again.
+    tap(u"timerStart");
+    ASSERT_TRUE(runUntilShown(u"0:0:2", 3));
+    EXPECT_EQ(alarmFrame(), 1) << "no alarm without a preset";
+}
+
+TEST_F(Stopwatch, PresetsFireTheirAlarmOnceAndStop) {
+    open();
+    // Preset 10 s: rings at 0:0:10 and stops there; a plain start afterwards has no alarm.
+    tap(u"time10");
+    EXPECT_EQ(counter::Alarm(), 10);
+    ASSERT_TRUE(runUntilShown(u"0:0:10", 11));
+    host->step();
+    EXPECT_FALSE(counter::running());
+    EXPECT_GT(alarmFrame(), 1) << "the alarm clip plays";
+    EXPECT_EQ(flag(), u"0:0:10");
+    EXPECT_EQ(counter::Alarm(), counter::OFF);
+    seconds(2);
+    EXPECT_EQ(shown(), u"0:0:10");
+    tap(u"timerStart");
+    ASSERT_TRUE(runUntilShown(u"0:1:11", 72)) << "past a full minute and its tenth second without an alarm";
+    EXPECT_TRUE(counter::running());
+
+    // Preset 5 s, a stop after 3 s: the alarm stays set and the next start rings at 5 s.
+    tap(u"time5");
+    ASSERT_TRUE(runUntilShown(u"0:0:3", 4));
+    tap(u"stop_mc");
+    EXPECT_EQ(counter::Alarm(), 5);
+    tap(u"timerStart");
+    ASSERT_TRUE(runUntilShown(u"0:0:5", 6));
+    host->step();
+    EXPECT_FALSE(counter::running());
+
+    // Preset 5 s, then preset 1 min before it rings: the count restarts and rings at 5 s; the
+    // next start rings at 1 min.
+    tap(u"time5");
+    ASSERT_TRUE(runUntilShown(u"0:0:2", 3));
+    tap(u"min1");
+    EXPECT_EQ(counter::Alarm(), 5);
+    EXPECT_EQ(counter::Alarmmin(), 1);
+    ASSERT_TRUE(runUntilShown(u"0:0:5", 6));
+    host->step();
+    EXPECT_FALSE(counter::running());
+    tap(u"timerStart");
+    ASSERT_TRUE(runUntilShown(u"0:1:0", 61));
+    host->step();
+    EXPECT_FALSE(counter::running());
+    EXPECT_EQ(flag(), u"0:1:0");
+    EXPECT_EQ(counter::Alarmmin(), counter::OFF);
+}
+
+TEST_F(Stopwatch, LeavingStopsAndComingBackStartsAfresh) {
+    open();
+    tap(u"time30");
+    tap(u"min2");
+    ASSERT_TRUE(runUntilShown(u"0:0:4", 5));
+    go(u"home", 0);
+    EXPECT_FALSE(counter::running());
+    seconds(40);  // no alarm from a page that is gone
+    tapLink(u"Shomarande");
+    EXPECT_EQ(shown(), u"0:0:0");
+    EXPECT_EQ(counter::Alarm(), counter::OFF);
+    EXPECT_EQ(counter::Alarmmin(), counter::OFF);
+    EXPECT_FALSE(counter::running());
+}
+
+// ---------------------------------------------------------------- no internet
+
+TEST_F(ScreensTest, NoInternetCloseLeadsHomeWithOnlyHomeInTheHistory) {
+    startApp();
+    go(u"Shomarande");
+    go(u"NoNet", 0);
+    ASSERT_TRUE(page<classFolder::NoNet>());
+    EXPECT_EQ(historyIds(), std::vector<String>{u"NoNet"});
+    pressBack();
+    settle();
+    EXPECT_TRUE(page<classFolder::NoNet>()) << "the back key finds nothing to go back to";
+
+    ASSERT_TRUE(part(u"close_mc"));
+    tapObject(*part(u"close_mc"));
+    settle();
+    EXPECT_TRUE(atHome());
+    EXPECT_EQ(historyIds(), std::vector<String>{u"home"});
+    pressBack();
+    settle();
+    EXPECT_TRUE(atHome());
+}
+
+// ---------------------------------------------------------------- update notice and sharing
+
+class UpdateNotice : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        startApp();
+        useSite();
+    }
+    void versionFile(const std::string& question, int status = 200) {
+        site->set(kVersionPath,
+                  {status, "text/xml",
+                   "<?xml version=\"1.0\"?><root><q question=\"" + question +
+                       "\" Android=\"market://details?id=ir.velandra\" IOS=\"https://apps.apple.com/app/id1\"/></root>"});
+    }
+    template <class T>
+    std::shared_ptr<T> make(const char16_t* cls) {
+        auto made = std::dynamic_pointer_cast<T>(platform::ClassRegistry::instance().create(cls));
+        made->onConstructed();
+        app->addChild(made);
+        return made;
+    }
+    // Makes the notice clip and waits for the version file's answer.
+    std::shared_ptr<classFolder::MovieClip4> notice() {
+        const size_t before = site->seen(kVersionPath).size();
+        auto clip = make<classFolder::MovieClip4>(u"classFolder.MovieClip4");
+        EXPECT_TRUE(waitFor([&] { return site->seen(kVersionPath).size() > before; }));
+        waitFor([&] { return clip->androidAddress().has_value() || popUpText().has_value(); }, 60);
+        host->step(3);
+        return clip;
+    }
+    static constexpr const char* kVersionPath = "/vevezevov/app/Controller/newversion.xml";
+};
+
+TEST_F(UpdateNotice, ShowsOnlyForANewerVersion) {
+    // The app is 1.0.0.
+    struct Case {
+        std::string file;
+        int status;
+        bool shows;
+    } cases[] = {
+        {"1.0.0", 200, false},  {"1.0", 200, false},   {"0.9.9", 200, false},
+        {"1.0.1", 200, true},   {"1.10", 200, true},   {"2", 200, true},
+        {"بتا", 200, true},     {"1.0.1", 404, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " " + std::to_string(c.status));
+        Hints::hide();
+        host->step(20);
+        versionFile(c.file, c.status);
+        auto clip = notice();
+        EXPECT_EQ(popUpText().has_value(), c.shows);
+        if (c.shows) {
+            EXPECT_EQ(*popUpText(), String(classFolder::MovieClip4::noticeText));
+        }
+        EXPECT_EQ(clip->androidAddress().has_value(), c.shows);
+    }
+    // Not XML, or no q element: nothing.
+    for (std::string body : {"not xml <", "<root><p question=\"9\"/></root>"}) {
+        Hints::hide();
+        host->step(20);
+        site->set(kVersionPath, {200, "text/xml", body});
+        notice();
+        EXPECT_FALSE(popUpText().has_value()) << body;
+    }
+}
+
+TEST_F(UpdateNotice, EveryRequestAsksAFreshAddress) {
+    notice();
+    seconds(1);
+    notice();
+    auto asked = site->seen(kVersionPath);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0], asked[1]);
+    EXPECT_EQ(asked[0].find('?'), std::string(kVersionPath).size()) << asked[0];
+}
+
+TEST_F(UpdateNotice, OnlyTheButtonOpensTheStoreOfThePlatform) {
+    versionFile("1.2.0");
+    for (auto kind : {platform::PlatformKind::Android, platform::PlatformKind::IOS, platform::PlatformKind::Desktop}) {
+        SCOPED_TRACE(platform::toUtf8(platform::PlatformInfo::kindName(kind)));
+        platform::PlatformInfo::setKind(kind);
+        platform::UrlOpener::clearRecorded();
+        // Left to close by its time: nothing opens.
+        notice();
+        ASSERT_TRUE(popUpText().has_value());
+        seconds(7.5);
+        EXPECT_FALSE(popUpText().has_value());
+        EXPECT_TRUE(platform::UrlOpener::recorded().empty());
+        // Answered by its button: the store page of the platform, none on the desktop.
+        notice();
+        ASSERT_TRUE(popUpText().has_value());
+        tapPopUpButton();
+        std::vector<String> expected;
+        if (kind == platform::PlatformKind::Android) expected = {u"market://details?id=ir.velandra"};
+        if (kind == platform::PlatformKind::IOS) expected = {u"https://apps.apple.com/app/id1"};
+        EXPECT_EQ(platform::UrlOpener::recorded(), expected);
+        host->step(20);
+    }
+}
+
+TEST_F(UpdateNotice, StoreAddressesThatAreNotHttpsOrAStoreLinkStayClosed) {
+    site->set(kVersionPath, {200, "text/xml",
+                             "<root><q question=\"3\" Android=\"javascript:alert(1)\" IOS=\"http://x.example/\"/></root>"});
+    for (auto kind : {platform::PlatformKind::Android, platform::PlatformKind::IOS}) {
+        platform::PlatformInfo::setKind(kind);
+        notice();
+        ASSERT_TRUE(popUpText().has_value());
+        tapPopUpButton();
+        host->step(20);
+    }
+    EXPECT_TRUE(platform::UrlOpener::recorded().empty());
+}
+
+TEST_F(UpdateNotice, ShareWaitsForTheFileAndSharesOnPhonesOnly) {
+    platform::PlatformInfo::setKind(platform::PlatformKind::Android);
+    auto share = make<classFolder::ShareClass>(u"classFolder.ShareClass");
+    share->share();  // before the file arrived
+    EXPECT_FALSE(popUpText().has_value());
+    ASSERT_TRUE(waitFor([&] { return share->androidAddress().has_value(); }));
+    share->share();
+    ASSERT_TRUE(popUpText().has_value());
+    EXPECT_EQ(*popUpText(), String(classFolder::ShareClass::waitText));
+    EXPECT_TRUE(PopMenu1::ME()->body()->buttons().empty()) << "no back button";
+    seconds(2.7);
+    EXPECT_FALSE(popUpText().has_value());
+
+    platform::PlatformInfo::setKind(platform::PlatformKind::Desktop);
+    share->share();
+    EXPECT_FALSE(popUpText().has_value());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- clipboard bridge
+
+namespace clip {
+
+using classnew::ClipboardDetector;
+
+class Bridge : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        platform::files::setUserDirectory(root / "home");
+        startApp();
+        board = std::make_shared<platform::MemoryClipboard>();
+        platform::Clipboard::setInstance(board);
+    }
+    void TearDown() override {
+        detector.reset();
+        platform::files::setUserDirectory({});
+        ScreensTest::TearDown();
+    }
+    void place() {
+        detector = std::dynamic_pointer_cast<ClipboardDetector>(
+            platform::ClassRegistry::instance().create(u"classnew.ClipboardDetector"));
+        ASSERT_TRUE(detector);
+        detector->onConstructed();
+        app->addChild(detector);
+        host->step(2);
+    }
+    void copy(const String& text) {
+        board->setFromOutside(text);
+        host->step(2);
+    }
+    String contents() const { return board->contents().value_or(u"<none>"); }
+
+    std::shared_ptr<platform::MemoryClipboard> board;
+    std::shared_ptr<ClipboardDetector> detector;
+};
+
+TEST_F(Bridge, CommandsAndRefusedTexts) {
+    using C = ClipboardDetector::Command;
+    const String longPath(2100, u'a');
+    struct Case {
+        String text;
+        C command;
+    } cases[] = {
+        {u"https://h.example/v/a.mp4", C::Video},
+        {u"https://h.example/v/A.MP4", C::Video},
+        {u"https://h.example/v/aMp4", C::Video},  // no dot needed
+        {u"http://h.example/a.mp4|http://h.example/b.mp4", C::Video},
+        {u"https://h.example/song.mp3", C::Music},
+        {u"https://h.example/page.Html", C::Web},
+        {u"https://h.example/book.pdf", C::Pdf},
+        {u"https://h.example/a.mp4\n", C::None},
+        {u"https://h.example/a.mp4\nhttps://h.example/b.mp4", C::None},
+        {u"https://h.example/a.mp4 ", C::None},
+        {u"https://h.example/a b.mp4", C::None},
+        {u"javascript:alert(1)//.html", C::None},
+        {u"file:///etc/passwd.pdf", C::None},
+        {u"ftp://h.example/a.mp3", C::None},
+        {u"https:///a.mp4", C::None},
+        {u"a.mp4", C::None},
+        {u"https://h.example/" + longPath + u".mp4", C::None},
+        {u"https://h.example/a.mp4|", C::None},
+        {u"https://h.example/a.mp4|rm -rf.mp4", C::None},
+        {u"https://h.example/video", C::None},
+        {u"", C::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardDetector::commandOf(c.text), c.command) << platform::toUtf8(c.text.substr(0, 80));
+}
+
+TEST_F(Bridge, ActsOnNewTextsAndBlanksTheClipboard) {
+    // A text copied before the clip started counts at once.
+    board->setFromOutside(u"https://h.example/v/A.MP4");
+    place();
+    ASSERT_TRUE(darkBox::DarkBox::isOpen());
+    auto item = darkBox::DarkBox::currentMedia();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->target, u"https://h.example/v/A.MP4");
+    EXPECT_EQ(item->type, darkBox::ImageFile::TYPE_VIDEO);
+    EXPECT_FALSE(item->storeOffline);
+    EXPECT_EQ(item->title, u"");
+    EXPECT_EQ(ClipboardDetector::saveVideoURL, String(u"https://h.example/v/A.MP4"));
+    EXPECT_EQ(contents(), u" ");
+    darkBox::DarkBox::hide();
+    host->step(20);
+
+    copy(u"https://h.example/page.html");
+    EXPECT_EQ(platform::UrlOpener::recorded(), std::vector<String>{u"https://h.example/page.html"});
+    EXPECT_EQ(contents(), u" ");
+
+    copy(u"https://h.example/book.PDF");
+    ASSERT_TRUE(darkBox::DarkBox::isOpen());
+    EXPECT_EQ(darkBox::DarkBox::currentMedia()->type, darkBox::ImageFile::TYPE_PDF);
+    EXPECT_EQ(contents(), u" ");
+    darkBox::DarkBox::hide();
+    host->step(20);
+
+    // Anything else stays on the clipboard, untouched.
+    for (String text : {String(u"سلام"), String(u"https://h.example/a.mp4\n"), String(u"javascript:x.html")}) {
+        copy(text);
+        EXPECT_EQ(contents(), text);
+        EXPECT_FALSE(darkBox::DarkBox::isOpen());
+    }
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 1u);
+}
+
+TEST_F(Bridge, MusicIsDownloadedIntoTheUsersFolderEachTimeItIsCopied) {
+    useSite();
+    site->set("/music/song.mp3", {200, "audio/mpeg", std::string(3000, 'x')});
+    const String address = platform::fromUtf8(site->host() + "/music/song.mp3");
+    place();
+    copy(address);
+    EXPECT_EQ(contents(), u" ") << "blanked at once, before the download";
+    ASSERT_TRUE(popUpText());
+    EXPECT_EQ(*popUpText(), u"در حال دانلود ...");
+    ASSERT_TRUE(waitFor([&] { return popUpText() == String(u"موسیقی در پوشه Zerimo ذخیره شد"); }));
+    const auto folder = root / "home" / "Zerimo" / "Music";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    int files = 0;
+    for (auto& f : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(std::filesystem::file_size(f.path()), 3000u);
+    }
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(site->seen("/music/song.mp3").size(), 1u);
+
+    // Copied again after the app blanked it: a second request, answered from the cache.
+    Hints::hide();
+    host->step(20);
+    copy(address);
+    ASSERT_TRUE(waitFor([&] { return popUpText() == String(u"موسیقی در پوشه Zerimo ذخیره شد"); }));
+}
+
+TEST_F(Bridge, ReadsOnlyWhileActiveAndBlanksOnlyAnUnhandledCommandOnLeaving) {
+    place();
+    host->deactivate();
+    host->step();
+    copy(u"https://h.example/page.html");
+    host->step(5);
+    EXPECT_TRUE(platform::UrlOpener::recorded().empty()) << "not read while the app is in the background";
+    host->activate();
+    host->step(3);
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 1u);
+
+    // Something the user copied stays when the clip goes.
+    copy(u"متن کاربر");
+    app->removeChild(detector.get());
+    host->step(2);
+    EXPECT_EQ(contents(), u"متن کاربر");
+
+    // A command that arrived while the clip was away is blanked when it leaves again; it was
+    // handled at once on its return, since the first read after a start always counts.
+    board->setFromOutside(u"https://h.example/other.html");
+    app->addChild(detector);
+    host->step(2);
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 2u);
+    board->setFromOutside(u"https://h.example/third.html");
+    app->removeChild(detector.get());
+    host->step(2);
+    EXPECT_EQ(contents(), u" ");
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 2u);
+}
+
+}  // namespace clip
+
+// ---------------------------------------------------------------- footer banner
+
+namespace banner {
+
+class Banner : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        startApp();
+        useSite();
+        auto bitmap = platform::BitmapData::create(60, 10, false, 0xFF4A9D9C);
+        auto png = platform::codec::encodePng(*bitmap);
+        ASSERT_TRUE(png);
+        picture.assign(png->begin(), png->end());
+    }
+    std::shared_ptr<footer> make() {
+        auto strip = std::dynamic_pointer_cast<footer>(platform::Artwork::current()->createByClass(u"footer"));
+        EXPECT_TRUE(strip);
+        if (strip) app->addChild(strip);
+        return strip;
+    }
+    static constexpr const char* kPath = "/vevezevov/app/Controller/banner.gif";
+    std::string picture;
+};
+
+TEST_F(Banner, EachCreationFetchesAFreshAddressAndShowsThePicture) {
+    site->set(kPath, {200, "image/png", picture});
+    auto first = make();
+    seconds(0.5);
+    auto second = make();
+    ASSERT_TRUE(waitFor([&] { return first->scrollMC()->loaded() && second->scrollMC()->loaded(); }));
+    auto asked = site->seen(kPath);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0], asked[1]);
+    // On top of the strip, in the box the artwork gives.
+    EXPECT_EQ(first->getChildAt(first->numChildren() - 1).get(), first->scrollMC().get());
+    EXPECT_EQ(first->scrollMC()->boxWidth(), 600);
+    EXPECT_EQ(first->scrollMC()->boxHeight(), 52);
+}
+
+TEST_F(Banner, WhatIsNotAPictureShowsNothing) {
+    for (auto reply : {screenstest::MakerSite::Reply{200, "text/html", "<script>alert(1)</script>"},
+                       screenstest::MakerSite::Reply{200, "image/gif", "GIF89a broken"},
+                       screenstest::MakerSite::Reply{404, "text/html", "gone"}}) {
+        site->set(kPath, reply);
+        const size_t before = site->seen(kPath).size();
+        auto strip = make();
+        ASSERT_TRUE(waitFor([&] { return site->seen(kPath).size() > before; }));
+        waitFor([] { return false; }, 30);
+        EXPECT_FALSE(strip->scrollMC()->loaded()) << reply.body;
+        EXPECT_FALSE(strip->scrollMC()->picture());
+    }
+}
+
+TEST_F(Banner, OnlyHttpsOrThisMachineIsAsked) {
+    contents::Contents::config->makerHost = u"http://velandra.example";
+    EXPECT_EQ(footer::bannerAddress(), u"");
+    contents::Contents::config->makerHost = u"https://velandra.example/";
+    EXPECT_TRUE(platform::startsWith(footer::bannerAddress(), u"https://velandra.example/vevezevov/app/Controller/banner.gif?"));
+}
+
+}  // namespace banner

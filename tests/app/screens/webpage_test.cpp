@@ -1,0 +1,397 @@
+// The web pages of the page table and the page "GoWeb" on the headless host, over the scripted
+// web view: placement, the view's own back history before the shell's, covering pop-ups, load
+// errors, the openers of fixed addresses and every row of the page table.
+#include "app/Hints.h"
+#include "app/ScrollDX.h"
+#include "app/Skyvane/Pages/WebViewPage.h"
+#include "app/classFolder/NoNet.h"
+#include "app/classFolder/Scroller.h"
+#include "app/classFolder/counter.h"
+#include "app/iVOTRA/ui/pages/Enter.h"
+#include "app/iVOTRA/ui/pages/InlineURL.h"
+#include "platform/media/WebView.h"
+#include "tests/app/screens/ScreensTestEnv.h"
+
+namespace {
+
+using platform::Rect;
+using platform::ScriptedWebView;
+using platform::String;
+using Skyvane::Pages::WebViewPage;
+
+class WebPages : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        platform::WebView::setFactory({});
+        platform::WebView::setSupported(true);
+        ScriptedWebView::forgetMade();
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        platform::WebView::setSupported(true);
+        ScriptedWebView::forgetMade();
+    }
+    std::shared_ptr<ScriptedWebView> view() const { return ScriptedWebView::last(); }
+    WebViewPage* web() const { return page<WebViewPage>(); }
+    bool backShown() const { return part(u"back_mc") && part(u"back_mc")->visible(); }
+    bool busyShown() const { return part(u"preloader_mc") && part(u"preloader_mc")->visible(); }
+    // The scripted view answers its pending load and a frame passes.
+    void arrive() {
+        ASSERT_TRUE(view()->completeLoad());
+        host->step(2);
+    }
+};
+
+// ---------------------------------------------------------------- placement
+
+TEST_F(WebPages, DevicePixelsAreScaledRoundedHalfUpAndCutAtTheEdges) {
+    struct Case {
+        const char* name;
+        Rect in;
+        double scale;
+        std::optional<Rect> out;
+    } cases[] = {
+        {"shipped page area", {0, 175, 768, 1131}, 1, Rect{0, 175, 768, 1131}},
+        {"scaled", {0, 175, 500, 600}, 1.40625, Rect{0, 246, 703, 844}},
+        {"halves go up", {0.5, 1.5, 10.5, 2.5}, 1, Rect{1, 2, 11, 3}},
+        {"below a half goes down", {0.49, 1.2, 10.4, 2.3}, 1, Rect{0, 1, 10, 2}},
+        {"negative halves go up", {-2.5, -1.5, 20, 20}, 1, Rect{0, 0, 18, 19}},
+        {"partly left of the screen", {-100, 50, 300, 100}, 1, Rect{0, 50, 200, 100}},
+        {"wholly left of the screen", {-300, 50, 300, 100}, 1, std::nullopt},
+        {"partly above the screen", {10, -40, 100, 100}, 1, Rect{10, 0, 100, 60}},
+        {"wholly above the screen", {10, -100, 100, 100}, 1, std::nullopt},
+        {"past the right and bottom", {700, 1300, 200, 200}, 1, Rect{700, 1300, 68, 66}},
+        {"beyond the right", {800, 10, 50, 50}, 1, std::nullopt},
+        {"empty", {0, 0, 0, 0}, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = WebViewPage::devicePixels(c.in, c.scale, 768, 1366);
+        ASSERT_EQ(got.has_value(), c.out.has_value());
+        if (got) {
+            EXPECT_EQ(got->x, c.out->x);
+            EXPECT_EQ(got->y, c.out->y);
+            EXPECT_EQ(got->width, c.out->width);
+            EXPECT_EQ(got->height, c.out->height);
+        }
+    }
+}
+
+TEST_F(WebPages, TheViewFollowsThePageAreaAndTheWindowsScale) {
+    startApp(true, 1080, 1920);
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(web() && view());
+    host->step();
+    const double scale = WebViewPage::stageScale(host->stage());
+    EXPECT_NEAR(scale, 1920.0 / 1366, 1e-9);
+    auto expected = WebViewPage::devicePixels(contents::Contents::config->pageRect(), scale, 1080, 1920);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(view()->viewport(), *expected);
+    EXPECT_EQ(expected->y, std::floor(175 * scale + 0.5));
+    EXPECT_TRUE(view()->shown());
+
+    // A resized window moves and sizes the view by the new scale.
+    host->setSurfaceSize(600, 1000);
+    host->step(3);
+    const double smaller = WebViewPage::stageScale(host->stage());
+    EXPECT_NEAR(smaller, 1000.0 / 1366, 1e-9);
+    auto after = WebViewPage::devicePixels(contents::Contents::config->pageRect(), smaller, 600, 1000);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(view()->viewport(), *after);
+    EXPECT_LE(after->x + after->width, 600);
+    EXPECT_LE(after->y + after->height, 1000);
+}
+
+// ---------------------------------------------------------------- history, cover, errors
+
+TEST_F(WebPages, BackGoesThroughTheViewsHistoryBeforeTheShells) {
+    startApp();
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(web());
+    auto v = view();
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->options().autoplayMedia);
+    EXPECT_EQ(v->options().background, std::optional<uint32_t>(0xFFFFFF));
+    EXPECT_EQ(v->pendingLoad(), web()->pageData()->content);
+    EXPECT_TRUE(platform::startsWith(web()->pageData()->content, u"https://velandra.example/vevezevov/"));
+    host->step(2);
+    EXPECT_TRUE(busyShown()) << "the location is changing";
+    arrive();
+    EXPECT_FALSE(busyShown());
+    EXPECT_FALSE(backShown());
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"Videoamoozeshi_filter"}));
+
+    v->followLink(u"https://velandra.example/inside/1.html");
+    host->step(2);
+    EXPECT_TRUE(busyShown());
+    arrive();
+    v->followLink(u"https://velandra.example/inside/2.html");
+    host->step(2);
+    arrive();
+    EXPECT_TRUE(backShown());
+
+    // The back key, then the Home key, step back inside the view; the shell sees neither.
+    pressBack();
+    host->step(2);
+    arrive();
+    EXPECT_EQ(v->location(), u"https://velandra.example/inside/1.html");
+    host->key(platform::Keyboard::HOME);
+    host->step(2);
+    arrive();
+    EXPECT_EQ(v->historyIndex(), 0);
+    EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"Videoamoozeshi_filter"}));
+    EXPECT_TRUE(web());
+    EXPECT_FALSE(backShown());
+
+    // Nothing left to go back to in the view: the key passes to the shell.
+    pressBack();
+    settle();
+    EXPECT_TRUE(atHome());
+    EXPECT_TRUE(v->disposed()) << "the view goes with its page";
+}
+
+TEST_F(WebPages, TheBackButtonStepsBackInTheViewThenInTheShell) {
+    startApp();
+    tapLink(u"Darbarema");
+    auto v = view();
+    arrive();
+    v->followLink(u"https://velandra.example/inside/1.html");
+    host->step(2);
+    arrive();
+    ASSERT_TRUE(backShown());
+    tapObject(*part(u"back_mc"));
+    host->step(2);
+    arrive();
+    EXPECT_EQ(v->historyIndex(), 0);
+    EXPECT_FALSE(backShown());
+    web()->back();
+    settle();
+    EXPECT_TRUE(atHome());
+}
+
+TEST_F(WebPages, ACoveringPopUpHidesTheViewUntilItCloses) {
+    startApp();
+    tapLink(u"Musics");
+    arrive();
+    const Rect placed = view()->viewport();
+    ASSERT_TRUE(view()->shown());
+    Hints::show(u"پیام", true, 0);
+    host->step(10);
+    EXPECT_FALSE(view()->visible());
+    EXPECT_FALSE(view()->shown());
+    Hints::hide();
+    host->step(10);
+    EXPECT_TRUE(view()->shown());
+    EXPECT_EQ(view()->viewport(), placed);
+}
+
+TEST_F(WebPages, ALoadErrorLeadsToNoNetWhoseCloseBringsHome) {
+    startApp();
+    tapLink(u"AmoozeshBaziha");
+    arrive();
+    auto v = view();
+    // A failure of a later location counts as much as of the first.
+    v->followLink(u"https://velandra.example/inside/broken.html");
+    host->step(2);
+    ASSERT_TRUE(v->failLoad(-2, u"unreachable"));
+    ASSERT_TRUE(stepUntil([&] { return page<classFolder::NoNet>() && pageOpen(); }, 200));
+    settle();
+    EXPECT_EQ(historyIds(), std::vector<String>{u"NoNet"});
+    EXPECT_TRUE(v->disposed());
+    tapObject(*part(u"close_mc"));
+    settle();
+    EXPECT_TRUE(atHome());
+    EXPECT_EQ(historyIds(), std::vector<String>{u"home"});
+}
+
+TEST_F(WebPages, WithoutAWebViewThePageStaysEmptyOrGoesHome) {
+    // Unsupported: no view and no message.
+    platform::WebView::setSupported(false);
+    startApp();
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(web());
+    EXPECT_FALSE(web()->view());
+    EXPECT_FALSE(popUpText());
+    go(u"home", 0);
+
+    // Supported, but it cannot start: the hint without a button for 5 s, and home.
+    platform::WebView::setSupported(true);
+    platform::WebView::setFactory([](const platform::WebViewOptions&) { return nullptr; });
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(stepUntil([&] { return atHome(); }, 200));
+    ASSERT_TRUE(popUpText());
+    EXPECT_EQ(*popUpText(), String(WebViewPage::startFailureText));
+    EXPECT_TRUE(PopMenu1::ME()->body()->buttons().empty());
+    seconds(5.2);
+    EXPECT_FALSE(popUpText());
+    platform::WebView::setFactory({});
+}
+
+TEST_F(WebPages, APageWithoutAnAddressLoadsNothing) {
+    startApp();
+    auto row = contents::Contents::getPage(u"Videoamoozeshi_filter");
+    row->id = u"EmptyWeb";
+    row->content.clear();
+    contents::Contents::addSinglePageData(row);
+    go(u"EmptyWeb");
+    ASSERT_TRUE(web() && view());
+    host->step(3);
+    EXPECT_FALSE(view()->pendingLoad());
+    EXPECT_TRUE(view()->calls().empty());
+}
+
+// ---------------------------------------------------------------- fixed addresses
+
+TEST_F(WebPages, OpenersEndOnGoWebWithTheirAddress) {
+    using iVOTRA::ui::pages::InlineURL;
+    struct Case {
+        const char16_t* id;
+        bool fromHome;  // a home button; else a side-menu request at level -1
+        const char16_t* path;
+    } cases[] = {
+        {u"View", true, iVOTRA::ui::pages::loginPath},
+        {u"SafheMan", false, iVOTRA::ui::pages::loginPath},
+        {u"TamasBama", false, iVOTRA::ui::pages::contactPath},
+    };
+    startApp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::toUtf8(c.id));
+        ScriptedWebView::forgetMade();
+        if (c.fromHome)
+            tapLink(c.id);
+        else
+            go(c.id, -1);
+        ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
+        settle();
+        const String address = String(u"https://velandra.example") + c.path;
+        EXPECT_EQ(Velandra::Adres, address);
+        ASSERT_TRUE(InlineURL::webView);
+        EXPECT_EQ(view().get(), InlineURL::webView.get());
+        EXPECT_EQ(view()->pendingLoad(), address);
+        EXPECT_EQ(historyIds(), (std::vector<String>{u"home", u"GoWeb"}));
+        EXPECT_EQ(titleManager()->shownTitle(), String(InlineURL::waitTitle));
+        EXPECT_TRUE(view()->attached());
+        pressBack();
+        settle();
+        EXPECT_TRUE(atHome());
+        EXPECT_FALSE(InlineURL::webView) << "the view goes with the page";
+    }
+}
+
+TEST_F(WebPages, TheContactPageIsTitledAfterItsFirstLoadOnly) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    go(u"TamasBama", -1);
+    ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
+    settle();
+    arrive();
+    host->step(10);
+    EXPECT_EQ(titleManager()->shownTitle(), String(InlineURL::contactTitle));
+    view()->followLink(u"https://velandra.example/another/");
+    host->step(2);
+    arrive();
+    host->step(10);
+    EXPECT_EQ(titleManager()->shownTitle(), String());
+}
+
+TEST_F(WebPages, GoWebIsDetachedUnderAPopUpAndGoesHomeOnAnError) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    tapLink(u"View");
+    ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
+    settle();
+    auto v = view();
+    ASSERT_TRUE(v && v.get() == InlineURL::webView.get() && v->attached());
+    Hints::show(u"پیام", true, 0);
+    host->step(10);
+    EXPECT_FALSE(v->attached());
+    Hints::hide();
+    host->step(10);
+    EXPECT_TRUE(v->attached());
+
+    ASSERT_TRUE(v->failLoad(-2, u"unreachable"));
+    ASSERT_TRUE(stepUntil([&] { return atHome(); }, 200));
+    ASSERT_TRUE(popUpText());
+    EXPECT_EQ(*popUpText(), String(InlineURL::errorText));
+    EXPECT_FALSE(PopMenu1::ME()->body()->buttons().empty()) << "with a back button";
+    EXPECT_TRUE(v->disposed());
+}
+
+TEST_F(WebPages, ANewAddressWhileGoWebIsShownReloadsIt) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    tapLink(u"View");
+    ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
+    settle();
+    Velandra::navigateToURL(u"https://velandra.example/other/");
+    ASSERT_TRUE(stepUntil([&] { return view() && view()->pendingLoad() == String(u"https://velandra.example/other/"); }, 200));
+    settle();
+    EXPECT_TRUE(page<InlineURL>());
+    EXPECT_TRUE(InlineURL::webView->attached());
+}
+
+// ---------------------------------------------------------------- the page table
+
+TEST_F(WebPages, EveryRowOfThePageTableOpensAWorkingPage) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    int rows = 0;
+    for (const char16_t* id : {u"MatalebAmoozande_filter", u"Video_Angizeshi_filter", u"Videoamoozeshi_filter",
+                               u"Darbarema", u"moarefi", u"ScrollerArzyabi", u"Shomarande", u"GoWeb", u"TamasBama",
+                               u"View", u"SafheMan", u"Musics", u"AmoozeshBaziha", u"NoNet"}) {
+        auto row = contents::Contents::getPage(id);
+        ASSERT_EQ(row->id, String(id));
+        ++rows;
+        SCOPED_TRACE(platform::toUtf8(row->id));
+        ScriptedWebView::forgetMade();
+        go(row->id, -1);
+        ASSERT_TRUE(stepUntil([&] { return pageOpen() && pageContainer()->currentPage(); }, 100));
+        settle();
+        auto* shown = pageContainer()->currentPage().get();
+        const String type = row->type;
+        if (type == u"WebViewPage1") {
+            ASSERT_TRUE(web());
+            ASSERT_TRUE(view());
+            EXPECT_EQ(view()->pendingLoad(), row->content);
+        } else if (type == u"iVOTRA.ui.pages.InlineURL" || type == u"iVOTRA.ui.pages.Tabdilarz" ||
+                   type == u"iVOTRA.ui.pages.Enter" || type == u"iVOTRA.ui.pages.instama") {
+            EXPECT_TRUE(page<InlineURL>());
+            EXPECT_TRUE(appManager::mains::History::isCurrentPageNamed(u"GoWeb"));
+        } else if (type == u"moarefi" || type == u"ScrollerArzyabi") {
+            EXPECT_TRUE(platform::Artwork::current()->createByClass(type));
+            EXPECT_GT(static_cast<platform::Container*>(shown)->numChildren(), 3);
+        } else if (type == u"classFolder.counter") {
+            EXPECT_TRUE(page<classFolder::counter>());
+        } else if (type == u"classFolder.NoNet") {
+            EXPECT_TRUE(page<classFolder::NoNet>());
+        } else {
+            ADD_FAILURE() << "a type the screens do not know: " << platform::toUtf8(type);
+        }
+        go(u"home", 0);
+    }
+    EXPECT_EQ(rows, 14);
+}
+
+TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
+    startApp();
+    tapLink(u"ScrollerArzyabi");
+    auto table = Obj::get<classFolder::Scroller>(u"table_mc", pageContainer()->currentPage().get());
+    ASSERT_TRUE(table && table->scrollAll);
+    EXPECT_TRUE(table->scrollAll->canMoveY());
+    EXPECT_FALSE(table->scrollAll->canMoveX());
+    EXPECT_DOUBLE_EQ(table->scrollAll->maskRect().height, stageManager::StageManager::stageRect().height - 233);
+    EXPECT_GT(table->height(), table->scrollAll->maskRect().height);
+    const double y0 = table->y();
+    host->pointerDown(384, 1000);
+    host->step();
+    for (int y = 980; y >= 500; y -= 40) {
+        host->pointerMove(384, y);
+        host->step();
+    }
+    host->pointerUp(384, 500);
+    host->step(30);
+    EXPECT_LT(table->y(), y0 - 200) << "a drag up scrolls the table";
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// The desktop's web view on the real WebKitGTK, in a window's overlay (skipped without a
+// display): a Persian page drawn where its viewport says, a local PDF, back after two loads,
+// and which endings of a load count as failures. WebKit's first start can be slow, so every
+// wait is long but ends as soon as its notice arrives.
+#include "platform/host/gtk/GtkWebView.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/gtk/GtkOverlayLayer.h"
+#include "platform/storage/Files.h"
+#include "platform/system/Clock.h"
+#include "platform/system/FrameLoop.h"
+
+using namespace platform;
+using platform::host::GtkWebView;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(90);
+
+// A one-page PDF with a line of text, offsets computed as it is written.
+std::string tinyPdf() {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    const std::string stream = "BT /F1 24 Tf 40 100 Td (Velandra PDF) Tj ET";
+    objects[3] = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Pages on 127.0.0.1: /a and /b, /slow (answers after a while) and /missing (404).
+class LoopbackSite {
+  public:
+    LoopbackSite() {
+        server_.set_keep_alive_max_count(1);
+        auto page = [](const std::string& title) {
+            return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body><p>" + title +
+                   "</p></body></html>";
+        };
+        server_.Get("/a", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page("page a"), "text/html");
+        });
+        server_.Get("/b", [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page("page b"), "text/html");
+        });
+        server_.Get("/slow", [this, page](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(page("slow"), "text/html");
+        });
+        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html><body><h1>Not here</h1></body></html>", "text/html");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~LoopbackSite() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    String url(const std::string& path) const {
+        return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
+    }
+
+  private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+};
+
+// A port on 127.0.0.1 that nothing listens on (bound for a moment, never listened on).
+int closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class GtkWebViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_init_check()) GTEST_SKIP() << "no display";
+        Clock::useVirtual(true);
+        FrameLoop::instance().reset();
+        // The sandbox is fixed when the first view starts: the fixture folder is named first.
+        dir_ = fs::temp_directory_path() / ("velandra-webview-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        WebView::addReadableFolder(dir_);
+
+        window_ = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window_), 640, 480);
+        GtkWidget* overlay = gtk_overlay_new();
+        GtkWidget* area = gtk_drawing_area_new();
+        gtk_widget_set_hexpand(area, TRUE);
+        gtk_widget_set_vexpand(area, TRUE);
+        gtk_overlay_set_child(GTK_OVERLAY(overlay), area);
+        gtk_window_set_child(GTK_WINDOW(window_), overlay);
+        layer_ = std::make_unique<host::OverlayLayer>(GTK_OVERLAY(overlay));
+        NativeView::setHost(layer_.get());
+        gtk_window_present(GTK_WINDOW(window_));
+
+        host::installGtkWebView();
+        view_ = std::dynamic_pointer_cast<GtkWebView>(WebView::create());
+        ASSERT_TRUE(view_);
+        for (const char16_t* type : {LocationChangeEvent::LOCATION_CHANGING, LocationChangeEvent::LOCATION_CHANGE,
+                                     Event::COMPLETE, ErrorEvent::ERROR})
+            view_->addEventListener(type, [this](Event& e) { record(e); });
+        view_->setViewport({20, 30, 400, 300});
+        view_->attach();
+    }
+
+    void TearDown() override {
+        if (view_) view_->dispose();
+        view_.reset();
+        host::removeGtkWebView();
+        NativeView::setHost(nullptr);
+        if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+        pump();
+        layer_.reset();
+        FrameLoop::instance().reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    void record(Event& e) {
+        Notice n;
+        n.type = toUtf8(e.type());
+        if (auto* l = e.as<LocationChangeEvent>()) n.location = toUtf8(l->location);
+        if (auto* f = e.as<WebViewErrorEvent>()) {
+            n.location = toUtf8(f->location);
+            n.code = f->errorID;
+            n.text = toUtf8(f->text);
+        }
+        notices_.push_back(n);
+    }
+
+    static void pump() {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    }
+
+    // Runs GLib and the frame loop until the condition holds; false when patience ran out.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        bool ok = false;
+        while (!(ok = done()) && std::chrono::steady_clock::now() < deadline) {
+            g_main_context_iteration(nullptr, TRUE);
+            pump();
+            FrameLoop::instance().step();
+        }
+        g_source_remove(wake);
+        return ok;
+    }
+    // Keeps everything running for a while (to see that nothing more arrives).
+    void idle(std::chrono::milliseconds span) {
+        waitFor([] { return false; }, span);
+    }
+
+    size_t count(const std::string& type) const {
+        return std::count_if(notices_.begin(), notices_.end(), [&](const Notice& n) { return n.type == type; });
+    }
+    bool arrived(const std::string& type, size_t times = 1) const { return count(type) >= times; }
+    bool ended() const { return arrived("complete") || arrived("error"); }
+
+    // Loads and waits for the load's end; true when it completed.
+    bool loadAndWait(const String& url) {
+        notices_.clear();
+        view_->loadUrl(url);
+        EXPECT_TRUE(waitFor([this] { return ended(); })) << "no end of the load of " << toUtf8(url);
+        return arrived("complete");
+    }
+
+    struct Notice {
+        std::string type, location;
+        int code = 0;
+        std::string text;
+    };
+
+    fs::path dir_;
+    GtkWidget* window_ = nullptr;
+    std::unique_ptr<host::OverlayLayer> layer_;
+    std::shared_ptr<GtkWebView> view_;
+    std::vector<Notice> notices_;
+};
+
+// Dark pixels of a snapshot of the view, or -1 when no snapshot came.
+int darkPixels(WebKitWebView* view, const std::function<bool(const std::function<bool()>&)>& wait, int* width) {
+    struct Shot {
+        GdkTexture* texture = nullptr;
+        bool done = false;
+    } shot;
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<Shot*>(data);
+            s->texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            s->done = true;
+        },
+        &shot);
+    if (!wait([&] { return shot.done; }) || !shot.texture) return -1;
+    const int w = gdk_texture_get_width(shot.texture), h = gdk_texture_get_height(shot.texture);
+    *width = w;
+    std::vector<guchar> pixels(size_t(w) * h * 4);
+    gdk_texture_download(shot.texture, pixels.data(), size_t(w) * 4);
+    g_object_unref(shot.texture);
+    int dark = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i] < 100 && pixels[i + 1] < 100 && pixels[i + 2] < 100) ++dark;
+    return dark;
+}
+
+TEST_F(GtkWebViewTest, PersianPageIsDrawnAtItsViewport) {
+    const String page =
+        u"<!DOCTYPE html><html dir=\"rtl\"><head><meta charset=\"utf-8\"><title>\u0622\u0632\u0645\u0648\u0646</title>"
+        u"<style>body{margin:0;background:#fff;color:#000;font:48px sans-serif}</style></head>"
+        u"<body><p>\u0633\u0644\u0627\u0645 \u062F\u0646\u06CC\u0627\u060C \u0627\u06CC\u0646 \u06CC\u06A9 "
+        u"\u0622\u0632\u0645\u0648\u0646 \u0627\u0633\u062A</p></body></html>";
+    view_->loadHtml(page);
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    ASSERT_TRUE(arrived("complete")) << notices_.back().text;
+    EXPECT_EQ(notices_.front().type, "locationChanging");
+    EXPECT_TRUE(waitFor([this] { return view_->title() == u"\u0622\u0632\u0645\u0648\u0646"; }));
+    EXPECT_EQ(view_->location(), u"about:blank");
+
+    GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_width(widget) == 400 && gtk_widget_get_height(widget) == 300; }));
+    graphene_point_t corner{0, 0}, origin{};
+    ASSERT_TRUE(gtk_widget_compute_point(widget, window_, &corner, &origin));
+    EXPECT_EQ(origin.x, 20);
+    EXPECT_EQ(origin.y, 30);
+
+    int width = 0;
+    const int dark = darkPixels(view_->webView(), [this](const std::function<bool()>& f) { return waitFor(f); }, &width);
+    EXPECT_EQ(width, 400);
+    EXPECT_GT(dark, 500) << "the Persian line is drawn";
+    EXPECT_LT(dark, 400 * 300 / 2) << "on the white page";
+
+    // Hidden and shown again by the owner, detached and attached.
+    view_->setVisible(false);
+    EXPECT_FALSE(gtk_widget_get_visible(widget));
+    view_->setVisible(true);
+    view_->detach();
+    EXPECT_EQ(gtk_widget_get_parent(widget), nullptr);
+    view_->attach();
+    EXPECT_NE(gtk_widget_get_parent(widget), nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(widget));
+}
+
+TEST_F(GtkWebViewTest, LocalPdfOpensInTheView) {
+    const fs::path pdf = dir_ / "\u0633\u0646\u062F.pdf";
+    std::ofstream(pdf, std::ios::binary) << tinyPdf();
+    const String url = files::fileUrl(pdf);
+    EXPECT_TRUE(loadAndWait(url)) << (notices_.empty() ? "" : notices_.back().text);
+    EXPECT_EQ(count("error"), 0u);
+    EXPECT_EQ(view_->location(), url);
+}
+
+TEST_F(GtkWebViewTest, BackAfterTwoLoads) {
+    LoopbackSite site;
+    ASSERT_TRUE(loadAndWait(site.url("/a")));
+    EXPECT_FALSE(view_->canGoBack());
+    ASSERT_TRUE(loadAndWait(site.url("/b")));
+    EXPECT_TRUE(waitFor([this] { return view_->title() == u"page b"; })) << "the title may follow the load";
+    ASSERT_TRUE(view_->canGoBack());
+
+    notices_.clear();
+    view_->goBack();
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    EXPECT_TRUE(arrived("complete"));
+    EXPECT_EQ(view_->location(), site.url("/a"));
+    EXPECT_TRUE(view_->canGoForward());
+    EXPECT_FALSE(view_->canGoBack());
+
+    // A page from text takes the place of the entry it replaces, as the double has it.
+    ASSERT_TRUE(loadAndWait(site.url("/b")));
+    notices_.clear();
+    view_->loadHtml(u"<p>\u0648\u06CC\u062F\u06CC\u0648</p>", site.url("/video"));
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    EXPECT_EQ(view_->location(), site.url("/video"));
+    ASSERT_TRUE(view_->canGoBack());
+    notices_.clear();
+    view_->goBack();
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    EXPECT_EQ(view_->location(), site.url("/a"));
+}
+
+TEST_F(GtkWebViewTest, RefusedConnectionFailsAndStoppedOrSupersededLoadsDoNot) {
+    const String refused = fromUtf8("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+    EXPECT_FALSE(loadAndWait(refused));
+    ASSERT_EQ(count("error"), 1u);
+    const Notice& failure = *std::find_if(notices_.begin(), notices_.end(), [](auto& n) { return n.type == "error"; });
+    EXPECT_EQ(failure.location, toUtf8(refused));
+    EXPECT_FALSE(failure.text.empty());
+    EXPECT_EQ(count("complete"), 0u);
+
+    LoopbackSite site;
+    // Superseded: a slow load, then another address before it answers.
+    notices_.clear();
+    view_->loadUrl(site.url("/slow"));
+    ASSERT_TRUE(waitFor([this] { return arrived("locationChanging"); }));
+    view_->loadUrl(site.url("/a"));
+    ASSERT_TRUE(waitFor([this] { return arrived("complete"); }));
+    idle(std::chrono::milliseconds(500));
+    EXPECT_EQ(count("error"), 0u);
+    EXPECT_EQ(count("complete"), 1u);
+    EXPECT_EQ(view_->location(), site.url("/a"));
+
+    // Stopped: nothing failed and nothing completed.
+    notices_.clear();
+    view_->loadUrl(site.url("/slow"));
+    ASSERT_TRUE(waitFor([this] { return arrived("locationChanging"); }));
+    view_->stop();
+    idle(std::chrono::milliseconds(1000));
+    EXPECT_EQ(count("error"), 0u);
+    EXPECT_EQ(count("complete"), 0u);
+    EXPECT_EQ(view_->location(), site.url("/a"));
+}
+
+TEST_F(GtkWebViewTest, HttpErrorStatusIsAFailure) {
+    LoopbackSite site;
+    EXPECT_FALSE(loadAndWait(site.url("/missing")));
+    idle(std::chrono::milliseconds(300));
+    ASSERT_EQ(count("error"), 1u);
+    const Notice& failure = *std::find_if(notices_.begin(), notices_.end(), [](auto& n) { return n.type == "error"; });
+    EXPECT_EQ(failure.code, 404);
+    EXPECT_EQ(failure.location, toUtf8(site.url("/missing")));
+    EXPECT_EQ(count("complete"), 0u);
+}
+
+// Certificates are verified: a self-signed server is a failed load, and its page never shows.
+TEST_F(GtkWebViewTest, UntrustedCertificateIsAFailure) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    httplib::SSLServer server(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<bool> reached{false};
+    server.Get("/secret", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        res.set_content("<title>secret</title>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const String url = fromUtf8("https://127.0.0.1:" + std::to_string(port) + "/secret");
+    EXPECT_FALSE(loadAndWait(url));
+    server.stop();
+    serving.join();
+    ASSERT_EQ(count("error"), 1u);
+    EXPECT_FALSE(reached) << "no request goes to an untrusted peer";
+    EXPECT_NE(view_->title(), u"secret");
+}
+
+TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
+    GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
+    g_object_ref(widget);
+    EXPECT_NE(gtk_widget_get_parent(widget), nullptr);
+    view_->dispose();
+    EXPECT_EQ(gtk_widget_get_parent(widget), nullptr);
+    EXPECT_EQ(view_->webView(), nullptr);
+    view_->loadUrl(u"about:blank");
+    EXPECT_FALSE(view_->canGoBack());
+    g_object_unref(widget);
+    EXPECT_EQ(GtkWebView::sandboxFolders().back(), dir_) << "the fixture folder is readable by pages";
+
+    // The window closing takes the views still open with it.
+    auto open = WebView::create();
+    ASSERT_TRUE(std::dynamic_pointer_cast<GtkWebView>(open));
+    open->attach();
+    host::removeGtkWebView();
+    EXPECT_TRUE(open->disposed());
+    EXPECT_FALSE(open->attached());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ScriptedWebView>(WebView::create())) << "the double is back";
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "app/contents/displayElements/ContentNameDispatcher.h"
 #include "app/contents/interFace/PageContentBaseClass.h"
 #include "app/darkBox/DarkBox.h"
+#include "app/darkBox/ViewerPlayersSetUp.h"
 #include "app/nativeClasses/Sharing.h"
 #include "platform/core/Error.h"
 #include "app/nativeClasses/pdfReader/NexaroPDFReader.h"
@@ -122,6 +123,7 @@ void Velandra::startUp() {
     ME = this;
     platform::runGuarded("NexaroMediaPlayer.setUp", [] { nativeClasses::player::NexaroMediaPlayer::setUp(); });
     platform::runGuarded("NexaroPDFReader.setUp", [] { nativeClasses::pdfReader::NexaroPDFReader::setUp(); });
+    darkBox::installViewerPlayers();
     share = std::make_shared<nativeClasses::Sharing>();
     share->setUp();
 

@@ -32,7 +32,7 @@ void BM_InAppPlayerFrame1080x1920(benchmark::State& state) {
     std::filesystem::create_directories(dir / "Data");
     std::ofstream(dir / "Data" / "clip.webm") << "x";
     files::setApplicationDirectory(dir);
-    Artwork::setCurrent(Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/players.xml"));
+    Artwork::setCurrent(Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/velandra.xml"));
 
     HeadlessHost host(768, 1366, 1080, 1920);
     auto backdrop = Container::create();
@@ -47,7 +47,8 @@ void BM_InAppPlayerFrame1080x1920(benchmark::State& state) {
     videoPlayer::myVideoPlayer::playeMyVideo(u"Data/clip.webm");
     auto stream = ScriptedVideoStream::last();
     stream->deliverMetaData(60, 1280, 720);
-    const std::shared_ptr<BitmapData> frames[2] = {picture(0xFF3A8683, 0xFFF6BD60), picture(0xFF62B1AC, 0xFFE58F7E)};
+    const std::shared_ptr<BitmapData> frames[2] = {picture(0xFF3A8683, 0xFFF6BD60),
+                                                   picture(0xFF62B1AC, 0xFFE58F7E)};
     for (int i = 0; i < 10; ++i) host.step();
 
     int n = 0;
@@ -63,7 +64,10 @@ void BM_InAppPlayerFrame1080x1920(benchmark::State& state) {
     files::setApplicationDirectory({});
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_InAppPlayerFrame1080x1920)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InAppPlayerFrame1080x1920)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -7,3 +7,7 @@ list(APPEND VELANDRA_APP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/NativePDF.c
 list(APPEND VELANDRA_APP_SOURCES
      ${CMAKE_CURRENT_SOURCE_DIR}/videoShow/StageVideo.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/videoPlayer/myVideoPlayer.cpp)
+list(APPEND VELANDRA_APP_SOURCES
+     ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/VideoImage.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/WebOpener.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/darkBox/ViewerPlayersSetUp.cpp)

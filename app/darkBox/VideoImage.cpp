@@ -15,7 +15,7 @@ using videoPlayer::myVideoPlayer;
 
 namespace {
 const bool registered = [] {
-    platform::ClassRegistry::instance().add<VideoImage>(u"darkBox.VideoImage");
+    VideoImage::registerClass();
     return true;
 }();
 
@@ -33,6 +33,10 @@ std::shared_ptr<myVideoPlayer> makePlayer() {
 }  // namespace
 
 VideoImage::VideoImage() = default;
+
+void VideoImage::registerClass() {
+    platform::ClassRegistry::instance().add<VideoImage>(u"darkBox.VideoImage");
+}
 
 void VideoImage::onConstructed() {
     DefaultImage::onConstructed();
@@ -64,7 +68,8 @@ void VideoImage::hide() {
     DefaultImage::hide();
     platform::runGuarded("VideoImage.hide", [&] {
         myVideoPlayer::close();
-        if (videoPlayerMC && videoPlayerMC->parent()) videoPlayerMC->parent()->removeChild(videoPlayerMC.get());
+        if (videoPlayerMC && videoPlayerMC->parent())
+            videoPlayerMC->parent()->removeChild(videoPlayerMC.get());
     });
 }
 

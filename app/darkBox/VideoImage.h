@@ -15,6 +15,8 @@ namespace darkBox {
 class VideoImage : public DefaultImage {
   public:
     VideoImage();
+    // Known to the class registry as "darkBox.VideoImage" (the artwork links its box to it).
+    static void registerClass();
     void onConstructed() override;
 
     void show(const platform::String& target = platform::String()) override;

@@ -1,5 +1,6 @@
 #include "app/darkBox/ViewerPlayersSetUp.h"
 
+#include "app/darkBox/VideoImage.h"
 #include "app/darkBox/ViewerPlayers.h"
 #include "app/darkBox/WebOpener.h"
 #include "app/nativeClasses/player/NexaroMediaPlayer.h"
@@ -38,6 +39,7 @@ class WebVideo : public ViewerPlayer {
 }  // namespace
 
 void installViewerPlayers() {
+    VideoImage::registerClass();
     ViewerPlayers::nativeSupported = [] { return NexaroMediaPlayer::isSupports; };
     ViewerPlayers::nativePlayer = [](double w, double h) -> std::unique_ptr<ViewerPlayer> {
         return std::make_unique<NativeVideo>(w, h);
@@ -45,7 +47,9 @@ void installViewerPlayers() {
     ViewerPlayers::webVideoPage = [](double w, double h) -> std::unique_ptr<ViewerPlayer> {
         return std::make_unique<WebVideo>(w, h);
     };
-    ViewerPlayers::pdfAndWebBox = []() -> std::shared_ptr<DefaultImage> { return std::make_shared<WebOpener>(); };
+    ViewerPlayers::pdfAndWebBox = []() -> std::shared_ptr<DefaultImage> {
+        return std::make_shared<WebOpener>();
+    };
     ViewerPlayers::checkBandWidth = [](bool on) { NexaroMediaPlayer::checkBandWidth = on; };
 }
 

@@ -82,15 +82,18 @@ void WebOpener::show(const String& target) {
     mouseChildren = !online;
     pdftarget.reset();
     if (!online) {
-        pdftarget = platform::startsWith(platform::toLower(target), u"file:") ? platform::files::pathFromUrl(target)
-                                                                               : platform::files::toPath(target);
+        pdftarget = platform::startsWith(platform::toLower(target), u"file:")
+                        ? platform::files::pathFromUrl(target)
+                        : platform::files::toPath(target);
     }
     if (NexaroPDFReader::isSupport && reader) {
-        reader->openPDF(online ? target : platform::files::toString(pdftarget.value_or(std::filesystem::path())));
+        reader->openPDF(online ? target
+                               : platform::files::toString(pdftarget.value_or(std::filesystem::path())));
     } else if (!online && DevicePrefrence::isAndroid()) {
         if (NativePDF::isSupports()) {
             platform::trace("******* Open pdf with native");
-            platform::runGuarded("WebOpener open PDF", [&] { NativePDF::openPDFReader(pdftarget.value_or("")); });
+            platform::runGuarded("WebOpener open PDF",
+                                 [&] { NativePDF::openPDFReader(pdftarget.value_or("")); });
         } else {
             platform::trace("******* Navigate to open pdf");
             openTarget();

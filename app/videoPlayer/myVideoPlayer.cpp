@@ -148,15 +148,17 @@ void myVideoPlayer::arrived() {
     removeEventListener(added_);
     added_ = {};
     stageUp_ = st->addEventListener(MouseEvent::MOUSE_UP, [this](Event&) { seeking = false; });
-    stageVideo_ = st->addEventListener(platform::VideoAvailabilityEvent::VIDEO_AVAILABILITY, [this](Event& e) {
-        // Start again only when the fact differs from the one the stream started with: the
-        // first notice merely tells what was already so, and a restart would drop the video's
-        // first moments and its metadata.
-        auto* notice = e.as<platform::VideoAvailabilityEvent>();
-        const bool available = notice && notice->availability == platform::VideoAvailabilityEvent::AVAILABLE;
-        if (shared().stream && available == shared().hardwareAtStart) return;
-        setup();
-    });
+    stageVideo_ =
+        st->addEventListener(platform::VideoAvailabilityEvent::VIDEO_AVAILABILITY, [this](Event& e) {
+            // Start again only when the fact differs from the one the stream started with: the
+            // first notice merely tells what was already so, and a restart would drop the video's
+            // first moments and its metadata.
+            auto* notice = e.as<platform::VideoAvailabilityEvent>();
+            const bool available =
+                notice && notice->availability == platform::VideoAvailabilityEvent::AVAILABLE;
+            if (shared().stream && available == shared().hardwareAtStart) return;
+            setup();
+        });
 }
 
 std::optional<std::filesystem::path> myVideoPlayer::resolve(const String& target) {

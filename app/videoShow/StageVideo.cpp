@@ -25,12 +25,23 @@ String escapeAttribute(const String& text) {
     String out;
     for (char16_t c : text) {
         switch (c) {
-            case u'&': out += u"&amp;"; break;
-            case u'"': out += u"&quot;"; break;
-            case u'\'': out += u"&#39;"; break;
-            case u'<': out += u"&lt;"; break;
-            case u'>': out += u"&gt;"; break;
-            default: out += c;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                out += u"&#39;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -56,8 +67,9 @@ bool isWebAddress(const String& address) {
 
 // The existing local file an address names, as a path or a file: address.
 std::optional<std::filesystem::path> localFile(const String& address) {
-    auto path = platform::startsWith(platform::toLower(address), u"file:") ? platform::files::pathFromUrl(address)
-                                                                           : std::optional(platform::files::toPath(address));
+    auto path = platform::startsWith(platform::toLower(address), u"file:")
+                    ? platform::files::pathFromUrl(address)
+                    : std::optional(platform::files::toPath(address));
     std::error_code ec;
     if (!path || path->empty() || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
     return path;
@@ -81,8 +93,8 @@ String StageVideo::pageFor(const String& address) {
 
 Rect StageVideo::toWindow(const Rect& b, double stageW, double stageH, double windowW, double windowH) {
     const double s = std::min(windowW / stageW, windowH / stageH);
-    return {std::max(0.0, (windowW - stageW * s) / 2) + b.x * s, std::max(0.0, (windowH - stageH * s) / 2) + b.y * s,
-            b.width * s, b.height * s};
+    return {std::max(0.0, (windowW - stageW * s) / 2) + b.x * s,
+            std::max(0.0, (windowH - stageH * s) / 2) + b.y * s, b.width * s, b.height * s};
 }
 
 void StageVideo::makeWeb() {

@@ -33,7 +33,8 @@ std::string json(const Value& v, int indent = -1) {
 }
 }  // namespace
 
-VideoClass::VideoClass(double Width, double Height) : W(Width), H(Height), client_(std::make_shared<VideoClient>()) {
+VideoClass::VideoClass(double Width, double Height)
+    : W(Width), H(Height), client_(std::make_shared<VideoClient>()) {
     videoDuration_ = 0;
     client_->OnMetaData = [this](const Value& info) { metaData(info); };
     client_->OnPlayStatus = [this](const Value& info) { playStatus(info); };
@@ -91,8 +92,9 @@ void VideoClass::loadThiwVideo(const String& videoURL, bool autoPlay, double Wid
         web_ = platform::WebView::create(options);
         String address = videoURL;
         if (videoURL.find(u"http") == String::npos) {
-            auto path = platform::startsWith(lower, u"file:") ? platform::files::pathFromUrl(videoURL)
-                                                             : std::optional(platform::files::toPath(videoURL));
+            auto path = platform::startsWith(lower, u"file:")
+                            ? platform::files::pathFromUrl(videoURL)
+                            : std::optional(platform::files::toPath(videoURL));
             if (path && !path->empty())
                 address = platform::files::fileUrl(*path);
             else

@@ -48,8 +48,10 @@ TEST_F(StageVideoTest, PageHoldsTheFirstAddressEscaped) {
     ASSERT_EQ(web->calls().size(), 1u);
     EXPECT_EQ(web->calls()[0].name, u"loadHtml");
     const String& page = web->html();
-    EXPECT_NE(page.find(u"<source src=\"https://cdn.example.org/a.mp4?x=1&amp;y=&quot;2&quot;\" type=\"video/mp4\">"),
-              String::npos)
+    EXPECT_NE(
+        page.find(
+            u"<source src=\"https://cdn.example.org/a.mp4?x=1&amp;y=&quot;2&quot;\" type=\"video/mp4\">"),
+        String::npos)
         << platform::toUtf8(page);
     EXPECT_EQ(page.find(u"low.mp4"), String::npos) << "lower qualities are ignored";
     EXPECT_EQ(page.find(u"STAGE_VIDEO_URL"), String::npos);
@@ -131,7 +133,8 @@ TEST_F(StageVideoTest, SurfaceStreamsAndReportsWithAutoplay) {
     stageOf(768, 1366, 768, 1366);
     auto video = place(std::make_shared<VideoClass>(400, 300), 0, 0);
     std::vector<std::string> seen;
-    for (const char16_t* t : {VideoEvents::VIDEO_LOADED, VideoEvents::VIDEO_STATUS_CHANGED, VideoEvents::VIDEO_NOT_FOUND})
+    for (const char16_t* t :
+         {VideoEvents::VIDEO_LOADED, VideoEvents::VIDEO_STATUS_CHANGED, VideoEvents::VIDEO_NOT_FOUND})
         video->addEventListener(t, [&](platform::Event& e) {
             seen.push_back(platform::toUtf8(e.type()) + (e.as<VideoEvents>()->statusPlay ? "+" : "-"));
         });
@@ -200,9 +203,10 @@ TEST_F(StageVideoTest, SurfaceOnIOSAndWithTheNativePlayer) {
 
     // Where the native player is supported it plays the whole address, and the stream idles.
     platform::PlatformInfo::setKind(platform::PlatformKind::Android);
-    auto service = platform::ScriptedMediaPlayer::install(
-        nativeClasses::player::NexaroMediaPlayer::serviceClass,
-        {nativeClasses::player::NexaroMediaPlayer::optionsClass, nativeClasses::player::NexaroMediaPlayer::eventClass});
+    auto service =
+        platform::ScriptedMediaPlayer::install(nativeClasses::player::NexaroMediaPlayer::serviceClass,
+                                               {nativeClasses::player::NexaroMediaPlayer::optionsClass,
+                                                nativeClasses::player::NexaroMediaPlayer::eventClass});
     nativeClasses::player::NexaroMediaPlayer::setUp();
     nativeClasses::player::NexaroMediaPlayer::checkBandWidth = false;
     ScriptedVideoStream::forgetMade();

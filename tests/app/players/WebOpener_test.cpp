@@ -87,7 +87,8 @@ TEST_F(WebOpenerTest, DesktopShowsDocumentsInTheWebView) {
 
 TEST_F(WebOpenerTest, TheNativePdfViewTakesEveryDocument) {
     platform::PlatformInfo::setKind(platform::PlatformKind::Android);
-    auto viewer = platform::ScriptedPdfViewer::install(NexaroPDFReader::serviceClass, NexaroPDFReader::builderClass);
+    auto viewer =
+        platform::ScriptedPdfViewer::install(NexaroPDFReader::serviceClass, NexaroPDFReader::builderClass);
     NexaroPDFReader::setUp();
     auto b = box();
     ASSERT_TRUE(b->reader) << "made once the box lay on the stage";

@@ -27,7 +27,8 @@ class VideoPlayerTest : public PlayersTest {
         std::ofstream(app / "Data" / "clip.webm") << "frames";
         std::ofstream(root / "outside.webm") << "frames";
         platform::files::setApplicationDirectory(app);
-        platform::Artwork::setCurrent(platform::Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/players.xml"));
+        platform::Artwork::setCurrent(
+            platform::Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/velandra.xml"));
         stageOf(768, 1366, 768, 1366);
         player = std::dynamic_pointer_cast<myVideoPlayer>(
             platform::Artwork::current()->createByClass(u"videoPlayer.myVideoPlayer"));

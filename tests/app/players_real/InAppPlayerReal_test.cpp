@@ -84,9 +84,10 @@ class InAppPlayerReal : public ::testing::Test {
         SoundMixer::setNullOutput(true);
         ASSERT_TRUE(media::useGstreamerVideo());
         files::setApplicationDirectory(dir);
-        Artwork::setCurrent(Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/players.xml"));
+        Artwork::setCurrent(Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/Data/velandra.xml"));
         host = std::make_unique<HeadlessHost>(768, 1366);
-        player = std::dynamic_pointer_cast<myVideoPlayer>(Artwork::current()->createByClass(u"videoPlayer.myVideoPlayer"));
+        player = std::dynamic_pointer_cast<myVideoPlayer>(
+            Artwork::current()->createByClass(u"videoPlayer.myVideoPlayer"));
         ASSERT_TRUE(player);
         player->setY(300);
         host->stage().addChild(player);
@@ -121,7 +122,8 @@ class InAppPlayerReal : public ::testing::Test {
 TEST_F(InAppPlayerReal, PlaysSeeksAndEnds) {
     myVideoPlayer::playeMyVideo(u"Data/clip.webm");
     ASSERT_TRUE(myVideoPlayer::stream());
-    ASSERT_TRUE(waitFor([] { return myVideoPlayer::vid_duration() > 0 && myVideoPlayer::videoObject()->videoWidth() > 0; }));
+    ASSERT_TRUE(waitFor(
+        [] { return myVideoPlayer::vid_duration() > 0 && myVideoPlayer::videoObject()->videoWidth() > 0; }));
     EXPECT_NEAR(myVideoPlayer::vid_duration(), 4.0, 0.1);
     EXPECT_TRUE(Application::instance().keepAwake);
     EXPECT_EQ(clip(u"play_mc").currentFrame(), 2);

@@ -143,6 +143,7 @@ class GstVideoStream : public VideoStream {
     bool ended_ = false;
     bool buffering_ = false;
     bool wantPreroll_ = false;
+    bool soundOnly_ = false;  // no picture will come: the metadata tells the length alone
     int pollsSinceFirstFrame_ = 0;
     std::optional<double> pendingSeek_;
     double time_ = 0;
@@ -156,7 +157,7 @@ void GstVideoStream::play(const String& url) {
     teardown();
     ++generation_;
     setUrl(url);
-    paused_ = prerolled_ = started_ = metaSent_ = ended_ = buffering_ = wantPreroll_ = false;
+    paused_ = prerolled_ = started_ = metaSent_ = ended_ = buffering_ = wantPreroll_ = soundOnly_ = false;
     pollsSinceFirstFrame_ = 0;
     pendingSeek_.reset();
     time_ = 0;
@@ -341,7 +342,7 @@ void GstVideoStream::readDuration() {
 }
 
 void GstVideoStream::sendMetaOnce(bool force) {
-    if (metaSent_ || width_ <= 0) return;
+    if (metaSent_ || (width_ <= 0 && !soundOnly_)) return;
     if (duration_ <= 0) readDuration();
     // Some streams tell their length only later; a picture without it waits a little.
     if (duration_ <= 0 && !force && pollsSinceFirstFrame_ < 30) return;
@@ -436,6 +437,16 @@ void GstVideoStream::poll() {
             prerolled_ = true;
             started_ = true;
             readDuration();
+            gint videos = 0;
+            g_object_get(pipeline_, "n-video", &videos, nullptr);
+            soundOnly_ = videos == 0;
+            // Paused before the first picture: it is there as the preroll.
+            if (paused_ && framesShown() == 0) wantPreroll_ = true;
+            if (soundOnly_) sendMetaOnce(false);
+            if (gen != generation_) {
+                gst_message_unref(msg);
+                return;
+            }
             if (pendingSeek_) {
                 double s = *pendingSeek_;
                 pendingSeek_.reset();

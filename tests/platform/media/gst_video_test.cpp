@@ -24,15 +24,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Encodes a clip with GStreamer itself: 320 x 240 colour bars at 30 fps with a tone, VP8 and
-// Vorbis in WebM, `seconds` long.
-bool makeClip(const fs::path& file, int seconds) {
-    std::string desc =
-        "webmmux name=mux ! filesink location=\"" + file.string() +
-        "\" videotestsrc pattern=smpte num-buffers=" + std::to_string(seconds * 30) +
-        " ! video/x-raw,width=320,height=240,framerate=30/1 ! vp8enc deadline=1 keyframe-max-dist=30 "
-        "! mux. audiotestsrc num-buffers=" +
-        std::to_string(seconds * 44100 / 1024) +
-        " samplesperbuffer=1024 ! audio/x-raw,rate=44100 ! audioconvert ! vorbisenc ! mux.";
+// Vorbis in WebM, `seconds` long (the tone alone without `pictures`).
+bool makeClip(const fs::path& file, int seconds, bool pictures = true) {
+    std::string desc = "webmmux name=mux ! filesink location=\"" + file.string() + "\" ";
+    if (pictures)
+        desc += "videotestsrc pattern=smpte num-buffers=" + std::to_string(seconds * 30) +
+                " ! video/x-raw,width=320,height=240,framerate=30/1 ! vp8enc deadline=1 keyframe-max-dist=30 "
+                "! mux. ";
+    desc += "audiotestsrc num-buffers=" + std::to_string(seconds * 44100 / 1024) +
+            " samplesperbuffer=1024 ! audio/x-raw,rate=44100 ! audioconvert ! vorbisenc ! mux.";
     GError* err = nullptr;
     GstElement* p = gst_parse_launch(desc.c_str(), &err);
     if (!p) {
@@ -85,7 +85,7 @@ class GstVideo : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         clip = dir / "bars.webm";
-        made = makeClip(clip, 3);
+        made = makeClip(clip, 3) && makeClip(dir / "tone.webm", 2, false);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -257,4 +257,19 @@ TEST_F(GstVideo, WebAddressCountsItsBytesAndClosingStopsEverything) {
     EXPECT_FALSE(video->frame().empty());
     server.stop();
     serving.join();
+}
+
+TEST_F(GstVideo, PausedAtOnceShowsTheFirstPictureAndSoundAloneStillTellsItsLength) {
+    stream->play(fromUtf8(clip.string()));
+    stream->pause();
+    ASSERT_TRUE(waitFor([&] { return notices->has("meta") && !video->frame().empty(); }));
+    EXPECT_EQ(stream->time(), 0);
+    EXPECT_EQ(video->videoWidth(), 320);
+
+    notices->lines.clear();
+    stream->play(fromUtf8((dir / "tone.webm").string()));
+    ASSERT_TRUE(waitFor([&] { return notices->has("meta"); }));
+    EXPECT_NEAR(notices->duration, 2.0, 0.1);
+    EXPECT_EQ(notices->width, 0);
+    ASSERT_TRUE(waitFor([&] { return stream->time() > 0.5; })) << "the position moves with the sound";
 }

@@ -53,8 +53,21 @@ std::shared_ptr<platform::DisplayObject> makeByClass(const String& cls) {
 std::shared_ptr<platform::Clip> busyClip() {
     if (state().myPreLoader) return state().myPreLoader;
     if (!state().ownPreLoader) {
-        state().ownPreLoader = std::dynamic_pointer_cast<platform::Clip>(makeByClass(kPreLoaderClass));
-        if (!state().ownPreLoader) platform::trace("Hints: the artwork has no busy indicator; the wait form shows none");
+        auto busy = makeByClass(kPreLoaderClass);
+        if (!busy) {
+            platform::trace("Hints: the artwork has no busy indicator; the wait form shows none");
+            return nullptr;
+        }
+        // The body stacks by origin: the holder puts the indicator's top at 0, with a margin.
+        auto holder = platform::Clip::create();
+        const auto b = busy->getBounds(busy.get());
+        busy->setX(-(b.x + b.width / 2));
+        busy->setY(20 - b.y);
+        holder->graphics().beginFill(0xFFFFFF, 0);
+        holder->graphics().drawRect(-b.width / 2, 0, b.width, b.height + 40);
+        holder->graphics().endFill();
+        holder->addChild(busy);
+        state().ownPreLoader = holder;
     }
     return state().ownPreLoader;
 }

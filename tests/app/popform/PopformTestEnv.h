@@ -54,6 +54,7 @@ class PopformTest : public ::testing::Test {
     static void resetRun() {
         popForm::PopMenu::resetForTests();
         popForm::PopMenuContenDisplay::resetForTests();
+        PopMenu1::makeHeightDynamic(0, 1024);
         Hints::resetForTests();
         FarsiInputCorrection::resetForTests();
         platform::ScriptedTextInputView::forgetMade();

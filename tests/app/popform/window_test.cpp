@@ -191,3 +191,19 @@ TEST_F(PopformTest, UnlabelledFacadeButtonsShowTheirDrawingAndAnswer) {
     EXPECT_EQ(answered, 1);
 
 }
+
+TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
+    const double titleY = window().titleContainer()->y(), bodyY = body().y();
+    std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    EXPECT_DOUBLE_EQ(window().titleContainer()->y(), titleY) << "off while no page height is set";
+
+    PopMenu1::makeHeightDynamic(1600, 1366);
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    // The title rises, but not above the page's top (stage y -117); the body follows below it.
+    const double top = -(1600.0 - 1366) / 2;
+    EXPECT_LT(window().titleContainer()->y(), titleY);
+    EXPECT_NEAR(window().titleContainer()->localToGlobal({0, 0}).y, top, 1e-6);
+    EXPECT_LT(body().y(), bodyY);
+    EXPECT_GE(body().y() + 1e-6, window().titleContainer()->y() + window().titleContainer()->height());
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Short messages in the app's one pop-up window (PopMenu1): a timed message with an optional
-// back button, the no-internet message, a yes/no question and a please-wait form. Every label
+// back button, the no-internet message, a yes/no question, a please-wait form with the busy
+// indicator, a list selector with an optional search field and a picture view. Every label
 // the facade supplies is a language text, read at the moment of the call; with language support
 // off they are absent: a button titled with one is still laid out (without a label) and answers.
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <type_traits>
 
+#include <vector>
+
+#include "app/popForm/PopMenuContent.h"
 #include "app/popForm/PopMenuEvent.h"
 #include "platform/display/Clip.h"
 
@@ -61,7 +65,20 @@ class Hints {
                     std::shared_ptr<platform::DisplayObject> innerDisplayObject = nullptr);
     static void pleaseWait(WaitCallback onClosed = {},
                            std::optional<platform::String> canselLabel = std::nullopt);
+    // The busy clip of the please-wait form; without one, the artwork's busy indicator
+    // (brimlow.ui.elements.PreLoader) is made once and used.
     static void setPreLoader(std::shared_ptr<platform::Clip> preLoaderMC);
+
+    // A list to pick from. The answer of an item goes to onButtonSelected; with onSearchButton a
+    // search field and a search button come first, and the typed text goes to onSearchButton.
+    using Selected = std::function<void(popForm::PopMenuEvent&)>;
+    using Searched = std::function<void(const platform::String&)>;
+    static void selector(const platform::String& title, const platform::String& text,
+                         const std::vector<popForm::PopMenuEntry>& buttonsList, Selected onButtonSelected,
+                         Searched onSearchButton = nullptr, unsigned defButtonFrame = 1, unsigned itemFrame = 2,
+                         bool backEnabled = true, Done OnCanseled = nullptr);
+    // One picture from an address, over the busy indicator until it has loaded.
+    static void showImage(const platform::String& title, const platform::String& imageURL, bool showBack = true);
 
     // A language text of the app (absent while language support is off).
     static std::optional<platform::String> text(const platform::String& key);

@@ -1,5 +1,7 @@
 #include "app/PopMenu1.h"
 
+#include <algorithm>
+
 #include "app/popForm/PopMenuContenDisplay.h"
 #include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
@@ -35,7 +37,11 @@ void PopMenu1::onConstructed() {
     PopMenu::onConstructed();
     gInstance = sharedAs<PopMenu1>();
     gInstanceRaw = this;
-    if (body()) bodyDesignY_ = body()->y();
+    if (body()) {
+        bodyDesignY_ = body()->y();
+        bodyDesignHeight_ = body()->height0();
+    }
+    if (titleContainer()) titleDesignY_ = titleContainer()->y();
 }
 
 PopMenu1* PopMenu1::ME() {
@@ -59,11 +65,41 @@ void PopMenu1::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTyp
     if (me->body()) me->body()->localHeight(0);
     me->popUp2(std::move(title), std::move(type), std::move(content), closeOnTime, std::move(onButtonSelects),
                std::move(onClosedByTimer), std::move(onClose));
-    if (me->body()) me->body()->setY(me->bodyDesignY_);
-    // (The body growing over the page while a page height is set comes with the pages that
-    // set it; this app never does.)
-    (void)gPageHeight;
-    (void)gAppStageHeight;
+    auto body = me->body();
+    if (!body) return;
+    body->setY(me->bodyDesignY_);
+    // A page height lets a tall body grow over the page, up to the visible page's edges.
+    const double H0 = me->bodyDesignHeight_;
+    if (gPageHeight == 0 || body->height() <= H0) return;
+    const double delta = body->height() - H0;
+    const double S = gAppStageHeight;
+    const double top = -(gPageHeight - S) / 2, bottom = S + (gPageHeight - S) / 2;
+    if (auto title = me->titleContainer(); title && title->parent()) {
+        auto* parent = title->parent();
+        double y = me->titleDesignY_ - delta;
+        const double stageY = parent->localToGlobal({0, y}).y;
+        if (stageY < top) y = parent->globalToLocal({0, top}).y;
+        title->setY(y);
+        if (auto* bodyParent = body->parent()) {
+            const double titleBottom = title->localToGlobal({0, title->height()}).y;
+            double by = me->bodyDesignY_ - delta;
+            if (bodyParent->localToGlobal({0, by}).y < titleBottom) by = bodyParent->globalToLocal({0, titleBottom}).y;
+            body->setY(by);
+            const double limit = std::min(bodyParent->localToGlobal({0, by + H0 + delta}).y, bottom);
+            body->localHeight(bodyParent->globalToLocal({0, limit}).y - by - H0);
+            body->updateScrollheight();
+        }
+    }
+}
+
+double PopMenu1::width() {
+    auto* me = ME();
+    return me ? me->getContentWidth() : 0;
+}
+
+double PopMenu1::height() {
+    auto* me = ME();
+    return me ? me->getContentHeight() : 0;
 }
 
 std::shared_ptr<popForm::PopMenuDispatcher> PopMenu1::popDispatcher() {

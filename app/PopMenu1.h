@@ -27,6 +27,9 @@ class PopMenu1 : public popForm::PopMenu {
     };
     static const OpenState isOpen;
     static bool isExists();
+    // The body's content width and height; 0 without a window.
+    static double width();
+    static double height();
     // The page height that lets a tall body grow over the page (0, the start value: off).
     static void makeHeightDynamic(double newStageHieght = 1024, double applicationStageSize = 1024);
 
@@ -35,4 +38,5 @@ class PopMenu1 : public popForm::PopMenu {
   private:
     double bodyDesignY_ = 0;
     double titleDesignY_ = 0;
+    double bodyDesignHeight_ = 0;
 };

@@ -55,6 +55,21 @@ double roundHalfUp(double v) {
     return std::floor(v + 0.5);
 }
 
+// A band of the edge-fade mask: opaque at `from`, clear at `to` (both in the mask's own
+// coordinates), padded beyond.
+void fadeBand(platform::Graphics& g, const Rect& band, platform::Point from, platform::Point to) {
+    platform::GradientFill f;
+    f.colors = {0x000000, 0x000000};
+    f.alphas = {1, 0};
+    f.ratios = {0, 255};
+    const double dx = to.x - from.x, dy = to.y - from.y, k = 1 / 1638.4;
+    // The unit box's axis runs from `from` to `to`; across it, any non-zero length.
+    f.matrix = {dx * k, dy * k, -dy * k, dx * k, (from.x + to.x) / 2, (from.y + to.y) / 2};
+    g.beginGradientFill(f);
+    g.drawRect(band.x, band.y, band.width, band.height);
+    g.endFill();
+}
+
 }  // namespace
 
 void ScrollDX::Hook::clear() {
@@ -174,12 +189,8 @@ void ScrollDX::setUp() {
     targ_->dispatchEvent(kill);
     if (unloaded_) return;
 
-    // 3. The mask. (Soft edges need alpha masks, which the renderer does not draw yet: the
-    // mask stays one solid rectangle whatever fadeEdges says.)
-    scrollerMask_->graphics().clear();
-    scrollerMask_->graphics().beginFill(0x000000, 1);
-    scrollerMask_->graphics().drawRect(0, 0, maskRect_.width, maskRect_.height);
-    scrollerMask_->graphics().endFill();
+    // 3. The mask.
+    drawMask();
     scrollerMask_->setX(maskRect_.x);
     scrollerMask_->setY(maskRect_.y);
     parent->addChild(scrollerMask_);
@@ -236,6 +247,31 @@ void ScrollDX::setUp() {
 
     // 9.
     scrollAnim(false);
+}
+
+void ScrollDX::drawMask() {
+    auto& g = scrollerMask_->graphics();
+    g.clear();
+    const double w = maskRect_.width, h = maskRect_.height, E = fadeDimension;
+    // The free vertical axis fades at top and bottom, else a free horizontal one at its sides.
+    const bool vertical = fadeEdges_ && freeScrollOnTarget_TD_;
+    const bool horizontal = fadeEdges_ && !vertical && freeScrollOnTarget_LR_;
+    const double Ey = vertical ? E : 0, Ex = horizontal ? E : 0;
+    g.beginFill(0x000000, 1);
+    g.drawRect(Ex, Ey, w - 2 * Ex, h - 2 * Ey);
+    g.endFill();
+    if (vertical) {
+        fadeBand(g, {0, 0, w, E}, {0, E}, {0, 0});
+        fadeBand(g, {0, h - E, w, E}, {0, h - E}, {0, h});
+    } else if (horizontal) {
+        fadeBand(g, {0, 0, E, h}, {E, 0}, {0, 0});
+        fadeBand(g, {w - E, 0, E, h}, {w - E, 0}, {w, 0});
+    }
+    // Both cached as bitmaps: the mask's opacity, not only its shape, applies to the content.
+    if (vertical || horizontal) {
+        scrollerMask_->cacheAsBitmap = true;
+        targ_->cacheAsBitmap = true;
+    }
 }
 
 void ScrollDX::unLoad(Event*) {
@@ -357,22 +393,27 @@ void ScrollDX::unMask() {
     if (t->mask() == scrollerMask_) t->setMask(nullptr);
 }
 
+// The bars move with the frame, keeping their places relative to the viewport.
 void ScrollDX::setX(double value) {
+    const double delta = value - maskRect_.x;
     maskRect_.x = value;
     targetRect_.x = value;
     scrollerMask_->setX(value);
     mouseLocker_->setX(value);
-    curselLeftRight_->setX(value);
+    curselLeftRight_->setX(curselLeftRight_->x() + delta);
+    curselTopDown_->setX(curselTopDown_->x() + delta);
     placeTarget();
     Vx_ = 0;
 }
 
 void ScrollDX::setY(double value) {
+    const double delta = value - maskRect_.y;
     maskRect_.y = value;
     targetRect_.y = value;
     scrollerMask_->setY(value);
     mouseLocker_->setY(value);
-    curselLeftRight_->setY(value);
+    curselLeftRight_->setY(curselLeftRight_->y() + delta);
+    curselTopDown_->setY(curselTopDown_->y() + delta);
     placeTarget();
     Vy_ = 0;
 }

@@ -103,6 +103,7 @@ class ScrollDX : public platform::EventDispatcher {
     Hook listen(platform::EventDispatcher& on, const platform::String& type, platform::Listener fn);
 
     void setUp();
+    void drawMask();
     void rescaleOnce(double frameRate);
     void scrollAnim(bool frameStep);
     void dragAxis(bool horizontal, platform::Point pointer, double& sample);

@@ -3,7 +3,17 @@
 #include <algorithm>
 
 #include "app/AnimData.h"
+#include "app/DeviceImage.h"
+#include "app/DevicePrefrence.h"
+#include "app/FileManager.h"
 #include "app/MouseDrag.h"
+#include "app/appManager/displayContentElemets/LightImage.h"
+#include "app/darkBox/BinaryFile.h"
+#include "app/darkBox/FlatImage.h"
+#include "app/darkBox/PanoramaImage.h"
+#include "app/darkBox/SphereImage.h"
+#include "app/netManager/urlSaver/URLSaverEvent.h"
+#include "platform/codec/Image.h"
 #include "app/Obj.h"
 #include "app/TextPutter.h"
 #include "app/permissionControlManifestDiscriptor/PermissionControl.h"
@@ -27,10 +37,25 @@ using stageManager::StageManager;
 
 namespace {
 
+// The viewer's artwork classes, and the image element that pop-ups place in theirs (this
+// file is always linked, so the registrations always run).
 const bool registered = [] {
-    platform::ClassRegistry::instance().add<DarkBox>(u"darkBox.DarkBox");
+    auto& r = platform::ClassRegistry::instance();
+    r.add<DarkBox>(u"darkBox.DarkBox");
+    r.add<FlatImage>(u"darkBox.FlatImage");
+    r.add<PanoramaImage>(u"darkBox.PanoramaImage");
+    r.add<SphereImage>(u"darkBox.SphereImage");
+    r.add<BinaryFile>(u"darkBox.BinaryFile");
+    r.addAbstract<DefaultImage>(u"darkBox.DefaultImage");
+    r.add<appManager::displayContentElemets::LightImage>(u"appManager.displayContentElemets.LightImage");
+    r.add<appManager::displayContentElemets::Image>(u"appManager.displayContentElemets.Image");
     return true;
 }();
+
+platform::files::Path& savedFile() {
+    static auto* p = new platform::files::Path();
+    return *p;
+}
 
 struct Settings {
     String noNetHintText = u"No Internet Connection Available";
@@ -136,6 +161,9 @@ void DarkBox::onConstructed() {
         if (pressTime_ >= 0 && platform::Clock::now() - pressTime_ < quickTapLimit) closeViewer();
         pressTime_ = -1;
     });
+    // 6.
+    findBoxes();
+    makeWebBox();
     // 7. Hidden at once: the placement in the document may still set the alpha after this, and
     // a viewer that is fading out takes the back key.
     setAlpha(0);
@@ -284,7 +312,9 @@ void DarkBox::layout(const Rect& R) {
     layOutTitle();
     // 9.
     banner_->setWidth(R.width);
-    // 10. (The display boxes are set up here once the viewer shows items.)
+    // 10.
+    for (auto* box : {&flat_, &panorama_, &binary_, &web_, &sphere_, &video_})
+        if (*box) (*box)->setUp(area_);
     // 11. Swipes.
     platform::Stage* st = stage();
     if (!st) st = platform::FrameLoop::instance().stage().get();
@@ -321,10 +351,94 @@ void DarkBox::layOutTitle() {
 
 // ---- items
 
+void DarkBox::findBoxes() {
+    for (const auto& child : children()) {
+        auto box = std::dynamic_pointer_cast<DefaultImage>(child);
+        if (!box) continue;
+        if (!flat_ && std::dynamic_pointer_cast<FlatImage>(box))
+            flat_ = box;
+        else if (!panorama_ && std::dynamic_pointer_cast<PanoramaImage>(box))
+            panorama_ = box;
+        else if (!sphere_ && std::dynamic_pointer_cast<SphereImage>(box))
+            sphere_ = box;
+        else if (!binary_ && std::dynamic_pointer_cast<BinaryFile>(box))
+            binary_ = box;
+        else if (!video_ && platform::ClassRegistry::instance().instanceOf(box.get(), u"darkBox.VideoImage"))
+            video_ = box;
+    }
+    String missing;
+    const std::pair<const char16_t*, bool> required[] = {{u"FlatImage", !!flat_},
+                                                         {u"PanoramaImage", !!panorama_},
+                                                         {u"SphereImage", !!sphere_},
+                                                         {u"BinaryFile", !!binary_}};
+    for (auto& [name, found] : required)
+        if (!found) missing += String(missing.empty() ? u"" : u", ") + name;
+    // Without a box the viewer still runs; items of that type show nothing.
+    if (!missing.empty())
+        platform::trace("The media viewer (darkBox.DarkBox) lacks these display boxes: " + platform::toUtf8(missing));
+}
+
+void DarkBox::makeWebBox() {
+    if (web_) return;
+    if (!ViewerPlayers::pdfAndWebBox) return;
+    platform::runGuarded("DarkBox: the PDF and web box", [&] { web_ = ViewerPlayers::pdfAndWebBox(); });
+    if (!web_) return;
+    addChild(web_);
+    web_->setUp(area_);
+    web_->hide();
+}
+
+void DarkBox::setBusy(bool on) {
+    wait_->setVisible(on);
+    percent_->setVisible(on);
+}
+
+void DarkBox::listenTo(const std::shared_ptr<ImageFile>& item) {
+    using netManager::urlSaver::URLSaverEvent;
+    stopListening();
+    listened_ = item;
+    std::weak_ptr<ImageFile> weakItem = item;
+    itemListeners_.push_back(item->addEventListener(URLSaverEvent::LOAD_COMPLETE, [this, weakItem](Event&) {
+        auto it = weakItem.lock();
+        if (!it) return;
+        stopListening();
+        showItem(it);
+    }));
+    itemListeners_.push_back(item->addEventListener(URLSaverEvent::NO_INTERNET, [this](Event&) {
+        // The indicator and the bar stay: the cache tries again.
+        setTitle(settings().noNetHintText);
+    }));
+    itemListeners_.push_back(item->addEventListener(URLSaverEvent::LOADING, [this](Event& e) {
+        auto* ev = e.as<URLSaverEvent>();
+        if (!ev) return;
+        const double fraction = std::isfinite(ev->precent) ? std::clamp(ev->precent, 0.0, 1.0) : 0;
+        percent_->setWidth(fraction * back_->width());
+    }));
+}
+
+void DarkBox::stopListening() {
+    if (auto item = listened_.lock())
+        for (auto& h : itemListeners_) item->removeEventListener(h);
+    itemListeners_.clear();
+    listened_.reset();
+}
+
+void DarkBox::dropPlayer(std::unique_ptr<ViewerPlayer>& player) {
+    if (!player) return;
+    platform::runGuarded("DarkBox: stopping a player", [&] { player->stop(); });
+    if (auto view = player->view()) view->setVisible(false);
+}
+
 void DarkBox::hideEverything() {
+    stopListening();
     for (auto& item : items_)
         if (item) item->cansel();
-    // (Display boxes and players are hidden here once they exist.)
+    for (auto* box : {&flat_, &panorama_, &binary_, &web_, &sphere_})
+        if (*box) (*box)->hide();
+    // Closed and invisible, but kept until the next video of their kind.
+    dropPlayer(native_);
+    if (video_) video_->hide();
+    dropPlayer(stageVideo_);
 }
 
 void DarkBox::goTo(int64_t index) {
@@ -342,36 +456,116 @@ void DarkBox::loadItem(const std::shared_ptr<ImageFile>& item) {
     if (!item) return;
     setTitle(item->title);
     if (item->storeOffline) {
-        wait_->setVisible(true);
-        percent_->setVisible(true);
+        setBusy(true);
         percent_->setWidth(0);
+        listenTo(item);
+        // A copy downloaded before completes inside this call.
         item->download();
     } else {
-        wait_->setVisible(false);
-        percent_->setVisible(false);
+        setBusy(false);
         showItem(item);
     }
 }
 
 void DarkBox::showItem(const std::shared_ptr<ImageFile>& item) {
     for (auto& q : qualities_) q->setVisible(false);
-    wait_->setVisible(false);
-    percent_->setVisible(false);
+    setBusy(false);
     download_->setVisible(static_cast<bool>(settings().downloadFunction));
-    if (item->type < ImageFile::TYPE_FLAT || item->type > ImageFile::TYPE_WEB) {
-        platform::trace("This image is unknown");
+    auto showIn = [&](const std::shared_ptr<DefaultImage>& box, const char* what) {
+        if (box)
+            box->show(item->target);
+        else
+            platform::trace(std::string("DarkBox: this build has no ") + what + "; nothing is shown for " +
+                            platform::toUtf8(item->target));
+    };
+    switch (item->type) {
+        case ImageFile::TYPE_FLAT:
+            showIn(flat_, "still-picture box");
+            break;
+        case ImageFile::TYPE_PANORAMA:
+            showIn(panorama_, "panorama box");
+            break;
+        case ImageFile::TYPE_SPHERE:
+            showIn(sphere_, "sphere box");
+            break;
+        case ImageFile::TYPE_VIDEO: {
+            download_->setVisible(false);
+            const uint32_t count = item->qualityCount();
+            for (auto& q : qualities_) {
+                const String& n = q->name();
+                q->setVisible(count >= 3 || (count == 2 && n != u"LQ_mc"));
+            }
+            playVideo(item);
+            break;
+        }
+        case ImageFile::TYPE_PDF:
+        case ImageFile::TYPE_WEB:
+            makeWebBox();
+            showIn(web_, "PDF and web box");
+            break;
+        case ImageFile::TYPE_BINARY:
+            showIn(binary_, "binary-file box");
+            break;
+        default:
+            platform::trace("This image is unknown");
+            break;
+    }
+}
+
+void DarkBox::playVideo(const std::shared_ptr<ImageFile>& item) {
+    bool nativeOK = false;
+    if (ViewerPlayers::nativeSupported && ViewerPlayers::nativePlayer)
+        platform::runGuarded("DarkBox: native player support", [&] { nativeOK = ViewerPlayers::nativeSupported(); });
+    if (DevicePrefrence::isItPC() || !nativeOK) {
+        const bool flv = platform::toLower(item->target).find(u".flv") != String::npos;
+        if (DevicePrefrence::isIOS() || !flv) {
+            if (!ViewerPlayers::webVideoPage) {
+                platform::trace("DarkBox: this build has no web-view video page; the video is not shown");
+                return;
+            }
+            if (stageVideo_)
+                if (auto old = stageVideo_->view()) removeChild(old.get());
+            stageVideo_.reset();
+            platform::runGuarded("DarkBox: the web-view video page", [&] {
+                stageVideo_ = ViewerPlayers::webVideoPage(area_.width, area_.height);
+            });
+            auto view = stageVideo_ ? stageVideo_->view() : nullptr;
+            if (!view) {
+                stageVideo_.reset();
+                return;
+            }
+            view->setX(area_.x);
+            view->setY(area_.y);
+            view->setVisible(true);
+            addChild(view);
+            platform::runGuarded("DarkBox: web-view video", [&] { stageVideo_->play(item->target); });
+        } else if (video_) {
+            video_->setUp(area_);
+            video_->show(item->target);
+        } else {
+            platform::trace("DarkBox: this build has no video box for " + platform::toUtf8(item->target));
+        }
         return;
     }
-    if (item->type == ImageFile::TYPE_VIDEO) {
-        download_->setVisible(false);
-        const uint32_t count = item->qualityCount();
-        for (auto& q : qualities_) {
-            const String& n = q->name();
-            bool shown = count >= 3 || (count == 2 && n != u"LQ_mc");
-            q->setVisible(shown);
+    if (native_)
+        if (auto old = native_->view()) {
+            platform::runGuarded("DarkBox: closing the native player", [&] { native_->stop(); });
+            removeChild(old.get());
         }
+    native_.reset();
+    platform::runGuarded("DarkBox: the native player",
+                         [&] { native_ = ViewerPlayers::nativePlayer(area_.width, area_.height); });
+    auto view = native_ ? native_->view() : nullptr;
+    if (!view) {
+        native_.reset();
+        return;
     }
-    platform::trace("DarkBox: this build has no display box for " + platform::toUtf8(item->target));
+    view->setX(area_.x);
+    view->setY(area_.y);
+    view->setVisible(true);
+    // On the stage before it plays; every quality address goes with it.
+    addChild(view);
+    platform::runGuarded("DarkBox: native video", [&] { native_->play(item->target); });
 }
 
 void DarkBox::chooseQuality(const DisplayObject* button) {
@@ -379,7 +573,8 @@ void DarkBox::chooseQuality(const DisplayObject* button) {
     const String& n = button->name();
     quality_ = n == u"HQ_mc" ? 1 : n == u"MQ_mc" ? 2 : n == u"LQ_mc" ? 3 : 0;
     for (auto& q : qualities_) q->gotoAndStop(q.get() == button ? 2 : 1);
-    // (The choice reaches the native media player once it exists.)
+    if (native_)
+        platform::runGuarded("DarkBox: video quality", [&] { native_->loadVideoWithQuality(quality_); });
 }
 
 void DarkBox::resetQualities() {
@@ -417,6 +612,67 @@ void DarkBox::closeViewer() {
     });
     // 6.
     resetQualities();
+}
+
+void DarkBox::checkBandWidth(bool value) {
+    if (ViewerPlayers::checkBandWidth)
+        ViewerPlayers::checkBandWidth(value);
+    else
+        platform::trace("DarkBox: this build has no native media player to check the bandwidth");
+}
+
+const platform::files::Path& DarkBox::lastSavedFile() {
+    return savedFile();
+}
+
+void DarkBox::saveCurrentImageToGallery() {
+    DarkBox* me = ME();
+    auto item = currentMedia();
+    if (!me || !item) {
+        platform::trace("DarkBox: there is no picture to save");
+        return;
+    }
+    auto keep = me->sharedAs<DarkBox>();
+    FileManager::ByteArray bytes = item->targetBytes;
+    if (!bytes) bytes = FileManager::loadFile(platform::files::toPath(item->target));
+    if (!bytes || bytes->empty()) {
+        platform::trace("DarkBox: the file of " + platform::toUtf8(item->target) + " could not be read; nothing is saved");
+        return;
+    }
+    std::weak_ptr<DarkBox> weak = keep;
+    auto blink = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::weak_ptr<DisplayObject> button = self->download_;
+        AnimData::fadeOut(
+            self->download_,
+            [button] {
+                if (auto b = button.lock()) AnimData::fadeIn(b, {}, 0.2);
+            },
+            0.334);
+    };
+    if (DevicePrefrence::isItPC()) {
+        // Never over an earlier save; the extension says what the bytes are.
+        namespace files = platform::files;
+        files::Path folder = files::userDirectory() / "Desktop";
+        if (!files::isDirectory(folder)) folder = files::userDirectory();
+        std::string ext;
+        switch (platform::codec::sniffImageFormat(*bytes)) {
+            case platform::codec::ImageFormat::Jpeg: ext = ".jpg"; break;
+            case platform::codec::ImageFormat::Png: ext = ".png"; break;
+            case platform::codec::ImageFormat::Gif: ext = ".gif"; break;
+            default: ext = files::toPath(item->target).extension().string(); break;
+        }
+        const std::string base = "SavedFileFrom" + platform::toUtf8(DevicePrefrence::appName());
+        files::Path target = folder / (base + ext);
+        for (int n = 2; files::exists(target) && n < 100000; ++n)
+            target = folder / (base + " (" + std::to_string(n) + ")" + ext);
+        savedFile() = target;
+        const String error = FileManager::seveFile(target, bytes, false, blink);
+        if (!error.empty()) platform::trace("DarkBox: the picture could not be saved: " + platform::toUtf8(error));
+    } else {
+        DeviceImage::saveImageToGallery(*bytes, blink);
+    }
 }
 
 void DarkBox::onKey(Event& e) {

@@ -15,15 +15,20 @@
 //   percent_mc     required; the download progress bar (its width is the fraction shown)
 //   AutoQ_mc, HQ_mc, MQ_mc, LQ_mc  optional; video quality buttons, frame 1 off, frame 2 chosen
 //   Watermarkdark_mc  optional; a watermark, transparent to the pointer
-// (The display boxes, found by class, come with the viewer's item display.)
+// and, found by class, one each of FlatImage, PanoramaImage, SphereImage and BinaryFile
+// (required) and at most one darkBox.VideoImage. The players (videos, PDF files, web
+// addresses) come through the hooks of ViewerPlayers.h.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/darkBox/DefaultImage.h"
 #include "app/darkBox/ImageFile.h"
+#include "app/darkBox/ViewerPlayers.h"
 #include "platform/display/Clip.h"
 #include "platform/display/TextField.h"
+#include "platform/storage/Files.h"
 
 namespace darkBox {
 
@@ -53,10 +58,33 @@ class DarkBox : public platform::Clip {
     static bool isOpen();
     static std::shared_ptr<ImageFile> currentMedia();
     static uint32_t getCurrentImageIndex();
+    // Saves the current item's file: on the desktop into the desktop folder, never over an
+    // earlier file; elsewhere into the photo gallery.
+    static void saveCurrentImageToGallery();
+    // Write-only: the native player's bandwidth checking.
+    static void checkBandWidth(bool value);
+
+    // Where the last desktop save went (empty before one), for tests.
+    static const platform::files::Path& lastSavedFile();
 
     // The display area in the viewer's own coordinates (below the banner).
     const platform::Rect& displayArea() const { return area_; }
     const platform::String& titleText() const { return titleText_; }
+    uint32_t quality() const { return quality_; }
+
+    // The parts, for tests and screenshots.
+    const std::shared_ptr<DefaultImage>& flatBox() const { return flat_; }
+    const std::shared_ptr<DefaultImage>& panoramaBox() const { return panorama_; }
+    const std::shared_ptr<DefaultImage>& sphereBox() const { return sphere_; }
+    const std::shared_ptr<DefaultImage>& binaryBox() const { return binary_; }
+    const std::shared_ptr<DefaultImage>& webBox() const { return web_; }
+    const std::shared_ptr<DefaultImage>& videoBox() const { return video_; }
+    const std::shared_ptr<platform::DisplayObject>& waitIndicator() const { return wait_; }
+    const std::shared_ptr<platform::DisplayObject>& progressBar() const { return percent_; }
+    const std::shared_ptr<platform::DisplayObject>& forwardArrow() const { return forward_; }
+    const std::shared_ptr<platform::DisplayObject>& backwardArrow() const { return backward_; }
+    ViewerPlayer* nativePlayer() const { return native_.get(); }
+    ViewerPlayer* webVideoPage() const { return stageVideo_.get(); }
 
     static void resetForTests();
 
@@ -74,6 +102,13 @@ class DarkBox : public platform::Clip {
     void resetQualities();
     void swipe(bool forward);
     void onKey(platform::Event& e);
+    void findBoxes();
+    void makeWebBox();
+    void setBusy(bool on);
+    void listenTo(const std::shared_ptr<ImageFile>& item);
+    void stopListening();
+    void playVideo(const std::shared_ptr<ImageFile>& item);
+    void dropPlayer(std::unique_ptr<ViewerPlayer>& player);
 
     std::shared_ptr<platform::DisplayObject> banner_, close_, download_, next_, prev_, back_, wait_, percent_;
     std::shared_ptr<platform::Container> titleMC_;
@@ -91,6 +126,11 @@ class DarkBox : public platform::Clip {
     uint32_t quality_ = 0;
     double pressTime_ = -1;
     platform::ListenerHandle keyHandle_;
+
+    std::shared_ptr<DefaultImage> flat_, panorama_, sphere_, binary_, web_, video_;
+    std::unique_ptr<ViewerPlayer> native_, stageVideo_;
+    std::weak_ptr<ImageFile> listened_;
+    std::vector<platform::ListenerHandle> itemListeners_;
 };
 
 }  // namespace darkBox

@@ -8,6 +8,10 @@
 #include "platform/events/InputEvents.h"
 #include "platform/system/Application.h"
 #include "platform/system/ClassRegistry.h"
+#if __has_include("app/appManager/displayContentElemets/Image.h")
+#include "app/appManager/displayContentElemets/Image.h"
+#define VELANDRA_HAVE_IMAGE_ELEMENT 1
+#endif
 
 namespace popForm {
 
@@ -77,8 +81,17 @@ void PopButton::setUp(const PopMenuEntry& str, platform::Value buttonID, unsigne
     gotoAndStop(static_cast<int>(std::max(1u, type)));
     toCreate_ = false;
     created_ = false;
-    // (The image element of a frame comes with the cached image element; an address, even
-    // the empty one, will be handed to it.)
+    // An address, even the empty one, goes to the frame's first image element.
+    image_.reset();
+#ifdef VELANDRA_HAVE_IMAGE_ELEMENT
+    if (buttonImageURL) {
+        auto images = Obj::findAllClass<appManager::displayContentElemets::Image>(this);
+        if (!images.empty()) image_ = images.front();
+        toCreate_ = true;
+    }
+#else
+    if (buttonImageURL) toCreate_ = true;
+#endif
     label_.reset();
     if (auto holder = Obj::get<platform::Container>(u"txt_txt", this)) {
         label_ = Obj::get<platform::TextField>(u"txt_txt", holder.get());
@@ -89,6 +102,16 @@ void PopButton::setUp(const PopMenuEntry& str, platform::Value buttonID, unsigne
     }
     ID = std::move(buttonID);
     title = std::move(newTitle);
+    // Without a label, the drawing of the text it stands for.
+    if (auto icon = Obj::get<platform::Clip>(u"icon_mc", this)) {
+        std::optional<String> key = str.textKey();
+        if (completeButtonObject.isRecord()) key = completeButtonObject.record()->textKey;
+        else if (str.isRecord()) key = str.record()->textKey;
+        if (!title && key && icon->frameOfLabel(*key) > 0)
+            icon->gotoAndStop(*key);
+        else
+            icon->gotoAndStop(1);
+    }
     if (label_) label_->setText(u"");
     if (!title || !title->empty()) {
         myTitle = title ? *title : String();
@@ -135,6 +158,10 @@ void PopButton::positionTest() {
 
 void PopButton::createElements() {
     created_ = true;
+#ifdef VELANDRA_HAVE_IMAGE_ELEMENT
+    if (auto* image = dynamic_cast<appManager::displayContentElemets::Image*>(image_.get()))
+        image->setUp(buttonImageURL.value_or(String()), true);
+#endif
     if (!label_) return;
     if (label_->multiline())
         TextPutter::onTextArea(label_, myTitle, true, true, false);

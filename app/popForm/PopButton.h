@@ -6,7 +6,8 @@
 // Artwork of the button symbol (linked to popForm.PopButton; each frame may hold its own parts):
 //   txt_txt     optional; a clip holding the label text field, also named "txt_txt"
 //   sound_mc    optional; a clip played on every tap
-//   (an image element, a LightImage, comes with the cached image element)
+//   an image element (appManager.displayContentElemets.LightImage) at any depth   optional;
+//               shows the entry's picture
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,7 @@ class PopButton : public platform::Clip {
     std::optional<platform::String> buttonImageURL;
 
     const std::shared_ptr<platform::TextField>& labelField() const { return label_; }
+    const std::shared_ptr<platform::DisplayObject>& imageElement() const { return image_; }
     bool elementsCreated() const { return created_; }
 
   private:
@@ -54,6 +56,7 @@ class PopButton : public platform::Clip {
     void stopTesting();
 
     std::shared_ptr<platform::TextField> label_;
+    std::shared_ptr<platform::DisplayObject> image_;
     std::shared_ptr<platform::Clip> sound_;
     bool toCreate_ = false;
     bool created_ = false;

@@ -28,6 +28,8 @@ class PopButtonData {
     bool ignoreButtonFrameOnLining = true;
     platform::Value buttonDisplayObject;
     platform::Value dynamicData;
+    // The language text an absent title stands for (the button's artwork may draw it).
+    std::optional<platform::String> textKey;
 };
 
 }  // namespace popForm

@@ -126,6 +126,7 @@ void PopMenu::onConstructed() {
         throw platform::TextError(
             u"The pop-up window needs title_container (holding the text field title_txt) and "
             u"title_cont.\n\n");
+    titleContainer_ = titleContainer;
     titleContainer->mouseEnabled = false;
     titleContainer->mouseChildren = false;
     if (auto* back = dynamic_cast<platform::InteractiveObject*>(titleBack.get())) back->mouseEnabled = false;
@@ -255,11 +256,9 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type,
                 auto self = weak.lock();
                 if (!self) return;
                 self->timer_ = 0;
+                auto callback = self->onClosedByTimer_;
                 self->closeWindow();
-                if (self->onClosedByTimer_) {
-                    auto callback = self->onClosedByTimer_;
-                    callback();
-                }
+                if (callback) callback();
             },
             closeOnTime);
     }
@@ -275,7 +274,9 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type,
     // 8.
     myContent_->setUp(content_, false);
     // 9.
-    if (panel_) panel_->setHeight(std::max(std::min(myContent_->height() + 50, maxPanelHeight), backMinH_));
+    // The card follows the column, not the area clip that only measures the scroll window.
+    if (panel_)
+        panel_->setHeight(std::max(std::min(myContent_->columnHeight() + 50, maxPanelHeight), backMinH_));
     // 10. The cancel clip.
     if (cancelMC_) {
         cancelAnswer_.reset();
@@ -298,10 +299,15 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type,
 }
 
 void PopMenu::closeWindow() {
+    // Whatever closes the window ends its time-out, and the close callback runs once per
+    // request: a late timer never closes a newer state nor calls back a second time.
+    platform::clearTimer(timer_);
+    timer_ = 0;
     show_ = false;
     if (currentFrame() == 1) gotoAndStop(2);
     if (onClose_) {
-        auto callback = onClose_;  // kept: every later close calls it again
+        auto callback = std::move(onClose_);
+        onClose_ = nullptr;
         callback();
     }
 }

@@ -109,6 +109,7 @@ class PopMenu : public platform::Clip {
     bool shown() const { return show_; }
     const std::shared_ptr<PopMenuDispatcher>& dispatcher() const { return popDispatcher_; }
     const std::shared_ptr<PopMenuContenDisplay>& body() const { return myContent_; }
+    const std::shared_ptr<platform::Container>& titleContainer() const { return titleContainer_; }
     const std::shared_ptr<PopMenuContent>& currentContent() const { return content_; }
     // The cancel clip's pending answer (none while no entry bears a cancel name).
     const std::shared_ptr<PopMenuEvent>& pendingCancel() const { return cancelAnswer_; }
@@ -135,6 +136,7 @@ class PopMenu : public platform::Clip {
 
     std::shared_ptr<PopMenuContenDisplay> myContent_;
     std::shared_ptr<PopMenuDispatcher> popDispatcher_;
+    std::shared_ptr<platform::Container> titleContainer_;
     std::shared_ptr<platform::Container> titleContainerMC_;
     std::shared_ptr<platform::TextField> titleField_;
     std::shared_ptr<platform::Clip> iconMC_;

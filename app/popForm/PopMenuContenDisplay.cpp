@@ -7,6 +7,12 @@
 #include "app/ScrollDX.h"
 #include "app/UnicodeStatic.h"
 #include "app/popForm/PopButton.h"
+#include "app/popForm/PopField.h"
+#include "app/popForm/PopFieldBoolean.h"
+#include "app/popForm/PopFieldDate.h"
+#include "app/popForm/PopFieldTime.h"
+#include "app/popForm/PopMenuFieldTypes.h"
+#include "app/popForm/PopMenuFields.h"
 #include "app/popForm/PopMenuEvent.h"
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Error.h"
@@ -29,6 +35,7 @@ const bool registered = [] {
 }();
 
 constexpr const char16_t* kButtonClass = u"popForm.PopButton";
+constexpr const char16_t* kFieldClass = u"popForm.PopField";
 
 // Class-level: the extra scroll-window height of every body, and the kept scroll offset.
 double gMoreHeight = 0;
@@ -45,11 +52,16 @@ void PopMenuContenDisplay::onConstructed() {
     constructed_ = true;
     // 1. The button class from the sample, which then goes.
     buttonClass_ = kButtonClass;
+    fieldClass_ = kFieldClass;
     for (auto& child : std::vector(children())) {
         if (auto* sample = dynamic_cast<PopButton*>(child.get())) {
             String name = platform::ClassRegistry::instance().nameOf(sample);
             if (!name.empty()) buttonClass_ = name;
             removeChild(sample);
+        } else if (auto* field = dynamic_cast<PopField*>(child.get())) {
+            String name = platform::ClassRegistry::instance().nameOf(field);
+            if (!name.empty()) fieldClass_ = name;
+            removeChild(field);
         }
     }
     // 2.
@@ -85,10 +97,18 @@ void PopMenuContenDisplay::onConstructed() {
     height0_ = height();
 }
 
-std::shared_ptr<PopButton> PopMenuContenDisplay::makeButton() const {
+std::shared_ptr<DisplayObject> PopMenuContenDisplay::make(const String& cls) const {
     std::shared_ptr<DisplayObject> made;
-    if (auto& art = platform::Artwork::current()) made = art->createByClass(buttonClass_);
-    if (!made) made = platform::ClassRegistry::instance().create(buttonClass_);
+    if (auto& art = platform::Artwork::current()) made = art->createByClass(cls);
+    if (!made) {
+        made = platform::ClassRegistry::instance().create(cls);
+        if (made) made->onConstructed();
+    }
+    return made;
+}
+
+std::shared_ptr<PopButton> PopMenuContenDisplay::makeButton() const {
+    auto made = make(buttonClass_);
     auto button = std::dynamic_pointer_cast<PopButton>(made);
     if (!button) {
         button = std::make_shared<PopButton>();
@@ -103,7 +123,7 @@ Rect PopMenuContenDisplay::windowRect(double H) const {
 
 void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::optional<bool> stripes) {
     if (!constructed_) return;
-    (void)stripes.value_or(showPopBackGroundAsDefault);  // stripes go behind form fields
+    const bool withStripes = stripes.value_or(showPopBackGroundAsDefault);
     // 1. Everything of the previous layout goes.
     const bool hadScroller = scroller_ != nullptr;
     if (scroller_) scroller_->unLoad();
@@ -113,6 +133,10 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
     for (auto& b : buttons_)
         if (b && b->parent() == this) removeChild(b.get());
     buttons_.clear();
+    for (auto& f : fields_)
+        if (f && f->parent()) f->parent()->removeChild(f.get());
+    fields_.clear();
+    columnHeight_ = 0;
     // 2.
     if (!content) return;
 
@@ -134,10 +158,12 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
         addChild(inner_);
         cursor += inner_->height() + ylist;
     }
-    // 7. Form fields arrive with the form framework.
-    if (content->haveField) platform::trace("PopMenuContenDisplay: this build shows no form fields");
-    // 8.
+    // 7. / 8.
     double buttonCursor = cursor;
+    if (content->haveField && content->fieldDatas) {
+        cursor = layFields(*content->fieldDatas, cursor, withStripes);
+        buttonCursor = fields_.empty() ? cursor : cursor + ylist;
+    }
 
     // 9. The entries, with the row rule.
     constexpr size_t noRow = static_cast<size_t>(-1);
@@ -210,6 +236,7 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
         column.height = buttonCursor + H / 2;
         platform::trace("The menu had a scroller, so you are free to add extra area for scrolling.");
     }
+    columnHeight_ = column.height;
     // 13.
     graphics().beginFill(0xFFFFFF, 0);
     graphics().drawRect(column.x, column.y, column.width, column.height);
@@ -232,9 +259,134 @@ void PopMenuContenDisplay::setUp(std::shared_ptr<PopMenuContent> content, std::o
     }
 }
 
+double PopMenuContenDisplay::layFields(const PopMenuFields& form, double cursor, bool stripes) {
+    using T = PopMenuFieldTypes;
+    auto at = [](const auto& list, size_t i, auto fallback) { return i < list.size() ? list[i] : fallback; };
+    for (size_t i = 0; i < form.size(); ++i) {
+        const unsigned type = at(form.popFieldType, i, 0u);
+        const String tag = form.tagNames[i];
+        const bool arabic = at(form.isArabic, i, true);
+        const unsigned direction = at(form.languageDirection, i, 1u), color = at(form.backColor, i, 1u);
+        std::shared_ptr<PopFieldInterface> widget;
+        if (type == T::STRING || type == T::PHONE || type == T::CLICK || type == T::RadioButton) {
+            auto field = std::dynamic_pointer_cast<PopField>(make(fieldClass_));
+            if (!field) field = std::dynamic_pointer_cast<PopField>(make(kFieldClass));
+            if (!field) {
+                field = std::make_shared<PopField>();
+                field->onConstructed();
+            }
+            addChild(field);
+            field->setUp(tag, at(form.fieldDefaults, i, std::optional<String>()), at(form.keyBoards, i, std::optional<String>()),
+                         at(form.isPassWorld, i, false), at(form.editable, i, true), arabic, at(form.numLines, i, 1u),
+                         color, direction, at(form.maxCharacters, i, 0u),
+                         at(form.fieldDefaultBooleans, i, PopMenuFields::Options()), false, false, std::nullopt, {},
+                         false, at(form.multiLineTag, i, false), at(form.justify, i, true));
+            widget = field;
+        } else if (type == T::DATE || type == T::TIME) {
+            const auto date = at(form.fieldDefaultDate, i, std::optional<platform::Date>());
+            if (type == T::DATE) {
+                auto made = std::dynamic_pointer_cast<PopFieldDate>(make(u"popForm.PopFieldDate"));
+                if (!made) {
+                    made = std::make_shared<PopFieldDate>();
+                    made->onConstructed();
+                }
+                addChild(made);
+                made->setUp(tag, date, arabic, direction, color);
+                widget = made;
+            } else {
+                auto made = std::dynamic_pointer_cast<PopFieldTime>(make(u"popForm.PopFieldTime"));
+                if (!made) {
+                    made = std::make_shared<PopFieldTime>();
+                    made->onConstructed();
+                }
+                addChild(made);
+                made->setUp(tag, date, arabic, direction, color);
+                widget = made;
+            }
+        } else if (type == T::BOOLEAN) {
+            auto made = std::dynamic_pointer_cast<PopFieldBoolean>(make(u"popForm.PopFieldBoolean"));
+            if (!made) {
+                made = std::make_shared<PopFieldBoolean>();
+                made->onConstructed();
+            }
+            addChild(made);
+            made->setUp(tag, at(form.booleanValues, i, false), arabic, direction, color);
+            widget = made;
+        } else {
+            throw platform::TextError(u"This is undefined type of PopMenuField");
+        }
+        widget->setX(0);
+        widget->setY(cursor);
+        fields_.push_back(widget);
+        const double top = cursor;
+        cursor += widget->height() + ylist;
+
+        if (type == T::CLICK || type == T::RadioButton) {
+            auto* field = static_cast<PopField*>(widget.get());
+            // One tap target: no keyboard opens under it.
+            field->makeTapTarget();
+            std::weak_ptr<PopField> weak = std::static_pointer_cast<PopField>(widget);
+            if (type == T::CLICK) {
+                field->addEventListener(MouseEvent::CLICK, [this, weak](Event&) {
+                    auto f = weak.lock();
+                    if (!f) return;
+                    platform::Value value = platform::Value::object();
+                    value[f->title()] = f->data();
+                    PopMenuEvent selected(PopMenuEvent::FIELD_SELECTED, platform::Value(f->title()), value, f->title(),
+                                          true);
+                    dispatchEvent(selected);
+                });
+            } else {
+                field->addEventListener(MouseEvent::CLICK, [weak](Event& e) {
+                    if (auto f = weak.lock()) f->switchRadioButton(&e);
+                });
+            }
+        } else if (type == T::PHONE) {
+            static_cast<PopField*>(widget.get())->phoneControl = true;
+        }
+        if (stripes && fields_.size() % 2 == 1) {
+            graphics().beginFill(0xFFFFFF, 0.5);
+            graphics().drawRect(-areaW_ / 2, top, areaW_, cursor - top);
+            graphics().endFill();
+        }
+    }
+    return cursor;
+}
+
+platform::Value PopMenuContenDisplay::fieldValues() const {
+    platform::Value values = platform::Value::object();
+    for (const auto& f : fields_) values[f->title()] = f->data();
+    return values;
+}
+
+platform::Value PopMenuContenDisplay::getFieldValue(const String& fieldTitle) const {
+    for (const auto& f : fields_)
+        if (f->title() == fieldTitle) return f->data();
+    return platform::Value::null();
+}
+
+void PopMenuContenDisplay::update(const PopMenuFields& form) {
+    for (size_t i = 0; i < form.size(); ++i) {
+        for (const auto& f : fields_) {
+            if (f->title() != form.tagNames[i]) continue;
+            if (dynamic_cast<PopFieldDate*>(f.get())) {
+                const auto d = i < form.fieldDefaultDate.size() ? form.fieldDefaultDate[i] : std::nullopt;
+                f->update(d ? platform::Value(d->time()) : platform::Value::null());
+            } else if (dynamic_cast<PopFieldBoolean*>(f.get())) {
+                f->update(platform::Value(i < form.booleanValues.size() && form.booleanValues[i]));
+            } else {
+                const auto t = i < form.fieldDefaults.size() ? form.fieldDefaults[i] : std::nullopt;
+                f->update(t ? platform::Value(*t) : platform::Value::null());
+            }
+            break;
+        }
+    }
+}
+
 void PopMenuContenDisplay::buttonTapped(PopButton& button) {
-    PopMenuEvent answer(PopMenuEvent::POP_BUTTON_SELECTED, button.ID, platform::Value::object(), button.title,
-                        false, button.buttonData);
+    auto keep = sharedAs<PopMenuContenDisplay>();
+    PopMenuEvent answer(PopMenuEvent::POP_BUTTON_SELECTED, button.ID, fieldValues(), button.title, false,
+                        button.buttonData);
     dispatchEvent(answer);
 }
 

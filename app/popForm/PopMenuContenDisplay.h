@@ -11,6 +11,9 @@
 //                scroll window's height; it is redrawn as a transparent rectangle from
 //                (-w/2, 0), so place it with its left edge at -w/2 and its top at 0
 //   button_mc    optional; a popForm.PopButton sample whose class every button takes (removed)
+//   a popForm.PopField placed as a direct child   optional; its class is the class of the
+//                text, tap, phone and option widgets (removed)
+// Form fields stand in form order under the inner object, each 10 units below the one before.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +27,8 @@ class ScrollDX;
 namespace popForm {
 
 class PopButton;
+class PopFieldInterface;
+class PopMenuFields;
 
 class PopMenuContenDisplay : public platform::Clip {
   public:
@@ -46,16 +51,27 @@ class PopMenuContenDisplay : public platform::Clip {
     double contentWidth() const;
     double contentHeight() const;
     void updateScrollheight();
+    // New values for the shown widgets, matched by tag.
+    void update(const PopMenuFields& fields);
+    std::vector<std::shared_ptr<PopFieldInterface>> getFields() const { return fields_; }
+    // The first shown widget with that title; none without one.
+    platform::Value getFieldValue(const platform::String& fieldTitle) const;
 
     const std::vector<std::shared_ptr<PopButton>>& buttons() const { return buttons_; }
     const std::shared_ptr<ScrollDX>& scroller() const { return scroller_; }
     const std::shared_ptr<platform::TextField>& messageField() const { return mainTxt_; }
     double height0() const { return height0_; }
+    // The laid-out column (message, object, fields, buttons); the area clip, which only
+    // measures the window, is not part of it.
+    double columnHeight() const { return columnHeight_; }
 
     static void resetForTests();
 
   private:
     std::shared_ptr<PopButton> makeButton() const;
+    std::shared_ptr<platform::DisplayObject> make(const platform::String& cls) const;
+    double layFields(const PopMenuFields& form, double cursor, bool stripes);
+    platform::Value fieldValues() const;
     void buttonTapped(PopButton& button);
     platform::Rect windowRect(double H) const;
 
@@ -64,6 +80,8 @@ class PopMenuContenDisplay : public platform::Clip {
     double areaW_ = 0, areaH_ = 0;
     double minMessageHeight_ = 0;
     platform::String buttonClass_;
+    platform::String fieldClass_;
+    std::vector<std::shared_ptr<PopFieldInterface>> fields_;
     std::vector<std::shared_ptr<PopButton>> buttons_;  // one slot per entry; gaps hold none
     std::shared_ptr<platform::DisplayObject> inner_;
     std::shared_ptr<ScrollDX> scroller_;
@@ -71,6 +89,7 @@ class PopMenuContenDisplay : public platform::Clip {
     double localExtra_ = 0;
     std::optional<double> absoluteHeight_;
     double height0_ = 0;
+    double columnHeight_ = 0;
     bool constructed_ = false;
 };
 

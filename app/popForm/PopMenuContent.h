@@ -29,6 +29,15 @@ class PopMenuEntry {
         if (record) v_ = std::move(record);
     }
 
+    // An absent text that stands for the language text `key` (the artwork may draw it).
+    static PopMenuEntry absent(platform::String key) {
+        PopMenuEntry e;
+        e.textKey_ = std::move(key);
+        return e;
+    }
+    // Where an absent text came from; none otherwise.
+    const std::optional<platform::String>& textKey() const { return textKey_; }
+
     bool isAbsent() const { return std::holds_alternative<std::monostate>(v_); }
     bool isText() const { return std::holds_alternative<platform::String>(v_); }
     bool isRecord() const { return std::holds_alternative<std::shared_ptr<PopButtonData>>(v_); }
@@ -42,6 +51,7 @@ class PopMenuEntry {
 
   private:
     std::variant<std::monostate, platform::String, std::shared_ptr<PopButtonData>> v_;
+    std::optional<platform::String> textKey_;
 };
 
 class PopMenuContent {

@@ -85,6 +85,14 @@ std::expected<std::shared_ptr<BitmapData>, std::string> decodeImage(std::span<co
     return std::unexpected(std::string("unknown image format"));
 }
 
+std::expected<std::shared_ptr<BitmapData>, std::string> decodeImageReduced(std::span<const uint8_t> data,
+                                                                           double atLeast,
+                                                                           const DecodeLimits& limits) {
+    if (atLeast < 1 && sniffImageFormat(data) == ImageFormat::Jpeg)
+        return detail::decodeJpegReduced(data, atLeast, limits);
+    return decodeImage(data, limits);
+}
+
 std::expected<std::vector<AnimationFrame>, std::string> decodeFrames(std::span<const uint8_t> data,
                                                                      const DecodeLimits& limits) {
     if (sniffImageFormat(data) == ImageFormat::Gif) return detail::decodeGif(data, limits, false);

@@ -42,6 +42,13 @@ std::expected<ImageInfo, std::string> readImageInfo(std::span<const uint8_t> dat
 std::expected<std::shared_ptr<BitmapData>, std::string> decodeImage(std::span<const uint8_t> data,
                                                                     const DecodeLimits& limits = {});
 
+// The first frame at a reduced size where the format allows it while decoding (JPEG: by 1/2,
+// 1/4 or 1/8), never below `atLeast` (0..1) of the full size on either side; other formats
+// and atLeast >= 1 decode at full size. The pixel cap applies to the full size.
+std::expected<std::shared_ptr<BitmapData>, std::string> decodeImageReduced(std::span<const uint8_t> data,
+                                                                           double atLeast,
+                                                                           const DecodeLimits& limits = {});
+
 struct AnimationFrame {
     std::shared_ptr<BitmapData> bitmap;  // the whole canvas as shown for this frame
     int delayMs = 0;                     // as the file says (GIF: hundredths x 10); 0 when none

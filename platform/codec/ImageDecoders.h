@@ -10,6 +10,7 @@ std::string tooLarge(uint64_t width, uint64_t height, uint64_t cap);
 
 BitmapResult decodePng(std::span<const uint8_t> data, const DecodeLimits& limits);
 BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limits);
+BitmapResult decodeJpegReduced(std::span<const uint8_t> data, double atLeast, const DecodeLimits& limits);
 std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<const uint8_t> data,
                                                                   const DecodeLimits& limits, bool firstOnly);
 std::expected<ImageInfo, std::string> jpegInfo(std::span<const uint8_t> data);

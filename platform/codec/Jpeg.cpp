@@ -38,13 +38,37 @@ std::expected<ImageInfo, std::string> jpegInfo(std::span<const uint8_t> data) {
 }
 
 BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limits) {
+    return decodeJpegReduced(data, 1, limits);
+}
+
+BitmapResult decodeJpegReduced(std::span<const uint8_t> data, double atLeast, const DecodeLimits& limits) {
     Handle dec(tjInitDecompress());
     if (!dec.h) return std::unexpected(std::string("JPEG: no decoder"));
     auto hd = readHeader(dec, data);
     if (!hd) return std::unexpected(hd.error());
     if (hd->width <= 0 || hd->height <= 0) return std::unexpected(std::string("JPEG: empty image"));
-    uint64_t pixels = uint64_t(hd->width) * uint64_t(hd->height);
-    if (pixels > limits.maxPixels) return std::unexpected(tooLarge(hd->width, hd->height, limits.maxPixels));
+    // The cap is on the file's own size, whatever size it is decoded at.
+    if (uint64_t(hd->width) * uint64_t(hd->height) > limits.maxPixels)
+        return std::unexpected(tooLarge(hd->width, hd->height, limits.maxPixels));
+
+    // The smallest of the decoder's own reductions (1/2, 1/4, 1/8 ...) that keeps the asked
+    // share of the picture; it skips most of the inverse transform's work.
+    int outW = hd->width, outH = hd->height;
+    if (atLeast < 1) {
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        double best = 1;
+        for (int i = 0; factors && i < count; ++i) {
+            const double f = double(factors[i].num) / factors[i].denom;
+            if (f > 1 || f >= best || f + 1e-9 < atLeast) continue;
+            best = f;
+            outW = TJSCALED(hd->width, factors[i]);
+            outH = TJSCALED(hd->height, factors[i]);
+        }
+    }
+    const uint64_t pixels = uint64_t(outW) * uint64_t(outH);
+    hd->width = outW;
+    hd->height = outH;
 
     auto bitmap = BitmapData::create(hd->width, hd->height, false, 0xFF000000);
     const bool cmyk = hd->colorspace == TJCS_CMYK || hd->colorspace == TJCS_YCCK;

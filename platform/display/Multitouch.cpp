@@ -15,9 +15,15 @@ State& state() {
 }
 }  // namespace
 
-bool Multitouch::supportsTouchEvents() { return state().touch; }
-bool Multitouch::supportsGestureEvents() { return state().gestures; }
-int Multitouch::maxTouchPoints() { return state().touch ? state().maxPoints : 0; }
+bool Multitouch::supportsTouchEvents() {
+    return state().touch;
+}
+bool Multitouch::supportsGestureEvents() {
+    return state().gestures;
+}
+int Multitouch::maxTouchPoints() {
+    return state().touch ? state().maxPoints : 0;
+}
 
 void Multitouch::setFacts(bool touchEvents, bool gestureEvents, int maxTouchPoints) {
     state().touch = touchEvents;
@@ -25,9 +31,15 @@ void Multitouch::setFacts(bool touchEvents, bool gestureEvents, int maxTouchPoin
     state().maxPoints = maxTouchPoints < 0 ? 0 : maxTouchPoints;
 }
 
-MultitouchInputMode Multitouch::inputMode() { return state().mode; }
-void Multitouch::setInputMode(MultitouchInputMode mode) { state().mode = mode; }
+MultitouchInputMode Multitouch::inputMode() {
+    return state().mode;
+}
+void Multitouch::setInputMode(MultitouchInputMode mode) {
+    state().mode = mode;
+}
 
-void Multitouch::reset() { state() = State{}; }
+void Multitouch::reset() {
+    state() = State{};
+}
 
 }  // namespace platform

@@ -61,7 +61,9 @@ std::vector<int> RemoteImageView::delays() const {
     return out;
 }
 
-Rect RemoteImageView::contentBounds() const { return {0, 0, boxW_, boxH_}; }
+Rect RemoteImageView::contentBounds() const {
+    return {0, 0, boxW_, boxH_};
+}
 
 void RemoteImageView::received() {
     auto req = std::move(request_);

@@ -32,9 +32,9 @@ void Video::show(const VideoFrame& frame) {
 void Video::drawSelf(cairo_t* cr) const {
     if (frame_.empty() || boxW_ <= 0 || boxH_ <= 0) return;
     // The frame's pixels are read in place: no copy per frame.
-    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<unsigned char*>(frame_.pixels),
-                                                             CAIRO_FORMAT_RGB24, frame_.width, frame_.height,
-                                                             frame_.stride);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(frame_.pixels), CAIRO_FORMAT_RGB24,
+                                            frame_.width, frame_.height, frame_.stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return;

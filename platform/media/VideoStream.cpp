@@ -54,8 +54,12 @@ std::shared_ptr<VideoStream> VideoStream::create(const std::shared_ptr<StreamCon
     return stream;
 }
 
-void VideoStream::setFactory(Factory f) { factory() = std::move(f); }
-bool VideoStream::hasFactory() { return bool(factory()); }
+void VideoStream::setFactory(Factory f) {
+    factory() = std::move(f);
+}
+bool VideoStream::hasFactory() {
+    return bool(factory());
+}
 
 VideoStream::~VideoStream() = default;
 
@@ -69,6 +73,13 @@ void VideoStream::sendStatus(const String& code, bool error) {
     if (code == PLAY_START) HardwareVideo::streamStarted();
     NetStatusEvent e(status(code, error));
     dispatchEvent(e);
+}
+
+void VideoStream::postStatus(const String& code, bool error) {
+    std::weak_ptr<EventDispatcher> self = shared_from_this();
+    FrameLoop::instance().post([self, code, error] {
+        if (auto s = self.lock()) static_cast<VideoStream*>(s.get())->sendStatus(code, error);
+    });
 }
 
 void VideoStream::sendMetaData(const Value& info) {
@@ -103,7 +114,9 @@ std::shared_ptr<ScriptedVideoStream> ScriptedVideoStream::last() {
     return all.empty() ? nullptr : all.back();
 }
 
-void ScriptedVideoStream::forgetMade() { scriptedMade().clear(); }
+void ScriptedVideoStream::forgetMade() {
+    scriptedMade().clear();
+}
 
 void ScriptedVideoStream::play(const String& url) {
     calls.push_back("play " + toUtf8(url));
@@ -111,9 +124,12 @@ void ScriptedVideoStream::play(const String& url) {
     playing_ = true;
     paused_ = false;
     time_ = 0;
-    std::weak_ptr<ScriptedVideoStream> self = std::static_pointer_cast<ScriptedVideoStream>(shared_from_this());
-    FrameLoop::instance().post([self, url] {
-        if (auto s = self.lock(); s && s->playing_ && s->url() == url) s->sendStatus(PLAY_START);
+    uint64_t play = ++plays_;
+    std::weak_ptr<EventDispatcher> self = shared_from_this();
+    FrameLoop::instance().post([self, play] {
+        auto s = std::static_pointer_cast<ScriptedVideoStream>(self.lock());
+        // A play that failed or was closed before it started says nothing.
+        if (s && s->plays_ == play && s->playing_) s->sendStatus(PLAY_START);
     });
 }
 
@@ -121,14 +137,14 @@ void ScriptedVideoStream::pause() {
     calls.push_back("pause");
     if (!playing_ || paused_) return;
     paused_ = true;
-    sendStatus(PAUSE_NOTIFY);
+    postStatus(PAUSE_NOTIFY);
 }
 
 void ScriptedVideoStream::resume() {
     calls.push_back("resume");
     if (!playing_ || !paused_) return;
     paused_ = false;
-    sendStatus(UNPAUSE_NOTIFY);
+    postStatus(UNPAUSE_NOTIFY);
 }
 
 void ScriptedVideoStream::seek(double seconds) {
@@ -136,7 +152,7 @@ void ScriptedVideoStream::seek(double seconds) {
     calls.push_back("seek " + toUtf8(number::toString(s)));
     if (!playing_) return;
     time_ = s;
-    sendStatus(SEEK_NOTIFY);
+    postStatus(SEEK_NOTIFY);
 }
 
 void ScriptedVideoStream::close() {

@@ -107,8 +107,7 @@ class VideoStream : public EventDispatcher {
     static constexpr const char16_t* DRM_ERROR = u"drmError";
 
     using Factory = std::function<std::shared_ptr<VideoStream>()>;
-    // A stream on the connection (which should be connected; one that is not gives a stream
-    // whose play() fails with "NetStream.Play.Failed").
+    // A stream on the connection, which closes it when it is closed itself.
     static std::shared_ptr<VideoStream> create(const std::shared_ptr<StreamConnection>& connection);
     // An empty factory brings back the scripted stream.
     static void setFactory(Factory factory);
@@ -157,6 +156,8 @@ class VideoStream : public EventDispatcher {
     // For implementations, on the loop's thread.
     void showFrame(VideoFrame frame);
     void sendStatus(const String& code, bool error = false);
+    // The same on the next frame (dropped when the stream is gone by then).
+    void postStatus(const String& code, bool error = false);
     void sendMetaData(const Value& info);
     void sendPlayStatus(const String& code);
     void sendIoError(const String& text);
@@ -174,8 +175,9 @@ class VideoStream : public EventDispatcher {
 };
 
 // The headless stream: plays nothing by itself and records what it is asked; tests script its
-// notices, frames and clock. play() sends "NetStream.Play.Start" on the next frame, like a real
-// stream; pause, resume and seek send their notices at once.
+// notices, frames and clock. As a real stream, play() sends "NetStream.Play.Start" and pause,
+// resume and seek their notices on the next frame; the deliver* calls of the script are heard
+// at once.
 class ScriptedVideoStream : public VideoStream {
   public:
     ScriptedVideoStream() = default;
@@ -225,6 +227,7 @@ class ScriptedVideoStream : public VideoStream {
   private:
     bool playing_ = false;
     bool paused_ = false;
+    uint64_t plays_ = 0;
     double time_ = 0, loaded_ = 0, total_ = 0;
 };
 

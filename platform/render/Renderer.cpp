@@ -251,6 +251,12 @@ const Graphics* plainGraphics(const DisplayObject& o) {
 
 // A mask of at most one filled path is an exact clip; several paths need a union, which the
 // coverage group gives (one winding path would cut holes where they overlap).
+// As the runtime: when both the masked object and its mask are cached as bitmaps, the mask's
+// opacity applies, not only its shape.
+bool isAlphaMask(const DisplayObject& o, const DisplayObject& mask) {
+    return o.cacheAsBitmap && mask.cacheAsBitmap;
+}
+
 bool isClipMask(const DisplayObject& mask) {
     const Graphics* g = plainGraphics(mask);
     if (!g) return false;
@@ -622,7 +628,7 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
     ++depth_;
     const bool filtered = !maskMode_ && !o.filters().empty();
     const bool groupAlpha = a < 1 && drawOps(o, 2) > 1;
-    if (filtered || groupAlpha || (mask && !isClipMask(*mask))) {
+    if (filtered || groupAlpha || (mask && (!isClipMask(*mask) || isAlphaMask(o, *mask)))) {
         drawLayered(o, m, a, mask, maskM);
     } else if (mask) {
         Rect savedClip = clip_;
@@ -684,7 +690,8 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
         clip_ = savedClip;
         pixelClip_ = savedPixelClip;
     };
-    if (mask && !filtered && isClipMask(*mask)) {
+    const bool alphaMask = mask && isAlphaMask(o, *mask);
+    if (mask && !filtered && !alphaMask && isClipMask(*mask)) {
         if (!clipToShapeMask(*mask, maskM)) {
             done();
             return;
@@ -730,8 +737,17 @@ void Renderer::drawLayered(const DisplayObject& o, const Matrix& m, double a, co
     if (mask) {
         cairo_push_group(cr_);
         bool saved = maskMode_;
-        maskMode_ = true;
+        maskMode_ = !alphaMask;
+        // An alpha mask is drawn as it looks, into its own group: nothing kept or hidden.
+        const Occluders outerHide = hide_;
+        const bool savedRaster = rasterOn_;
+        if (alphaMask) {
+            hide_ = {};
+            rasterOn_ = false;
+        }
         if (usable(maskM)) drawBody(*mask, maskM, 1);
+        hide_ = outerHide;
+        rasterOn_ = savedRaster;
         maskMode_ = saved;
         cairo_identity_matrix(cr_);
         cairo_pattern_t* coverage = cairo_pop_group(cr_);

@@ -1,4 +1,5 @@
 #include "platform/system/Application.h"
+#include "platform/system/TextInputView.h"
 
 #include "platform/display/Stage.h"
 #include "platform/system/FrameLoop.h"
@@ -24,6 +25,8 @@ void Application::deactivate() {
 }
 
 bool Application::key(const String& type, uint32_t keyCode, uint32_t charCode) {
+    // A focused text input takes its editing keys before anything of the app hears them.
+    if (auto* input = TextInputView::focused(); input && input->hostKey(type, keyCode, charCode)) return true;
     KeyboardEvent e(type, keyCode, charCode);
     if (auto& stage = FrameLoop::instance().stage()) {
         auto keep = stage;

@@ -29,7 +29,9 @@ void tellStage() {
 }
 }  // namespace
 
-bool HardwareVideo::available() { return state().available; }
+bool HardwareVideo::available() {
+    return state().available;
+}
 
 void HardwareVideo::setAvailable(bool available) {
     if (state().available == available && state().told) return;
@@ -42,6 +44,8 @@ void HardwareVideo::streamStarted() {
     if (!state().told) tellStage();
 }
 
-void HardwareVideo::reset() { state() = State{}; }
+void HardwareVideo::reset() {
+    state() = State{};
+}
 
 }  // namespace platform

@@ -43,7 +43,20 @@ bool TextInputView::hasFactory() {
     return static_cast<bool>(registry().factory);
 }
 
+namespace {
+TextInputView* gFocused = nullptr;
+}  // namespace
+
+TextInputView* TextInputView::focused() {
+    return gFocused;
+}
+
+bool TextInputView::hostKey(const String&, uint32_t, uint32_t) {
+    return false;
+}
+
 TextInputView::~TextInputView() {
+    if (gFocused == this) gFocused = nullptr;
     if (onStage_) {
         if (auto* h = host()) h->detach(*this);
     }
@@ -154,6 +167,10 @@ void TextInputView::userEdited(StringView text) {
 void TextInputView::focusChanged(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
+    if (focused)
+        gFocused = this;
+    else if (gFocused == this)
+        gFocused = nullptr;
     FocusEvent e(focused ? FocusEvent::FOCUS_IN : FocusEvent::FOCUS_OUT, false);
     dispatchEvent(e);
 }
@@ -270,6 +287,18 @@ bool ScriptedTextInputView::replaceAll(StringView text) {
 void ScriptedTextInputView::pressKey(uint32_t keyCode) {
     if (keyCode == Keyboard::ENTER && multiline()) type(u"\r");
     keyReleased(keyCode);
+}
+
+bool ScriptedTextInputView::hostKey(const String& kind, uint32_t keyCode, uint32_t charCode) {
+    const bool isText = charCode >= 0x20 && charCode != 0x7F && charCode <= 0xFFFF && keyCode != Keyboard::ENTER;
+    if (keyCode != Keyboard::BACKSPACE && !isText) return false;
+    if (kind == KeyboardEvent::KEY_DOWN) {
+        if (keyCode == Keyboard::BACKSPACE)
+            backspace();
+        else
+            type(String(1, static_cast<char16_t>(charCode)));
+    }
+    return true;
 }
 
 void ScriptedTextInputView::blur() {

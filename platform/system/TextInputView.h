@@ -92,6 +92,12 @@ class TextInputView : public NativeView, public EventDispatcher {
     virtual void assignFocus();
     // Gives the focus back to the app; "focusOut" follows when the view had it.
     virtual void clearFocus();
+    // The view that holds the keyboard focus, if any.
+    static TextInputView* focused();
+    // A key the host delivered while this view has the focus: true when the view edits with
+    // it, and the key then goes no further (the application never hears it). Key-down edits,
+    // key-up only answers.
+    virtual bool hostKey(const String& type, uint32_t keyCode, uint32_t charCode);
 
     // Whether the restriction lets a character through.
     static bool allows(StringView restriction, char16_t c);
@@ -173,6 +179,9 @@ class ScriptedTextInputView : public TextInputView {
 
     // The host shows the view: on the stage, visible, with a viewport.
     bool shown() const { return onStage() && visible() && !viewport().isEmpty(); }
+
+    // Backspace and typed characters edit the focused view as a native text box does.
+    bool hostKey(const String& type, uint32_t keyCode, uint32_t charCode) override;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/host/gtk/GtkFileChooser.h"
 #include "platform/host/gtk/GtkOverlayLayer.h"
 #include "platform/host/gtk/GtkTextInput.h"
+#include "platform/host/gtk/GtkTouch.h"
 #include "platform/host/gtk/GtkWebView.h"
 
 #include <gtk/gtk.h>
@@ -15,6 +16,7 @@
 
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
+#include "platform/media/GstVideoStream.h"
 #include "platform/render/Renderer.h"
 #include "platform/system/Application.h"
 #include "platform/system/Clock.h"
@@ -135,19 +137,22 @@ void keyReleased(GtkEventControllerKey*, guint keyval, guint, GdkModifierType st
     sendKey(KeyboardEvent::KEY_UP, code, chr);
 }
 
-void pressed(GtkGestureClick*, int, double x, double y, gpointer) {
+void pressed(GtkGestureClick* g, int, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(g))) return;  // a finger: sent as a touch point
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerDown(x, y);
     });
 }
 
-void released(GtkGestureClick*, int, double x, double y, gpointer) {
+void released(GtkGestureClick* g, int, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(g))) return;
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerUp(x, y);
     });
 }
 
-void motion(GtkEventControllerMotion*, double x, double y, gpointer) {
+void motion(GtkEventControllerMotion* m, double x, double y, gpointer) {
+    if (handlingTouch(GTK_EVENT_CONTROLLER(m))) return;
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerMove(x, y);
     });
@@ -212,6 +217,9 @@ int runDesktop(const DesktopConfig& config) {
     Clipboard::setInstance(std::make_shared<GtkClipboard>());
     installGtkFileChooser();
     installGtkAlert();
+    // Video is decoded by GStreamer, in software (the stage hears so once a stream plays).
+    media::useGstreamerVideo();
+    watchTouchFacts(gdk_display_get_default());
     auto w = std::make_unique<Window>();
     w->config = config;
     w->loop = g_main_loop_new(nullptr, FALSE);
@@ -256,6 +264,7 @@ int runDesktop(const DesktopConfig& config) {
     installGtkTextInput();
     installGtkWebView();
 
+    installTouchInput(w->area);
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
     g_signal_connect(click, "pressed", G_CALLBACK(pressed), nullptr);
@@ -290,6 +299,7 @@ int runDesktop(const DesktopConfig& config) {
     PlatformInfo::setNativeWindowSize(0, 0);
     Clipboard::reset();
     removeGtkAlert();
+    VideoStream::setFactory(nullptr);
     int code = w->exitCode;
     gtk_window_destroy(GTK_WINDOW(w->window));
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);

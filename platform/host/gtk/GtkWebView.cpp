@@ -23,6 +23,12 @@ Sandbox& sandbox() {
     return s;
 }
 
+// The views alive, so that closing the window can dispose of them while GTK still runs.
+std::vector<GtkWebView*>& liveViews() {
+    static std::vector<GtkWebView*> views;
+    return views;
+}
+
 // WebKit refuses the root, the home folders and the kernel's folders, and ignores paths that do
 // not exist; a folder that is none of those is mounted.
 bool mountable(const std::filesystem::path& p) {
@@ -91,6 +97,7 @@ std::vector<std::filesystem::path> GtkWebView::sandboxFolders() {
 
 GtkWebView::GtkWebView(const WebViewOptions& options) : WebView(options) {
     prepareContext();
+    liveViews().push_back(this);
     widget_ = webkit_web_view_new();
     g_object_ref_sink(widget_);
     WebKitWebView* view = WEBKIT_WEB_VIEW(widget_);
@@ -108,6 +115,7 @@ GtkWebView::GtkWebView(const WebViewOptions& options) : WebView(options) {
 }
 
 GtkWebView::~GtkWebView() {
+    std::erase(liveViews(), this);
     // Out of the overlay while this object can still name its widget.
     detach();
     release();
@@ -198,7 +206,8 @@ gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* u
     const bool policy = error && error->domain == WEBKIT_POLICY_ERROR;
     const bool viewer = g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
     if (cancelled || policy || viewer) {
-        if (cancelled) self->failed_ = true;  // stopped: it never completes
+        // Stopped, it never completes; a media document completes in the load that follows.
+        if (cancelled || viewer) self->failed_ = true;
         return TRUE;
     }
     self->failed_ = true;
@@ -215,6 +224,8 @@ void installGtkWebView() {
 
 void removeGtkWebView() {
     WebView::setFactory(nullptr);
+    // The window goes: views the app still holds are disposed of with it.
+    for (GtkWebView* view : std::vector<GtkWebView*>(liveViews())) view->dispose();
 }
 
 }  // namespace platform::host

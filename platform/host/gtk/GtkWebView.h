@@ -48,7 +48,7 @@ class GtkWebView : public WebView {
 };
 
 // Makes GtkWebView the platform's web view (the desktop host calls this once GTK is up), or
-// takes it away again.
+// takes it away again, disposing of the views still open (the host does so as its window goes).
 void installGtkWebView();
 void removeGtkWebView();
 

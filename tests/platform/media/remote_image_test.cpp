@@ -107,8 +107,7 @@ TEST_F(RemotePicture, RepliesThatAreNotPicturesShowNothing) {
         EXPECT_EQ(view->picture(), nullptr) << c.name;
         EXPECT_EQ(view->numChildren(), 0) << c.name;
         EXPECT_EQ(errors, 1) << c.name;
-        EXPECT_TRUE(cap.contains("remote picture: http://banner.test/x is not shown"))
-            << c.name;
+        EXPECT_TRUE(cap.contains("remote picture: http://banner.test/x is not shown")) << c.name;
     }
 }
 

@@ -22,7 +22,9 @@ struct Recorder : VideoStreamClient {
         lines.push_back("meta " + toUtf8(v.get(u"duration").toString()) + " " +
                         toUtf8(v.get(u"width").toString()) + "x" + toUtf8(v.get(u"height").toString()));
     }
-    void onPlayStatus(const Value& v) override { lines.push_back("playStatus " + toUtf8(v.get(u"code").toString())); }
+    void onPlayStatus(const Value& v) override {
+        lines.push_back("playStatus " + toUtf8(v.get(u"code").toString()));
+    }
     void watch(VideoStream& s) {
         s.addEventListener(NetStatusEvent::NET_STATUS, [this](Event& e) {
             auto* n = e.as<NetStatusEvent>();
@@ -71,9 +73,12 @@ TEST_F(VideoFaces, ScriptedStreamTellsItsNoticesInOrderOnTheLoopsThread) {
     stream->pause();
     stream->pause();  // already paused: no second notice
     EXPECT_TRUE(stream->paused());
+    host.step();
     stream->seek(5.8);
     EXPECT_EQ(stream->time(), 5) << "whole seconds";
+    host.step();
     stream->resume();
+    host.step();
     scripted->finish();
     EXPECT_EQ(rec->lines,
               (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Buffer.Full", "meta 10.9 640x360",
@@ -83,8 +88,8 @@ TEST_F(VideoFaces, ScriptedStreamTellsItsNoticesInOrderOnTheLoopsThread) {
     stream->setSoundTransform({0.25, 0});
     connection->close();  // closes its streams
     EXPECT_TRUE(scripted->closed());
-    EXPECT_EQ(scripted->calls, (std::vector<std::string>{"play Data/clip.webm", "pause", "pause", "seek 5", "resume",
-                                                         "volume 0.25", "close"}));
+    EXPECT_EQ(scripted->calls, (std::vector<std::string>{"play Data/clip.webm", "pause", "pause", "seek 5",
+                                                         "resume", "volume 0.25", "close"}));
 
     rec->lines.clear();
     stream->play(u"missing.webm");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -314,6 +316,18 @@ TEST_F(GtkWebViewTest, BackAfterTwoLoads) {
     EXPECT_EQ(view_->location(), site.url("/a"));
     EXPECT_TRUE(view_->canGoForward());
     EXPECT_FALSE(view_->canGoBack());
+
+    // A page from text takes the place of the entry it replaces, as the double has it.
+    ASSERT_TRUE(loadAndWait(site.url("/b")));
+    notices_.clear();
+    view_->loadHtml(u"<p>\u0648\u06CC\u062F\u06CC\u0648</p>", site.url("/video"));
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    EXPECT_EQ(view_->location(), site.url("/video"));
+    ASSERT_TRUE(view_->canGoBack());
+    notices_.clear();
+    view_->goBack();
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    EXPECT_EQ(view_->location(), site.url("/a"));
 }
 
 TEST_F(GtkWebViewTest, RefusedConnectionFailsAndStoppedOrSupersededLoadsDoNot) {
@@ -359,6 +373,43 @@ TEST_F(GtkWebViewTest, HttpErrorStatusIsAFailure) {
     EXPECT_EQ(count("complete"), 0u);
 }
 
+// Certificates are verified: a self-signed server is a failed load, and its page never shows.
+TEST_F(GtkWebViewTest, UntrustedCertificateIsAFailure) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    httplib::SSLServer server(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ASSERT_TRUE(server.is_valid());
+    std::atomic<bool> reached{false};
+    server.Get("/secret", [&](const httplib::Request&, httplib::Response& res) {
+        reached = true;
+        res.set_content("<title>secret</title>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const String url = fromUtf8("https://127.0.0.1:" + std::to_string(port) + "/secret");
+    EXPECT_FALSE(loadAndWait(url));
+    server.stop();
+    serving.join();
+    ASSERT_EQ(count("error"), 1u);
+    EXPECT_FALSE(reached) << "no request goes to an untrusted peer";
+    EXPECT_NE(view_->title(), u"secret");
+}
+
 TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
     GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
     g_object_ref(widget);
@@ -370,6 +421,15 @@ TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
     EXPECT_FALSE(view_->canGoBack());
     g_object_unref(widget);
     EXPECT_EQ(GtkWebView::sandboxFolders().back(), dir_) << "the fixture folder is readable by pages";
+
+    // The window closing takes the views still open with it.
+    auto open = WebView::create();
+    ASSERT_TRUE(std::dynamic_pointer_cast<GtkWebView>(open));
+    open->attach();
+    host::removeGtkWebView();
+    EXPECT_TRUE(open->disposed());
+    EXPECT_FALSE(open->attached());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ScriptedWebView>(WebView::create())) << "the double is back";
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// The window's answers and closes (time-out, back keys, a new request), the card following its
+// column, and the message facade's selector, wait form and picture view.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PopformTestEnv.h"
+#include "app/popForm/PopButton.h"
+#include "app/popForm/PopButtonData.h"
+#include "app/popForm/PopMenuEvent.h"
+#include "app/popForm/PopMenuFields.h"
+
+using platform::String;
+using platform::Value;
+using popForm::PopButtonData;
+using popForm::PopMenu;
+using popForm::PopMenuContent;
+using popForm::PopMenuEntry;
+using popForm::PopMenuEvent;
+
+namespace {
+
+std::shared_ptr<PopMenuContent> content(String text, std::vector<PopMenuEntry> entries) {
+    return std::make_shared<PopMenuContent>(std::move(text), nullptr, std::move(entries));
+}
+
+}  // namespace
+
+TEST_F(PopformTest, EveryCloseEndsTheTimeOutAndTheCloseCallbackRunsOncePerRequest) {
+    std::vector<std::string> log;
+    window().dispatcher()->addEventListener(PopMenuEvent::POP_BUTTON_SELECTED,
+                                            [&](platform::Event&) { log.push_back("dispatcher"); });
+    PopMenu1::popUp(
+        u"", nullptr, content(u"a", {u"ok"}), 3000, [&](PopMenuEvent&) { log.push_back("answer"); },
+        [&] { log.push_back("timeout"); }, [&] { log.push_back("close"); });
+    frames(30);
+    tapObject(*body().buttons()[0]);
+    EXPECT_EQ(log, (std::vector<std::string>{"close", "answer", "dispatcher"}));
+    // A tap on the closing window's button goes to the dispatcher only.
+    tapObject(*body().buttons()[0]);
+    PopMenu1::close();
+    frames(90);
+    EXPECT_EQ(log, (std::vector<std::string>{"close", "answer", "dispatcher", "dispatcher"}))
+        << "no second close callback, no time-out after the answer";
+
+    // Only the timer closing the window calls the time-out callback.
+    log.clear();
+    PopMenu1::popUp(
+        u"", nullptr, content(u"b", {u"ok"}), 1000, nullptr, [&] { log.push_back("timeout"); },
+        [&] { log.push_back("close"); });
+    frames(31);
+    EXPECT_EQ(log, (std::vector<std::string>{"close", "timeout"}));
+    EXPECT_FALSE(PopMenu1::isOpen);
+}
+
+TEST_F(PopformTest, BackKeysWithAndWithoutABackName) {
+    int shellSaw = 0;
+    platform::Application::instance().addEventListener(platform::KeyboardEvent::KEY_DOWN,
+                                                       [&](platform::Event&) { ++shellSaw; });
+    std::optional<PopMenuEvent> answer;
+    auto remember = [&](PopMenuEvent& e) { answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle); };
+    // Without a back name the shown window swallows all three keys and nothing answers.
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"back"}), 0, remember);
+    for (uint32_t k : {platform::Keyboard::BACK, platform::Keyboard::BACKSPACE, platform::Keyboard::PAGE_UP}) key(k);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(shellSaw, 0);
+    EXPECT_TRUE(PopMenu1::isOpen);
+
+    // With one, the first entry bearing it answers, its text as id.
+    PopMenu::backEnable(Value(u"back"));
+    key(platform::Keyboard::BACKSPACE);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonID.toString(), u"back");
+    EXPECT_FALSE(PopMenu1::isOpen);
+    frames(3);
+    key(platform::Keyboard::BACK);
+    EXPECT_EQ(shellSaw, 1) << "a closed window lets the key through";
+}
+
+TEST_F(PopformTest, ANewRequestReplacesTheOldOnesCallbacksInPlace) {
+    int first = 0, second = 0, closes = 0;
+    PopMenu1::popUp(
+        u"", nullptr, content(u"a", {u"ok"}), 0, [&](PopMenuEvent&) { ++first; }, {}, [&] { ++closes; });
+    frames(6);
+    int shows = 0;
+    window().dispatcher()->addEventListener(PopMenuEvent::POP_SHOWS, [&](platform::Event&) { ++shows; });
+    PopMenu1::popUp(u"", nullptr, content(u"b", {u"x", u"y"}), 0, [&](PopMenuEvent& e) {
+        ++second;
+        // An answer callback may open the next pop-up: it shows at once, in place.
+        PopMenu1::popUp(u"", nullptr, content(u"c", {u"z"}));
+        EXPECT_TRUE(PopMenu1::isOpen);
+        (void)e;
+    });
+    EXPECT_EQ(window().currentFrame(), window().totalFrames()) << "replaced in place, no animation";
+    tapObject(*body().buttons()[1]);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(second, 1);
+    frames(6);
+    EXPECT_TRUE(PopMenu1::isOpen);
+    EXPECT_EQ(body().buttons().size(), 1u);
+    EXPECT_EQ(shows, 0);
+}
+
+TEST_F(PopformTest, TheCardFollowsTheColumn) {
+    auto* panel = Obj::get(u"backGround_mc", Obj::get(u"backGround_mc", &window()).get()).get();
+    const double minH = panel->height();
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"ok"}));
+    EXPECT_DOUBLE_EQ(panel->height(), std::max(body().columnHeight() + 50, minH));
+    std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    EXPECT_DOUBLE_EQ(panel->height(), 600);
+    EXPECT_FALSE(body().scroller()->isLocked()) << "a long column scrolls";
+}
+
+TEST_F(PopformTest, SelectorListsSearchBackGapAndItemsAndPassesTheTypedText) {
+    std::map<String, String> texts{{u"back", u"B"}, {u"search", u"S"}, {u"no_matches_found", u"none"}};
+    contents::Contents::langEnabled = true;
+    contents::Contents::langTexts = [&](const String& k) -> std::optional<String> {
+        auto it = texts.find(k);
+        return it == texts.end() ? std::nullopt : std::optional<String>(it->second);
+    };
+    std::optional<String> searched;
+    std::optional<Value> picked;
+    int cancelled = 0;
+    auto open = [&](std::vector<PopMenuEntry> items, bool withSearch, bool back) {
+        Hints::selector(
+            u"t", u"pick", items, [&](PopMenuEvent& e) { picked = e.buttonID; },
+            withSearch ? Hints::Searched([&](const String& s) { searched = s; }) : nullptr, 1, 2, back,
+            [&] { ++cancelled; });
+        frames(6);
+    };
+    open({}, true, true);
+    const auto& c = *window().currentContent();
+    ASSERT_EQ(c.buttonList.size(), 3u);
+    EXPECT_EQ(c.buttonList[0].text(), u"S");
+    EXPECT_EQ(c.buttonList[1].text(), u"B");
+    EXPECT_EQ(c.buttonList[2].text(), u"");
+    EXPECT_EQ(c.mainTXT, u"none\npick");
+    auto field = std::static_pointer_cast<popForm::PopField>(body().getFields()[0]);
+    field->nativeKeyBoard->focuseOnStageText();
+    nativeOf(*field->nativeKeyBoard)->type(u"sun");
+    tapObject(*body().buttons()[0]);
+    EXPECT_EQ(searched, String(u"sun"));
+    EXPECT_FALSE(PopMenu1::isOpen);
+
+    frames(3);
+    open({u"a", u"b"}, false, true);
+    EXPECT_EQ(window().currentContent()->buttonsInterface, (std::vector<unsigned>{1, 1, 2, 2}));
+    tapObject(*body().buttons()[3]);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->toNumber(), 3) << "counted in the whole list";
+    frames(3);
+    open({u"a"}, false, true);
+    tapObject(*body().buttons()[0]);
+    EXPECT_EQ(cancelled, 1);
+
+    frames(3);
+    open({u"a"}, true, false);
+    EXPECT_EQ(window().currentContent()->buttonList.size(), 3u) << "search, gap, item";
+    EXPECT_EQ(window().currentContent()->mainTXT, u"pick");
+
+    // The picture view's hidden back entry still answers the back key.
+    PopMenu::backEnable(Value(u"B"));
+    Hints::showImage(u"pic", u"https://example.org/a.jpg", false);
+    EXPECT_TRUE(body().buttons().empty() || !body().buttons()[0]);
+    key(platform::Keyboard::BACK);
+    EXPECT_FALSE(PopMenu1::isOpen);
+}
+
+TEST_F(PopformTest, UnlabelledFacadeButtonsShowTheirDrawingAndAnswer) {
+    int done = 0;
+    Hints::show(u"saved", true, 0, [&] { ++done; });
+    auto& back = *body().buttons()[0];
+    EXPECT_FALSE(back.title.has_value());
+    EXPECT_EQ(Obj::get<platform::Clip>(u"icon_mc", &back)->currentFrameLabel(), u"back");
+    frames(6);
+    tapObject(back);
+    EXPECT_EQ(done, 1);
+
+    frames(3);
+    Hints::pleaseWait();
+    EXPECT_TRUE(body().buttons().empty());
+    frames(40000 / 33 + 5);
+    EXPECT_FALSE(PopMenu1::isOpen) << "an unanswered wait closes after 40 s";
+    int answered = 0;
+    Hints::pleaseWait([&](PopMenuEvent& e) { answered += e.type() == PopMenuEvent::POP_BUTTON_SELECTED; }, String(u"x"));
+    EXPECT_EQ(body().buttons()[0]->title, String(u"x"));
+    frames(6);
+    tapObject(*body().buttons()[0]);
+    EXPECT_EQ(answered, 1);
+
+}

@@ -1,0 +1,240 @@
+// The display boxes and the sphere view, on the viewer the app builds from its artwork.
+#include "ViewerTestEnv.h"
+
+#include "app/darkBox/BinaryFile.h"
+#include "app/darkBox/BitmapSphere.h"
+#include "app/darkBox/FlatImage.h"
+#include "app/darkBox/PanoramaImage.h"
+#include "app/darkBox/SphereImage.h"
+#include "platform/core/Trace.h"
+
+using namespace darkBox;
+using platform::Rect;
+
+namespace {
+
+// The placed picture of a box (the first display object below its container).
+std::shared_ptr<platform::DisplayObject> picture(const DefaultImage& box) {
+    auto c = box.pictureContainer();
+    if (!c || c->numChildren() == 0) return nullptr;
+    return c->getChildAt(0);
+}
+
+}  // namespace
+
+class BoxTest : public ViewerTest {
+  protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        startApp();
+    }
+    template <class Box>
+    Box& box(const std::shared_ptr<DefaultImage>& b) {
+        return *std::dynamic_pointer_cast<Box>(b);
+    }
+    bool loaded(const DefaultImage& b) {
+        return waitFor([&] { return !b.pictureLoading(); });
+    }
+};
+
+TEST_F(BoxTest, StillPictureIsFittedCentredAndReplaced) {
+    auto& flat = *viewer().flatBox();
+    flat.setUp(Rect{0, 0, 400, 600});
+    flat.show(path(writePicture("wide.png", viewertest::plainPng(1000, 500))));
+    ASSERT_TRUE(loaded(flat));
+    auto pic = picture(flat);
+    ASSERT_TRUE(pic);
+    EXPECT_DOUBLE_EQ(pic->width(), 400);
+    EXPECT_DOUBLE_EQ(pic->height(), 200);
+    EXPECT_DOUBLE_EQ(pic->x(), 0);
+    EXPECT_DOUBLE_EQ(pic->y(), 200);
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::Bitmap>(pic)->smoothing);
+
+    // A second show holds only the second picture; a new area leaves it where it is.
+    flat.show(path(writePicture("tall.png", viewertest::plainPng(100, 300))));
+    ASSERT_TRUE(loaded(flat));
+    ASSERT_EQ(flat.numChildren(), 1);
+    ASSERT_EQ(flat.pictureContainer()->numChildren(), 1);
+    pic = picture(flat);
+    EXPECT_DOUBLE_EQ(pic->height(), 600);
+    EXPECT_DOUBLE_EQ(pic->width(), 200);
+    flat.setUp(Rect{10, 20, 800, 800});
+    EXPECT_DOUBLE_EQ(flat.x(), 10);
+    EXPECT_DOUBLE_EQ(pic->width(), 200);
+    EXPECT_DOUBLE_EQ(pic->x(), 100);
+}
+
+TEST_F(BoxTest, PanoramaFillsTheHeightAndDragsWithinItsRange) {
+    auto& pano = box<PanoramaImage>(viewer().panoramaBox());
+    pano.setUp(Rect{0, 96, 40, 60});
+    pano.show(path(writePicture("pano.png", viewertest::plainPng(300, 50))));
+    ASSERT_TRUE(loaded(pano));
+    ASSERT_TRUE(pano.inner());
+    EXPECT_DOUBLE_EQ(pano.inner()->width(), 360);
+    EXPECT_DOUBLE_EQ(pano.inner()->height(), 60);
+    EXPECT_DOUBLE_EQ(pano.minX(), -320);
+    EXPECT_DOUBLE_EQ(pano.maxX(), 0);
+
+    // Drags move it sideways only, never past its range.
+    platform::MouseEvent down(platform::MouseEvent::MOUSE_DOWN);
+    pano.inner()->dispatchEvent(down);
+    ASSERT_TRUE(pano.dragging());
+    for (double x : {-100.0, -1000.0, 500.0}) {
+        host->pointerMove(20 + x, 130);
+        host->step();
+        EXPECT_GE(pano.inner()->x(), -320);
+        EXPECT_LE(pano.inner()->x(), 0);
+        EXPECT_DOUBLE_EQ(pano.inner()->y(), 0);
+    }
+    host->pointerUp(20, 130);
+    host->step();
+    EXPECT_FALSE(pano.dragging());
+
+    // A picture narrower than its area moves within the spare room.
+    pano.setUp(Rect{0, 96, 400, 60});
+    pano.show(path(writePicture("narrow.png", viewertest::plainPng(100, 50))));
+    ASSERT_TRUE(loaded(pano));
+    EXPECT_DOUBLE_EQ(pano.minX(), 0);
+    EXPECT_DOUBLE_EQ(pano.maxX(), 280);
+}
+
+TEST_F(BoxTest, SphereBoxBuildsItsViewFromAStretchedMirroredPicture) {
+    auto& sphere = box<SphereImage>(viewer().sphereBox());
+    sphere.setUp(Rect{0, 96, 40, 60});
+    // Left half red, right half blue: mirrored, the left half of the source is blue.
+    auto pic = platform::BitmapData::create(20, 10, false, 0xFFFF0000);
+    pic->fillRect(Rect{10, 0, 10, 10}, 0xFF0000FF);
+    sphere.show(path(writePicture("s.png", viewertest::png(*pic))));
+    ASSERT_TRUE(loaded(sphere));
+    ASSERT_TRUE(sphere.sphere());
+    EXPECT_EQ(sphere.sourceWidth(), 240);
+    EXPECT_EQ(sphere.sourceHeight(), 120);
+    EXPECT_DOUBLE_EQ(sphere.sphere()->x(), 20);
+    EXPECT_DOUBLE_EQ(sphere.sphere()->y(), 30);
+    auto mirrored = SphereImage::sphereSource(*pic, 240);
+    EXPECT_EQ(mirrored->getPixel(5, 60), 0x0000FFu);
+    EXPECT_EQ(mirrored->getPixel(234, 60), 0xFF0000u);
+
+    // The side is capped, so a huge area never asks for a huge bitmap.
+    sphere.setUp(Rect{0, 0, 5000, 3000});
+    EXPECT_EQ(sphere.sphereSide(), SphereImage::maxSide);
+}
+
+TEST_F(BoxTest, BinaryBoxShowsItsHintCentredWhateverTheTarget) {
+    auto& binary = box<BinaryFile>(viewer().binaryBox());
+    binary.setUp(Rect{0, 96, 600, 800});
+    binary.show(u"/not/there.zip");
+    ASSERT_TRUE(binary.hint());
+    EXPECT_TRUE(binary.visible());
+    EXPECT_DOUBLE_EQ(binary.hint()->x(), (600 - binary.hint()->width()) / 2);
+    EXPECT_DOUBLE_EQ(binary.hint()->y(), (800 - binary.hint()->height()) / 2);
+    binary.setUp(Rect{0, 96, 1000, 500});
+    EXPECT_DOUBLE_EQ(binary.hint()->x(), (1000 - binary.hint()->width()) / 2);
+    EXPECT_DOUBLE_EQ(binary.hint()->y(), (500 - binary.hint()->height()) / 2);
+}
+
+TEST_F(BoxTest, ANonPictureIsLoggedAndAHiddenLoadPlacesNothing) {
+    auto& flat = *viewer().flatBox();
+    flat.setUp(Rect{0, 0, 400, 600});
+    {
+        platform::TraceCapture log;
+        flat.show(path(writePicture("fake.jpg", platform::Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'})));
+        ASSERT_TRUE(waitFor([&] { return log.contains("Image type is unknown"); }));
+        EXPECT_TRUE(flat.visible());
+        EXPECT_FALSE(picture(flat));
+    }
+    {
+        platform::TraceCapture log;
+        flat.show(u"/no/such/picture.png");
+        ASSERT_TRUE(waitFor([&] { return log.contains("Image type is unknown"); }));
+    }
+    // Hidden while loading: nothing is placed afterwards.
+    flat.show(path(writePicture("late.png", viewertest::plainPng(50, 50))));
+    flat.hide();
+    frames(20);
+    EXPECT_FALSE(flat.visible());
+    EXPECT_FALSE(picture(flat));
+}
+
+TEST_F(BoxTest, SphereViewCutsPiecesTurnsClampsAndLocks) {
+    auto source = platform::BitmapData::create(240, 120, false, 0xFF336699);
+    auto view = BitmapSphere::create(*source);
+    EXPECT_EQ(view->radius(), 38);
+    EXPECT_EQ(view->pieceWidth(), 24);
+    EXPECT_EQ(view->pieceHeight(), 12);
+    EXPECT_DOUBLE_EQ(view->backSize(), 164);
+    EXPECT_DOUBLE_EQ(view->theta(), 180);
+    EXPECT_DOUBLE_EQ(view->phi(), 60);
+    // Only the far half is drawn: at most 100 cells, two triangles each.
+    const size_t drawn = view->ball()->triangles().size();
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(drawn, 200u);
+    EXPECT_EQ(drawn % 2, 0u);
+    view->changeBackSize(400);
+    EXPECT_DOUBLE_EQ(view->ball()->x(), 200);
+    EXPECT_DOUBLE_EQ(view->ball()->y(), 200);
+    view->changeBackSize(0);
+
+    // A large view on the stage at the centre of the design, turned by drags.
+    view = BitmapSphere::create(*platform::BitmapData::create(2400, 1200, false, 0xFF336699));
+    ASSERT_EQ(view->radius(), 381);
+    auto holder = platform::Container::create();
+    holder->setX(384);
+    holder->setY(683);
+    holder->addChild(view);
+    host->stage().addChild(holder);
+    auto at = [&](double dx, double dy) { return std::pair{384 + dx, 683 + dy}; };
+    auto press = [&](double dx, double dy) {
+        auto [x, y] = at(dx, dy);
+        host->pointerDown(x, y);
+        host->step();
+    };
+    auto move = [&](double dx, double dy) {
+        auto [x, y] = at(dx, dy);
+        host->pointerMove(x, y);
+        host->step();
+    };
+    auto release = [&] {
+        host->pointerUp(384, 683);
+        host->step();
+    };
+    press(0, 0);
+    ASSERT_TRUE(view->turning());
+    move(10, 4);
+    EXPECT_DOUBLE_EQ(view->theta(), 185);
+    EXPECT_DOUBLE_EQ(view->phi(), 62);
+    // Far down stops at 180, further down changes nothing, sideways still turns.
+    move(10, 300);
+    EXPECT_DOUBLE_EQ(view->phi(), 180);
+    move(10, 320);
+    EXPECT_DOUBLE_EQ(view->phi(), 180);
+    move(50, 320);
+    EXPECT_DOUBLE_EQ(view->theta(), 205);
+    release();
+    // Far up stops at 0.
+    press(0, 300);
+    move(0, -300);
+    EXPECT_DOUBLE_EQ(view->phi(), 0);
+    move(0, -320);
+    EXPECT_DOUBLE_EQ(view->phi(), 0);
+    // Off the drawn sphere the turn ends at once, with the button still down.
+    move(0, 900);
+    EXPECT_FALSE(view->turning());
+    EXPECT_DOUBLE_EQ(view->phi(), 0);
+    release();
+
+    // A lock during a drag lets it go on; the next press does not turn.
+    press(0, 0);
+    view->lock();
+    move(4, 0);
+    EXPECT_TRUE(view->turning());
+    EXPECT_DOUBLE_EQ(view->theta(), 207);
+    release();
+    EXPECT_FALSE(view->turning());
+    press(0, 0);
+    EXPECT_FALSE(view->turning());
+    release();
+    view->destroy();
+    EXPECT_TRUE(view->ball()->triangles().empty());
+    host->stage().removeChild(holder);
+}

@@ -2,8 +2,8 @@
 
 #include "app/PopMenu1.h"
 #include "app/contents/Contents.h"
-#include "app/popForm/PopButtonData.h"
 #include "app/contents/multiLanguage/Language.h"
+#include "app/popForm/PopButtonData.h"
 #include "app/popForm/PopMenuContent.h"
 #include "app/popForm/PopMenuFields.h"
 #include "platform/artwork/Artwork.h"
@@ -127,7 +127,8 @@ void Hints::ask(const String& title, const String& question, Done onDone,
     auto yes = text(u"yes");
     std::vector<PopMenuEntry> buttons{
         PopMenuEntry(keyed(std::make_shared<PopButtonData>(yes, 1, platform::Value(), true, true), u"yes")),
-        PopMenuEntry(keyed(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true), u"no"))};
+        PopMenuEntry(
+            keyed(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true), u"no"))};
     auto content =
         std::make_shared<PopMenuContent>(question, nullptr, buttons, std::move(innerDisplayObject));
     PopMenu1::popUp(title, nullptr, content, 0, [yes](PopMenuEvent& e) {
@@ -188,13 +189,14 @@ void Hints::selector(const String& title, const String& text, const std::vector<
     // 5.
     auto form = std::make_shared<popForm::PopMenuFields>();
     if (search) {
-        const bool rtl = contents::Contents::langEnabled && contents::Contents::lang && contents::Contents::lang->rtl();
-        form->addField(orEmpty(searchText), platform::Value(String()), String(u"default"), false, true, true, 1,
-                       rtl ? 1 : 2, 1, 0, false, true);
+        const bool rtl =
+            contents::Contents::langEnabled && contents::Contents::lang && contents::Contents::lang->rtl();
+        form->addField(orEmpty(searchText), platform::Value(String()), String(u"default"), false, true, true,
+                       1, rtl ? 1 : 2, 1, 0, false, true);
     }
     // 3. / 6.
-    auto content = std::make_shared<PopMenuContent>(message, form, buttons, nullptr,
-                                                    std::vector<unsigned>{defButtonFrame, defButtonFrame, itemFrame});
+    auto content = std::make_shared<PopMenuContent>(
+        message, form, buttons, nullptr, std::vector<unsigned>{defButtonFrame, defButtonFrame, itemFrame});
     PopMenu1::popUp(title, nullptr, content, 0, [backText, searchText](PopMenuEvent& e) {
         // 7.
         if (e.buttonTitle == backText) {

@@ -157,7 +157,6 @@ void BM_ShownFrame1080x1920(benchmark::State& state) {
 }
 BENCHMARK(BM_ShownFrame1080x1920)->Unit(benchmark::kMillisecond);
 
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/Hints.h"
+#include "app/PopMenu1.h"
+#include "app/ScrollDX.h"
 #include "app/Velandra.h"
 #include "app/appManager/mains/AppLauncher.h"
 #include "app/popForm/PopButtonData.h"
-#include "app/popForm/PopMenuFields.h"
-#include "app/PopMenu1.h"
-#include "app/ScrollDX.h"
 #include "app/popForm/PopMenuContenDisplay.h"
+#include "app/popForm/PopMenuFields.h"
 #include "platform/core/Date.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/system/Clock.h"
@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
 
     shot("message", [] { Hints::show(u"تصویر با موفقیت در گالری ذخیره شد.", true, 0); });
     shot("question", [] {
-        Hints::ask(u"نسخه جدید", u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن را دریافت کنید؟", [] {});
+        Hints::ask(u"نسخه جدید",
+                   u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن را دریافت "
+                   u"کنید؟",
+                   [] {});
     });
     auto openForm = [] {
         using popForm::PopMenuFields;
@@ -104,10 +107,12 @@ int main(int argc, char** argv) {
         });
     }
     shot("selector", [] {
-        Hints::selector(u"انتخاب بازی", u"یک بازی را انتخاب کنید:",
-                        {u"بازی با رنگ‌ها", u"پازل حیوانات", u"شمارش میوه‌ها", u"حافظه تصویری"},
-                        [](popForm::PopMenuEvent&) {}, [](const String&) {});
+        Hints::selector(
+            u"انتخاب بازی", u"یک بازی را انتخاب کنید:",
+            {u"بازی با رنگ‌ها", u"پازل حیوانات", u"شمارش میوه‌ها", u"حافظه تصویری"},
+            [](popForm::PopMenuEvent&) {}, [](const String&) {});
     });
-    shot("wait", [] { Hints::pleaseWait(); }, 14);
+    shot(
+        "wait", [] { Hints::pleaseWait(); }, 14);
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include "app/PopMenu1.h"
 #include "app/contents/Contents.h"
-#include "app/popForm/PopButtonData.h"
 #include "app/contents/multiLanguage/Language.h"
+#include "app/popForm/PopButtonData.h"
 #include "app/popForm/PopMenuContent.h"
 #include "app/popForm/PopMenuFields.h"
 #include "platform/artwork/Artwork.h"
@@ -53,8 +53,21 @@ std::shared_ptr<platform::DisplayObject> makeByClass(const String& cls) {
 std::shared_ptr<platform::Clip> busyClip() {
     if (state().myPreLoader) return state().myPreLoader;
     if (!state().ownPreLoader) {
-        state().ownPreLoader = std::dynamic_pointer_cast<platform::Clip>(makeByClass(kPreLoaderClass));
-        if (!state().ownPreLoader) platform::trace("Hints: the artwork has no busy indicator; the wait form shows none");
+        auto busy = makeByClass(kPreLoaderClass);
+        if (!busy) {
+            platform::trace("Hints: the artwork has no busy indicator; the wait form shows none");
+            return nullptr;
+        }
+        // The body stacks by origin: the holder puts the indicator's top at 0, with a margin.
+        auto holder = platform::Clip::create();
+        const auto b = busy->getBounds(busy.get());
+        busy->setX(-(b.x + b.width / 2));
+        busy->setY(20 - b.y);
+        holder->graphics().beginFill(0xFFFFFF, 0);
+        holder->graphics().drawRect(-b.width / 2, 0, b.width, b.height + 40);
+        holder->graphics().endFill();
+        holder->addChild(busy);
+        state().ownPreLoader = holder;
     }
     return state().ownPreLoader;
 }
@@ -114,7 +127,8 @@ void Hints::ask(const String& title, const String& question, Done onDone,
     auto yes = text(u"yes");
     std::vector<PopMenuEntry> buttons{
         PopMenuEntry(keyed(std::make_shared<PopButtonData>(yes, 1, platform::Value(), true, true), u"yes")),
-        PopMenuEntry(keyed(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true), u"no"))};
+        PopMenuEntry(
+            keyed(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true), u"no"))};
     auto content =
         std::make_shared<PopMenuContent>(question, nullptr, buttons, std::move(innerDisplayObject));
     PopMenu1::popUp(title, nullptr, content, 0, [yes](PopMenuEvent& e) {
@@ -175,13 +189,14 @@ void Hints::selector(const String& title, const String& text, const std::vector<
     // 5.
     auto form = std::make_shared<popForm::PopMenuFields>();
     if (search) {
-        const bool rtl = contents::Contents::langEnabled && contents::Contents::lang && contents::Contents::lang->rtl();
-        form->addField(orEmpty(searchText), platform::Value(String()), String(u"default"), false, true, true, 1,
-                       rtl ? 1 : 2, 1, 0, false, true);
+        const bool rtl =
+            contents::Contents::langEnabled && contents::Contents::lang && contents::Contents::lang->rtl();
+        form->addField(orEmpty(searchText), platform::Value(String()), String(u"default"), false, true, true,
+                       1, rtl ? 1 : 2, 1, 0, false, true);
     }
     // 3. / 6.
-    auto content = std::make_shared<PopMenuContent>(message, form, buttons, nullptr,
-                                                    std::vector<unsigned>{defButtonFrame, defButtonFrame, itemFrame});
+    auto content = std::make_shared<PopMenuContent>(
+        message, form, buttons, nullptr, std::vector<unsigned>{defButtonFrame, defButtonFrame, itemFrame});
     PopMenu1::popUp(title, nullptr, content, 0, [backText, searchText](PopMenuEvent& e) {
         // 7.
         if (e.buttonTitle == backText) {

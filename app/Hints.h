@@ -75,10 +75,11 @@ class Hints {
     using Searched = std::function<void(const platform::String&)>;
     static void selector(const platform::String& title, const platform::String& text,
                          const std::vector<popForm::PopMenuEntry>& buttonsList, Selected onButtonSelected,
-                         Searched onSearchButton = nullptr, unsigned defButtonFrame = 1, unsigned itemFrame = 2,
-                         bool backEnabled = true, Done OnCanseled = nullptr);
+                         Searched onSearchButton = nullptr, unsigned defButtonFrame = 1,
+                         unsigned itemFrame = 2, bool backEnabled = true, Done OnCanseled = nullptr);
     // One picture from an address, over the busy indicator until it has loaded.
-    static void showImage(const platform::String& title, const platform::String& imageURL, bool showBack = true);
+    static void showImage(const platform::String& title, const platform::String& imageURL,
+                          bool showBack = true);
 
     // A language text of the app (absent while language support is off).
     static std::optional<platform::String> text(const platform::String& key);

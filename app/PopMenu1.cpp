@@ -83,7 +83,8 @@ void PopMenu1::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTyp
         if (auto* bodyParent = body->parent()) {
             const double titleBottom = title->localToGlobal({0, title->height()}).y;
             double by = me->bodyDesignY_ - delta;
-            if (bodyParent->localToGlobal({0, by}).y < titleBottom) by = bodyParent->globalToLocal({0, titleBottom}).y;
+            if (bodyParent->localToGlobal({0, by}).y < titleBottom)
+                by = bodyParent->globalToLocal({0, titleBottom}).y;
             body->setY(by);
             const double limit = std::min(bodyParent->localToGlobal({0, by + H0 + delta}).y, bottom);
             body->localHeight(bodyParent->globalToLocal({0, limit}).y - by - H0);

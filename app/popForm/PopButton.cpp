@@ -105,8 +105,10 @@ void PopButton::setUp(const PopMenuEntry& str, platform::Value buttonID, unsigne
     // Without a label, the drawing of the text it stands for.
     if (auto icon = Obj::get<platform::Clip>(u"icon_mc", this)) {
         std::optional<String> key = str.textKey();
-        if (completeButtonObject.isRecord()) key = completeButtonObject.record()->textKey;
-        else if (str.isRecord()) key = str.record()->textKey;
+        if (completeButtonObject.isRecord())
+            key = completeButtonObject.record()->textKey;
+        else if (str.isRecord())
+            key = str.record()->textKey;
         if (!title && key && icon->frameOfLabel(*key) > 0)
             icon->gotoAndStop(*key);
         else

@@ -15,11 +15,11 @@
 
 namespace popForm {
 
+using appManager::displayContentElemets::TextParag;
 using platform::Event;
 using platform::MouseEvent;
 using platform::String;
 using platform::Value;
-using appManager::displayContentElemets::TextParag;
 
 namespace {
 
@@ -28,7 +28,8 @@ const bool registered = [] {
     return true;
 }();
 
-std::shared_ptr<platform::DisplayObject> anywhere(platform::StringView name, const platform::DisplayObject* in) {
+std::shared_ptr<platform::DisplayObject> anywhere(platform::StringView name,
+                                                  const platform::DisplayObject* in) {
     auto found = Obj::getAllChilds(name, in, true);
     return found.empty() ? nullptr : found.front();
 }
@@ -72,9 +73,9 @@ void PopField::growBackBy(double dh) {
 }
 
 void PopField::setUp(String tagName, std::optional<String> defaultText, std::optional<String> KeyBordType,
-                     bool isPass, bool editable, bool isAraic, unsigned numLines, unsigned color, unsigned frame,
-                     unsigned maxChar, std::optional<std::vector<String>> otherOptions, bool deleteDefautlText,
-                     bool activateRadioSwitcher, std::optional<String> returnKey,
+                     bool isPass, bool editable, bool isAraic, unsigned numLines, unsigned color,
+                     unsigned frame, unsigned maxChar, std::optional<std::vector<String>> otherOptions,
+                     bool deleteDefautlText, bool activateRadioSwitcher, std::optional<String> returnKey,
                      FarsiInputCorrection::DoneFunction onTypedFunction, bool justShowNativeText,
                      bool multiLineTag, bool justify) {
     auto keep = sharedAs<PopField>();
@@ -194,10 +195,11 @@ void PopField::setUp(String tagName, std::optional<String> defaultText, std::opt
     box_->setText(*lastTXT);
     // 10.
     if (editable) {
-        nativeKeyBoard = FarsiInputCorrection::setUp(
-            box_, KeyBordType, true, true, deleteDefautlText, justShowNativeText && !activateRadioSwitcher, true,
-            true, returnKey, std::move(onTypedFunction));
-        if (!editHandle_) editHandle_ = addEventListener(MouseEvent::CLICK, [this](Event& e) { editTapped(e); });
+        nativeKeyBoard = FarsiInputCorrection::setUp(box_, KeyBordType, true, true, deleteDefautlText,
+                                                     justShowNativeText && !activateRadioSwitcher, true, true,
+                                                     returnKey, std::move(onTypedFunction));
+        if (!editHandle_)
+            editHandle_ = addEventListener(MouseEvent::CLICK, [this](Event& e) { editTapped(e); });
     } else {
         // 11. A read-only text.
         if (numLines == 0) {
@@ -237,7 +239,8 @@ void PopField::setUp(String tagName, std::optional<String> defaultText, std::opt
     // 12.
     if (activateRadioSwitcher) {
         makeTapTarget();
-        if (!radioHandle_) radioHandle_ = addEventListener(MouseEvent::CLICK, [this](Event& e) { switchRadioButton(&e); });
+        if (!radioHandle_)
+            radioHandle_ = addEventListener(MouseEvent::CLICK, [this](Event& e) { switchRadioButton(&e); });
     }
     set_ = true;
 }
@@ -255,7 +258,8 @@ void PopField::editTapped(Event& e) {
     auto* mouse = e.as<MouseEvent>();
     if (mouse) {
         if (box_->hitTestPoint(mouse->stageX, mouse->stageY)) return;  // the input layer opens itself
-        if (showPass_ && showPass_->visible() && showPass_->hitTestPoint(mouse->stageX, mouse->stageY)) return;
+        if (showPass_ && showPass_->visible() && showPass_->hitTestPoint(mouse->stageX, mouse->stageY))
+            return;
     }
     nativeKeyBoard->focuseOnStageText();
 }
@@ -346,7 +350,8 @@ void PopField::tagText(std::optional<String> value) {
 }
 
 void PopField::changeColor(unsigned colorFrame) {
-    if (auto* clip = dynamic_cast<platform::Clip*>(back_.get())) clip->gotoAndStop(static_cast<int>(std::max(1u, colorFrame)));
+    if (auto* clip = dynamic_cast<platform::Clip*>(back_.get()))
+        clip->gotoAndStop(static_cast<int>(std::max(1u, colorFrame)));
 }
 
 void PopField::backgroundVisible(bool v) {
@@ -377,7 +382,8 @@ bool PopField::switchRadioButton(Event*) {
     if (!known) {
         String all;
         for (size_t i = 0; i < options.size(); ++i) all += (i ? u"," : u"") + options[i];
-        platform::trace(u"Cannot find current value between enterd radio buttons : " + current + u" vs " + all);
+        platform::trace(u"Cannot find current value between enterd radio buttons : " + current + u" vs " +
+                        all);
         next = options.front();
     } else {
         ++it;

@@ -41,9 +41,9 @@ class PopField : public PopFieldInterface {
     ~PopField() override;
 
     void setUp(platform::String tagName, std::optional<platform::String> defaultText,
-               std::optional<platform::String> KeyBordType = platform::String(u"default"), bool isPass = false,
-               bool editable = true, bool isAraic = true, unsigned numLines = 1, unsigned color = 1,
-               unsigned frame = 1, unsigned maxChar = 0,
+               std::optional<platform::String> KeyBordType = platform::String(u"default"),
+               bool isPass = false, bool editable = true, bool isAraic = true, unsigned numLines = 1,
+               unsigned color = 1, unsigned frame = 1, unsigned maxChar = 0,
                std::optional<std::vector<platform::String>> otherOptions = std::nullopt,
                bool deleteDefautlText = false, bool activateRadioSwitcher = false,
                std::optional<platform::String> returnKey = platform::String(u"default"),

@@ -41,8 +41,8 @@ void PopFieldBoolean::onConstructed() {
     if (pendingTag_) setUp(pendingTag_, pendingState_, pendingArabic_, pendingFrame_, pendingColor_);
 }
 
-void PopFieldBoolean::setUp(std::optional<String> tagName, bool defaultState, bool isArabic, unsigned languageFrame,
-                            unsigned color) {
+void PopFieldBoolean::setUp(std::optional<String> tagName, bool defaultState, bool isArabic,
+                            unsigned languageFrame, unsigned color) {
     isArabic_ = isArabic;
     myTitle = std::move(tagName);
     gotoAndStop(static_cast<int>(std::max(1u, languageFrame)));

@@ -15,8 +15,9 @@ namespace popForm {
 
 class PopFieldBoolean : public PopFieldInterface {
   public:
-    explicit PopFieldBoolean(std::optional<platform::String> tagName = std::nullopt, bool defaultState = false,
-                             bool isArabic = true, unsigned languageFrame = 1, unsigned color = 1);
+    explicit PopFieldBoolean(std::optional<platform::String> tagName = std::nullopt,
+                             bool defaultState = false, bool isArabic = true, unsigned languageFrame = 1,
+                             unsigned color = 1);
     void onConstructed() override;
 
     void setUp(std::optional<platform::String> tagName, bool defaultState = false, bool isArabic = true,

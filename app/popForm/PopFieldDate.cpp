@@ -95,9 +95,10 @@ void PopFieldDate::setUp(std::optional<String> tagName, std::optional<Date> defa
             const char16_t* name;
             void (PopFieldDate::*fn)(int);
             int by;
-        } steps[] = {{u"up_dat_mc", &PopFieldDate::stepDays, 1},    {u"dw_dat_mc", &PopFieldDate::stepDays, -1},
-                     {u"up_mon_mc", &PopFieldDate::stepMonths, 1},  {u"dw_mon_mc", &PopFieldDate::stepMonths, -1},
-                     {u"up_yea_mc", &PopFieldDate::stepYears, 1},   {u"dw_yea_mc", &PopFieldDate::stepYears, -1}};
+        } steps[] = {
+            {u"up_dat_mc", &PopFieldDate::stepDays, 1},   {u"dw_dat_mc", &PopFieldDate::stepDays, -1},
+            {u"up_mon_mc", &PopFieldDate::stepMonths, 1}, {u"dw_mon_mc", &PopFieldDate::stepMonths, -1},
+            {u"up_yea_mc", &PopFieldDate::stepYears, 1},  {u"dw_yea_mc", &PopFieldDate::stepYears, -1}};
         for (const auto& s : steps) {
             auto button = Obj::get(s.name, this);
             if (!button) continue;
@@ -200,7 +201,8 @@ void PopFieldDate::boxChanged() {
 }
 
 std::optional<Date> PopFieldDate::date() const {
-    if (!yearTF || yearTF->text().empty() || monthTF->text().empty() || dayTF->text().empty()) return std::nullopt;
+    if (!yearTF || yearTF->text().empty() || monthTF->text().empty() || dayTF->text().empty())
+        return std::nullopt;
     auto y = readWholeNumber(yearTF->text()), m = readWholeNumber(monthTF->text()),
          d = readWholeNumber(dayTF->text());
     if (!y || !m || !d) return std::nullopt;
@@ -256,7 +258,8 @@ void PopFieldDate::stepMonths(int by) {
             m = 1;
             y += 1;
         }
-        const double day = std::min(d->date(), static_cast<double>(gregorianMonthDays(y, static_cast<int>(m))));
+        const double day =
+            std::min(d->date(), static_cast<double>(gregorianMonthDays(y, static_cast<int>(m))));
         afterStep(Date::fromLocal(y, m - 1, day));
     }
 }

@@ -26,8 +26,9 @@ class PopFieldDate : public PopFieldInterface {
     ~PopFieldDate() override;
     void onConstructed() override;
 
-    void setUp(std::optional<platform::String> tagName, std::optional<platform::Date> defaultDate = std::nullopt,
-               bool isArabic = false, unsigned languageFrame = 1, unsigned color = 1,
+    void setUp(std::optional<platform::String> tagName,
+               std::optional<platform::Date> defaultDate = std::nullopt, bool isArabic = false,
+               unsigned languageFrame = 1, unsigned color = 1,
                std::optional<platform::String> returnKey = platform::String(u"default"),
                std::function<void()> onTypedFunction = nullptr);
     // A date (milliseconds since 1970) shows it; anything else empties the form.

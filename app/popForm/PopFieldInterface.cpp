@@ -10,7 +10,8 @@ std::optional<double> PopFieldInterface::readNumber(platform::StringView text) {
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     double value = 0;
     size_t digits = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits) value = value * 10 + (text[i] - u'0');
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits)
+        value = value * 10 + (text[i] - u'0');
     if (i < text.size() && text[i] == u'.') {
         double scale = 0.1;
         for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, ++digits, scale /= 10)

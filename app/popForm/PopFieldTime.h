@@ -22,8 +22,9 @@ class PopFieldTime : public PopFieldInterface {
                           unsigned languageFrame = 1, unsigned color = 1);
     void onConstructed() override;
 
-    void setUp(std::optional<platform::String> tagName, std::optional<platform::Date> defaultTime = std::nullopt,
-               bool isArabic = false, unsigned languageFrame = 1, unsigned color = 1);
+    void setUp(std::optional<platform::String> tagName,
+               std::optional<platform::Date> defaultTime = std::nullopt, bool isArabic = false,
+               unsigned languageFrame = 1, unsigned color = 1);
     std::optional<platform::Date> date() const;
     platform::Value data() override;
     platform::String title() const override { return myTitle.value_or(platform::String()); }

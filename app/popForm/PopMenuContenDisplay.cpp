@@ -11,9 +11,9 @@
 #include "app/popForm/PopFieldBoolean.h"
 #include "app/popForm/PopFieldDate.h"
 #include "app/popForm/PopFieldTime.h"
+#include "app/popForm/PopMenuEvent.h"
 #include "app/popForm/PopMenuFieldTypes.h"
 #include "app/popForm/PopMenuFields.h"
-#include "app/popForm/PopMenuEvent.h"
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -276,11 +276,12 @@ double PopMenuContenDisplay::layFields(const PopMenuFields& form, double cursor,
                 field->onConstructed();
             }
             addChild(field);
-            field->setUp(tag, at(form.fieldDefaults, i, std::optional<String>()), at(form.keyBoards, i, std::optional<String>()),
-                         at(form.isPassWorld, i, false), at(form.editable, i, true), arabic, at(form.numLines, i, 1u),
-                         color, direction, at(form.maxCharacters, i, 0u),
-                         at(form.fieldDefaultBooleans, i, PopMenuFields::Options()), false, false, std::nullopt, {},
-                         false, at(form.multiLineTag, i, false), at(form.justify, i, true));
+            field->setUp(tag, at(form.fieldDefaults, i, std::optional<String>()),
+                         at(form.keyBoards, i, std::optional<String>()), at(form.isPassWorld, i, false),
+                         at(form.editable, i, true), arabic, at(form.numLines, i, 1u), color, direction,
+                         at(form.maxCharacters, i, 0u),
+                         at(form.fieldDefaultBooleans, i, PopMenuFields::Options()), false, false,
+                         std::nullopt, {}, false, at(form.multiLineTag, i, false), at(form.justify, i, true));
             widget = field;
         } else if (type == T::DATE || type == T::TIME) {
             const auto date = at(form.fieldDefaultDate, i, std::optional<platform::Date>());
@@ -332,8 +333,8 @@ double PopMenuContenDisplay::layFields(const PopMenuFields& form, double cursor,
                     if (!f) return;
                     platform::Value value = platform::Value::object();
                     value[f->title()] = f->data();
-                    PopMenuEvent selected(PopMenuEvent::FIELD_SELECTED, platform::Value(f->title()), value, f->title(),
-                                          true);
+                    PopMenuEvent selected(PopMenuEvent::FIELD_SELECTED, platform::Value(f->title()), value,
+                                          f->title(), true);
                     dispatchEvent(selected);
                 });
             } else {

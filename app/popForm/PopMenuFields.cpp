@@ -111,7 +111,8 @@ void PopMenuFields::addDateField(String tagName, OptDate fieldDefaultDates, bool
 
 void PopMenuFields::addTimeField(String tagName, OptDate fieldDefaultDates, bool Editable, bool isArabic_v,
                                  unsigned frameForDirection, unsigned fieldColorFrame) {
-    addDateField(std::move(tagName), fieldDefaultDates, Editable, isArabic_v, frameForDirection, fieldColorFrame);
+    addDateField(std::move(tagName), fieldDefaultDates, Editable, isArabic_v, frameForDirection,
+                 fieldColorFrame);
     popFieldType.back() = PopMenuFieldTypes::TIME;
 }
 

@@ -41,10 +41,10 @@ class PopMenuFields {
     // A default of another type than text is stored as its text form; none and absent give
     // the empty text. A direction frame of 0 becomes 1, a missing keyboard "default".
     void addField(platform::String tagName, const platform::Value& fieldDefault = platform::Value(u""),
-                  OptText keyBoardType = platform::String(u"default"), bool isPass = false, bool Editable = true,
-                  bool isArabic_v = true, unsigned numLine = 1, unsigned frameForDirection = 0,
-                  unsigned fieldColorFrame = 1, unsigned maxChar = 0, bool MultiLineTag = false,
-                  bool Align = true);
+                  OptText keyBoardType = platform::String(u"default"), bool isPass = false,
+                  bool Editable = true, bool isArabic_v = true, unsigned numLine = 1,
+                  unsigned frameForDirection = 0, unsigned fieldColorFrame = 1, unsigned maxChar = 0,
+                  bool MultiLineTag = false, bool Align = true);
     void addRadioListField(platform::String tagName, std::vector<platform::String> popFieldOptions,
                            const platform::Value& fieldDefault = platform::Value(u""), bool isArabic_v = true,
                            unsigned frameForDirection = 1, unsigned fieldColorFrame = 1, bool Align = true);
@@ -52,13 +52,16 @@ class PopMenuFields {
     void addPhoneField(platform::String tagName, OptText fieldDefault = platform::String(),
                        bool isArabic_v = true, unsigned frameForDirection = 1, unsigned fieldColorFrame = 1,
                        bool isEditable = true);
-    void addClickField(platform::String tagName, OptText fieldDefault = platform::String(), bool isArabic_v = true,
-                       unsigned numLine = 1, unsigned frameForDirection = 1, unsigned fieldColorFrame = 1);
+    void addClickField(platform::String tagName, OptText fieldDefault = platform::String(),
+                       bool isArabic_v = true, unsigned numLine = 1, unsigned frameForDirection = 1,
+                       unsigned fieldColorFrame = 1);
     // The editable flag is stored; date and time widgets can always be typed.
-    void addDateField(platform::String tagName, OptDate fieldDefaultDates = std::nullopt, bool Editable = true,
-                      bool isArabic_v = true, unsigned frameForDirection = 1, unsigned fieldColorFrame = 1);
-    void addTimeField(platform::String tagName, OptDate fieldDefaultDates = std::nullopt, bool Editable = true,
-                      bool isArabic_v = true, unsigned frameForDirection = 1, unsigned fieldColorFrame = 1);
+    void addDateField(platform::String tagName, OptDate fieldDefaultDates = std::nullopt,
+                      bool Editable = true, bool isArabic_v = true, unsigned frameForDirection = 1,
+                      unsigned fieldColorFrame = 1);
+    void addTimeField(platform::String tagName, OptDate fieldDefaultDates = std::nullopt,
+                      bool Editable = true, bool isArabic_v = true, unsigned frameForDirection = 1,
+                      unsigned fieldColorFrame = 1);
     void addBooleanField(platform::String tagName, bool booleanValue, unsigned frameForDirection = 1,
                          unsigned fieldColorFrame = 1, bool Arabic = true);
 

@@ -37,7 +37,8 @@ class PopformTest : public ::testing::Test {
         resetRun();
         host = std::make_unique<platform::HeadlessHost>(768, 1366);
         stageManager::StageManager::setUp(host->stagePtr());
-        auto art = platform::Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/tests/app/popform/popform.xml");
+        auto art =
+            platform::Artwork::load(std::string(VELANDRA_SOURCE_DIR) + "/tests/app/popform/popform.xml");
         platform::Artwork::setCurrent(art);
         document = std::dynamic_pointer_cast<platform::Container>(art->createDocument());
         ASSERT_TRUE(document);
@@ -54,6 +55,7 @@ class PopformTest : public ::testing::Test {
     static void resetRun() {
         popForm::PopMenu::resetForTests();
         popForm::PopMenuContenDisplay::resetForTests();
+        PopMenu1::makeHeightDynamic(0, 1024);
         Hints::resetForTests();
         FarsiInputCorrection::resetForTests();
         platform::ScriptedTextInputView::forgetMade();

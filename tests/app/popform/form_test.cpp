@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PopformTestEnv.h"
+#include "app/Shamsi.h"
 #include "app/popForm/PopField.h"
 #include "app/popForm/PopFieldBoolean.h"
 #include "app/popForm/PopFieldDate.h"
@@ -11,7 +12,6 @@
 #include "app/popForm/PopMenuEvent.h"
 #include "app/popForm/PopMenuFieldTypes.h"
 #include "app/popForm/PopMenuFields.h"
-#include "app/Shamsi.h"
 #include "platform/core/Error.h"
 #include "platform/system/Clock.h"
 
@@ -47,13 +47,14 @@ TEST(PopMenuFieldsModel, EachAddStoresItsRowInEveryList) {
     f.addTimeField(u"t");
     f.addBooleanField(u"b", true, 2, 3, false);
     ASSERT_EQ(f.size(), 7u);
-    for (size_t n : {f.fieldDefaults.size(), f.fieldDefaultDate.size(), f.fieldDefaultBooleans.size(),
-                     f.multiLineTag.size(), f.justify.size(), f.keyBoards.size(), f.isPassWorld.size(),
-                     f.editable.size(), f.isArabic.size(), f.booleanValues.size(), f.numLines.size(),
-                     f.languageDirection.size(), f.backColor.size(), f.popFieldType.size(), f.maxCharacters.size()})
+    for (size_t n :
+         {f.fieldDefaults.size(), f.fieldDefaultDate.size(), f.fieldDefaultBooleans.size(),
+          f.multiLineTag.size(), f.justify.size(), f.keyBoards.size(), f.isPassWorld.size(),
+          f.editable.size(), f.isArabic.size(), f.booleanValues.size(), f.numLines.size(),
+          f.languageDirection.size(), f.backColor.size(), f.popFieldType.size(), f.maxCharacters.size()})
         EXPECT_EQ(n, 7u);
-    EXPECT_EQ(f.popFieldType, (std::vector<unsigned>{T::STRING, T::RadioButton, T::PHONE, T::CLICK, T::DATE, T::TIME,
-                                                     T::BOOLEAN}));
+    EXPECT_EQ(f.popFieldType, (std::vector<unsigned>{T::STRING, T::RadioButton, T::PHONE, T::CLICK, T::DATE,
+                                                     T::TIME, T::BOOLEAN}));
     EXPECT_EQ(f.fieldDefaults[0], String(u"5")) << "a number default is kept as text";
     EXPECT_EQ(f.languageDirection[0], 1u) << "direction 0 becomes 1";
     EXPECT_EQ(f.keyBoards[0], String(u"default"));
@@ -245,18 +246,24 @@ TEST_F(PopformTest, DateFieldsTypeAcrossTheBoxesAndReadTheYearsCalendar) {
         auto g = Shamsi::ShamsiToMiladi(y, m, d);
         return Date::fromLocal(g[0], g[1] - 1, g[2]);
     };
-    const Case cases[] = {
-        {u"2", u"1", u"1", persian(1302, 1, 1)}, {u"1499", u"1", u"1", persian(1499, 1, 1)},
-        {u"1500", u"1", u"1", Date::fromLocal(1500, 0, 1)}, {u"1600", u"1", u"1", std::nullopt},
-        {u"1850", u"1", u"1", Date::fromLocal(1850, 0, 1)}, {u"2101", u"1", u"1", std::nullopt},
-        {u"1199", u"1", u"1", std::nullopt}, {u"2020", u"13", u"1", std::nullopt},
-        {u"2020", u"1", u"0", std::nullopt}, {u"2020", u"1.5", u"1", std::nullopt},
-        {u"2020", u"", u"1", std::nullopt}, {u"2e3", u"1", u"1", std::nullopt}};
+    const Case cases[] = {{u"2", u"1", u"1", persian(1302, 1, 1)},
+                          {u"1499", u"1", u"1", persian(1499, 1, 1)},
+                          {u"1500", u"1", u"1", Date::fromLocal(1500, 0, 1)},
+                          {u"1600", u"1", u"1", std::nullopt},
+                          {u"1850", u"1", u"1", Date::fromLocal(1850, 0, 1)},
+                          {u"2101", u"1", u"1", std::nullopt},
+                          {u"1199", u"1", u"1", std::nullopt},
+                          {u"2020", u"13", u"1", std::nullopt},
+                          {u"2020", u"1", u"0", std::nullopt},
+                          {u"2020", u"1.5", u"1", std::nullopt},
+                          {u"2020", u"", u"1", std::nullopt},
+                          {u"2e3", u"1", u"1", std::nullopt}};
     for (const auto& c : cases) {
         born.yearTF->setText(c.y);
         born.monthTF->setText(c.m);
         born.dayTF->setText(c.d);
-        EXPECT_EQ(born.date(), c.expected) << platform::toUtf8(String(c.y)) << "/" << platform::toUtf8(String(c.m));
+        EXPECT_EQ(born.date(), c.expected)
+            << platform::toUtf8(String(c.y)) << "/" << platform::toUtf8(String(c.m));
     }
 
     // Persian steps: one month back from Farvardin 1400 is Esfand 1399; from 31 Shahrivar one
@@ -292,13 +299,17 @@ TEST_F(PopformTest, TimeAndCheckBoxFields) {
     };
     const Case cases[] = {{u"7", u"5", Date::fromLocal(now.fullYear(), now.month(), now.date(), 7, 5)},
                           {u"23", u"59", Date::fromLocal(now.fullYear(), now.month(), now.date(), 23, 59)},
-                          {u"24", u"0", std::nullopt},  {u"0", u"60", std::nullopt},
-                          {u"25", u"0", std::nullopt},  {u"-1", u"0", std::nullopt},
-                          {u"7.5", u"0", std::nullopt}, {u"", u"5", std::nullopt}};
+                          {u"24", u"0", std::nullopt},
+                          {u"0", u"60", std::nullopt},
+                          {u"25", u"0", std::nullopt},
+                          {u"-1", u"0", std::nullopt},
+                          {u"7.5", u"0", std::nullopt},
+                          {u"", u"5", std::nullopt}};
     for (const auto& c : cases) {
         at.houreTF->setText(c.h);
         at.minutesTF->setText(c.m);
-        EXPECT_EQ(at.date(), c.expected) << platform::toUtf8(String(c.h)) << ":" << platform::toUtf8(String(c.m));
+        EXPECT_EQ(at.date(), c.expected)
+            << platform::toUtf8(String(c.h)) << ":" << platform::toUtf8(String(c.m));
     }
     at.hourInput()->focuseOnStageText();
     nativeOf(*at.hourInput())->replaceAll(u"\u06F9");
@@ -342,5 +353,4 @@ TEST_F(PopformTest, AnUnknownFieldTypeStopsTheLayout) {
     }
     EXPECT_EQ(body().getFields().size(), 1u);
     EXPECT_TRUE(body().buttons().empty() || !body().buttons()[0]) << "no entry after it is laid out";
-
 }

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/Hints.h"
+#include "app/PopMenu1.h"
+#include "app/ScrollDX.h"
 #include "app/Velandra.h"
 #include "app/appManager/mains/AppLauncher.h"
 #include "app/popForm/PopButtonData.h"
+#include "app/popForm/PopMenuContenDisplay.h"
 #include "app/popForm/PopMenuFields.h"
-#include "app/PopMenu1.h"
 #include "platform/core/Date.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/system/Clock.h"
@@ -58,9 +60,12 @@ int main(int argc, char** argv) {
 
     shot("message", [] { Hints::show(u"تصویر با موفقیت در گالری ذخیره شد.", true, 0); });
     shot("question", [] {
-        Hints::ask(u"نسخه جدید", u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن را دریافت کنید؟", [] {});
+        Hints::ask(u"نسخه جدید",
+                   u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن را دریافت "
+                   u"کنید؟",
+                   [] {});
     });
-    shot("form", [] {
+    auto openForm = [] {
         using popForm::PopMenuFields;
         auto form = std::make_shared<PopMenuFields>();
         form->addField(u"نام کودک", platform::Value(u"آوا"));
@@ -80,12 +85,34 @@ int main(int argc, char** argv) {
                                                popForm::PopMenuEntry(std::make_shared<popForm::PopButtonData>(
                                                    String(u"انصراف"), 3, platform::Value(), true, true))});
         PopMenu1::popUp(u"مشخصات کودک", nullptr, content);
-    });
+    };
+    shot("form", openForm);
+    // The same form dragged on once and twice: its middle, then its end with the buttons.
+    for (int drags : {1, 2}) {
+        shot(drags == 1 ? "form-middle" : "form-end", [&] {
+            openForm();
+            host.step(8);
+            const double sx = width / 2.0, sy = height * 0.75, dy = height * 0.4;
+            for (int drag = 0; drag < drags; ++drag) {
+                host.pointerDown(sx, sy);
+                host.step();
+                for (int i = 1; i <= 20; ++i) {
+                    host.pointerMove(sx, sy - dy * i / 20);
+                    host.step();
+                }
+                host.step(3);
+                host.pointerUp(sx, sy - dy);
+                host.step(20);
+            }
+        });
+    }
     shot("selector", [] {
-        Hints::selector(u"انتخاب بازی", u"یک بازی را انتخاب کنید:",
-                        {u"بازی با رنگ‌ها", u"پازل حیوانات", u"شمارش میوه‌ها", u"حافظه تصویری"},
-                        [](popForm::PopMenuEvent&) {}, [](const String&) {});
+        Hints::selector(
+            u"انتخاب بازی", u"یک بازی را انتخاب کنید:",
+            {u"بازی با رنگ‌ها", u"پازل حیوانات", u"شمارش میوه‌ها", u"حافظه تصویری"},
+            [](popForm::PopMenuEvent&) {}, [](const String&) {});
     });
-    shot("wait", [] { Hints::pleaseWait(); }, 14);
+    shot(
+        "wait", [] { Hints::pleaseWait(); }, 14);
     return 0;
 }

@@ -61,7 +61,8 @@ TEST_F(PopformTest, BackKeysWithAndWithoutABackName) {
     auto remember = [&](PopMenuEvent& e) { answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle); };
     // Without a back name the shown window swallows all three keys and nothing answers.
     PopMenu1::popUp(u"", nullptr, content(u"", {u"back"}), 0, remember);
-    for (uint32_t k : {platform::Keyboard::BACK, platform::Keyboard::BACKSPACE, platform::Keyboard::PAGE_UP}) key(k);
+    for (uint32_t k : {platform::Keyboard::BACK, platform::Keyboard::BACKSPACE, platform::Keyboard::PAGE_UP})
+        key(k);
     EXPECT_FALSE(answer);
     EXPECT_EQ(shellSaw, 0);
     EXPECT_TRUE(PopMenu1::isOpen);
@@ -184,10 +185,26 @@ TEST_F(PopformTest, UnlabelledFacadeButtonsShowTheirDrawingAndAnswer) {
     frames(40000 / 33 + 5);
     EXPECT_FALSE(PopMenu1::isOpen) << "an unanswered wait closes after 40 s";
     int answered = 0;
-    Hints::pleaseWait([&](PopMenuEvent& e) { answered += e.type() == PopMenuEvent::POP_BUTTON_SELECTED; }, String(u"x"));
+    Hints::pleaseWait([&](PopMenuEvent& e) { answered += e.type() == PopMenuEvent::POP_BUTTON_SELECTED; },
+                      String(u"x"));
     EXPECT_EQ(body().buttons()[0]->title, String(u"x"));
     frames(6);
     tapObject(*body().buttons()[0]);
     EXPECT_EQ(answered, 1);
+}
 
+TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
+    const double titleY = window().titleContainer()->y(), bodyY = body().y();
+    std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    EXPECT_DOUBLE_EQ(window().titleContainer()->y(), titleY) << "off while no page height is set";
+
+    PopMenu1::makeHeightDynamic(1600, 1366);
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    // The title rises, but not above the page's top (stage y -117); the body follows below it.
+    const double top = -(1600.0 - 1366) / 2;
+    EXPECT_LT(window().titleContainer()->y(), titleY);
+    EXPECT_NEAR(window().titleContainer()->localToGlobal({0, 0}).y, top, 1e-6);
+    EXPECT_LT(body().y(), bodyY);
+    EXPECT_GE(body().y() + 1e-6, window().titleContainer()->y() + window().titleContainer()->height());
 }

@@ -255,13 +255,13 @@ TEST_F(DarkBoxTest, VideosTakeTheirPathAndMovingOnLeavesNothingPlaying) {
     EXPECT_EQ(page.views.size(), 2u);
     EXPECT_FALSE(viewer().contains(shownPage.get()));
 
-    // ".flv" on the desktop wants the video box; without one it is only logged.
-    {
-        platform::TraceCapture log;
-        DarkBox::show({item(u"http://h/a.FLV", ImageFile::TYPE_VIDEO)});
-        EXPECT_TRUE(log.contains("no video box"));
-        EXPECT_EQ(page.played.size(), 2u);
-    }
+    // ".flv" on the desktop goes to the in-app video box of the artwork.
+    DarkBox::show({item(u"/nowhere/a.FLV", ImageFile::TYPE_VIDEO)});
+    ASSERT_TRUE(viewer().videoBox());
+    EXPECT_TRUE(viewer().videoBox()->visible());
+    EXPECT_EQ(page.played.size(), 2u);
+    DarkBox::hide();
+    EXPECT_FALSE(viewer().videoBox()->visible());
     // iOS without the native player: every video goes to the page.
     platform::PlatformInfo::setKind(platform::PlatformKind::IOS);
     DevicePrefrence::resetForTests();
@@ -269,15 +269,11 @@ TEST_F(DarkBoxTest, VideosTakeTheirPathAndMovingOnLeavesNothingPlaying) {
     DarkBox::show({item(u"http://h/a.flv", ImageFile::TYPE_VIDEO)});
     EXPECT_EQ(page.played.size(), 3u);
 
-    // Without any player hook nothing breaks: the missing player is logged.
+    // Without the page's hook nothing breaks: the missing player is logged.
     ViewerPlayers::webVideoPage = nullptr;
     platform::TraceCapture log;
-    DarkBox::show({item(u"http://h/a.mp4", ImageFile::TYPE_VIDEO), item(u"http://h/d.pdf", ImageFile::TYPE_PDF, false),
-                   item(u"http://h/", ImageFile::TYPE_WEB), item(u"/u", 9, false, u"نامعلوم")});
+    DarkBox::show({item(u"http://h/a.mp4", ImageFile::TYPE_VIDEO), item(u"/u", 9, false, u"نامعلوم")});
     EXPECT_TRUE(log.contains("no web-view video page"));
-    click(viewer().forwardArrow());
-    click(viewer().forwardArrow());
-    EXPECT_TRUE(log.contains("no PDF and web box"));
     click(viewer().forwardArrow());
     EXPECT_TRUE(log.contains("This image is unknown"));
     EXPECT_EQ(viewer().titleText(), u"نامعلوم");

@@ -208,3 +208,45 @@ TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
     EXPECT_LT(body().y(), bodyY);
     EXPECT_GE(body().y() + 1e-6, window().titleContainer()->y() + window().titleContainer()->height());
 }
+
+TEST_F(PopformTest, CancelClipLateLabelsAndTheSpaceKeyTrigger) {
+    auto cancel = Obj::get(u"cancel_mc", &window());
+    ASSERT_TRUE(cancel);
+    PopMenu::staticCanselEnabled({Value(u"a"), Value(u"b")});
+    std::optional<PopMenuEvent> answer;
+    int answers = 0;
+    auto remember = [&](PopMenuEvent& e) {
+        ++answers;
+        answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle);
+    };
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"a", u"b", u"c"}), 0, remember);
+    EXPECT_TRUE(cancel->visible());
+    frames(6);
+    tapObject(*cancel);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonTitle, String(u"b")) << "the later entry wins";
+    EXPECT_EQ(answer->buttonID.toString(), u"b");
+    frames(3);
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"c"}));
+    EXPECT_FALSE(cancel->visible());
+
+    // Labels of buttons below stage y 1400 wait until they come up.
+    std::vector<PopMenuEntry> rows(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", rows), 0, remember);
+    frames(6);
+    auto last = body().buttons().back();
+    EXPECT_TRUE(body().buttons().front()->elementsCreated());
+    EXPECT_FALSE(last->elementsCreated());
+    body().setY(body().y() - 800);
+    frames(1);
+    EXPECT_TRUE(last->elementsCreated());
+
+    // A back title lets the space key press its visible buttons.
+    answers = 0;
+    popForm::PopButton::addBackTitleTrigger(u"go");
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"go"}), 0, remember);
+    frames(6);
+    key(platform::Keyboard::SPACE);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer->buttonTitle, String(u"go"));
+}

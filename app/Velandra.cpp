@@ -19,7 +19,11 @@
 #include "app/contents/displayElements/ContentNameDispatcher.h"
 #include "app/contents/interFace/PageContentBaseClass.h"
 #include "app/darkBox/DarkBox.h"
+#include "app/darkBox/ViewerPlayersSetUp.h"
 #include "app/nativeClasses/Sharing.h"
+#include "platform/core/Error.h"
+#include "app/nativeClasses/pdfReader/NexaroPDFReader.h"
+#include "app/nativeClasses/player/NexaroMediaPlayer.h"
 #include "app/sliderMenu/SliderManager.h"
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
@@ -117,6 +121,9 @@ void Velandra::startUp() {
 
     // Before the base classes.
     ME = this;
+    platform::runGuarded("NexaroMediaPlayer.setUp", [] { nativeClasses::player::NexaroMediaPlayer::setUp(); });
+    platform::runGuarded("NexaroPDFReader.setUp", [] { nativeClasses::pdfReader::NexaroPDFReader::setUp(); });
+    darkBox::installViewerPlayers();
     share = std::make_shared<nativeClasses::Sharing>();
     share->setUp();
 

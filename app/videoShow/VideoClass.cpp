@@ -4,14 +4,19 @@
 #include <cmath>
 
 #include "app/DevicePrefrence.h"
+#include "app/Obj.h"
+#include "app/nativeClasses/player/NexaroMediaPlayer.h"
 #include "platform/codec/Json.h"
 #include "platform/core/Error.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
+#include "platform/display/Stage.h"
 #include "platform/render/Renderer.h"
+#include "platform/storage/Files.h"
 
 namespace videoShow {
 
+using nativeClasses::player::NexaroMediaPlayer;
 using platform::Event;
 using platform::String;
 using platform::Value;
@@ -19,41 +24,60 @@ using platform::Value;
 namespace {
 // The runtime's default size of a new video object.
 constexpr int kVideoW = 320, kVideoH = 240;
+
+std::string json(const Value& v, int indent = -1) {
+    platform::json::WriteOptions o;
+    if (indent >= 0) o.indent = indent;
+    auto text = platform::json::stringifyUtf8(v, o);
+    return text ? *text : std::string();
+}
 }  // namespace
 
-VideoClass::VideoClass(double Width, double Height) : W(Width), H(Height) {
-    client_.OnMetaData = [this](const Value& info) { metaData(info); };
-    client_.OnPlayStatus = [this](const Value& info) { playStatus(info); };
-    client_.OnSeekPoint = [](const Value& info) {
-        auto text = platform::json::stringifyUtf8(info);
-        platform::trace("Seek updated???? " + (text ? *text : std::string()));
-    };
-    if (streamFactory) stream_ = streamFactory();
+VideoClass::VideoClass(double Width, double Height)
+    : W(Width), H(Height), client_(std::make_shared<VideoClient>()) {
+    videoDuration_ = 0;
+    client_->OnMetaData = [this](const Value& info) { metaData(info); };
+    client_->OnPlayStatus = [this](const Value& info) { playStatus(info); };
+    client_->OnSeekPoint = [](const Value& info) { platform::trace("Seek updated???? " + json(info)); };
+    connection_ = platform::StreamConnection::create();
+    connection_->connect();
+    stream_ = platform::VideoStream::create(connection_);
     if (stream_) {
-        stream_->client = &client_;
-        stream_->onError = [this](const String&) { notFound(); };
+        stream_->setClient(client_);
+        auto fail = [this](Event&) { notFound(); };
+        stream_->addEventListener(platform::ErrorEvent::IO_ERROR, fail);
+        stream_->addEventListener(platform::AsyncErrorEvent::ASYNC_ERROR, fail);
+        stream_->addEventListener(platform::VideoStream::DRM_ERROR, fail);
+        stream_->addEventListener(platform::NetStatusEvent::NET_STATUS, [](Event&) {});
     }
-    videoObject = platform::Bitmap::create(platform::BitmapData::create(kVideoW, kVideoH, true, 0), true);
+    videoObject = platform::Video::create(kVideoW, kVideoH);
     videoObject->setName(u"videoObject");
-    if (stream_) stream_->attach(videoObject);
+    if (stream_) videoObject->attachNetStream(stream_);
     addChild(videoObject);
     removedHandle_ = addEventListener(Event::REMOVED_FROM_STAGE, [this](Event&) { unLoad(); });
 }
 
 VideoClass::~VideoClass() {
     if (stream_) {
-        stream_->client = nullptr;
-        stream_->onError = nullptr;
-        stream_->close();
+        stream_->removeAllEventListeners();
+        platform::runGuarded("VideoClass close", [&] { stream_->close(); });
     }
+    if (web_) platform::runGuarded("VideoClass web view", [&] { web_->dispose(); });
 }
 
 void VideoClass::loadThiwVideo(const String& videoURL, bool autoPlay, double Width, double Height,
                                std::optional<String> videoExtention) {
     if (!platform::number::isNaN(Width)) W = Width;
     if (!platform::number::isNaN(Height)) H = Height;
-    // (The native media player joins here once its class exists; until then it counts as
-    // unsupported everywhere.)
+
+    if (NexaroMediaPlayer::isSupports) {
+        if (native_ && native_->parent() == this) removeChild(native_.get());
+        native_ = std::make_shared<NexaroMediaPlayer>(W, H);
+        addChild(native_);
+        platform::runGuarded("VideoClass native player", [&] { native_->playVideo(videoURL, true); });
+        return;
+    }
+
     const String lower = platform::toLower(videoURL);
     const bool mp4 = lower.find(u".mp4") != String::npos ||
                      (videoExtention && platform::toLower(*videoExtention).find(u"mp4") != String::npos);
@@ -62,23 +86,71 @@ void VideoClass::loadThiwVideo(const String& videoURL, bool autoPlay, double Wid
         graphics().beginFill(0x000000, 0);
         graphics().drawRect(0, 0, W, H);
         graphics().endFill();
-        platform::trace("load the video location on stage web: " + platform::toUtf8(videoURL));
-        platform::trace("VideoClass: this build has no embedded web view to show the video in");
+        platform::WebViewOptions options;
+        options.systemEngine = false;
+        if (web_) web_->dispose();
+        web_ = platform::WebView::create(options);
+        String address = videoURL;
+        if (videoURL.find(u"http") == String::npos) {
+            auto path = platform::startsWith(lower, u"file:")
+                            ? platform::files::pathFromUrl(videoURL)
+                            : std::optional(platform::files::toPath(videoURL));
+            if (path && !path->empty())
+                address = platform::files::fileUrl(*path);
+            else
+                platform::trace(u"****The video location may be wrong : " + videoURL);
+        }
+        platform::trace(u"load the video location on stage web: " + address);
+        if (web_) {
+            web_->setVisible(true);
+            web_->loadUrl(address);
+            if (stage())
+                startWeb();
+            else if (!addedHandle_)
+                addedHandle_ = addEventListener(Event::ADDED_TO_STAGE, [this](Event&) {
+                    removeEventListener(addedHandle_);
+                    addedHandle_ = {};
+                    startWeb();
+                });
+        }
+        videoIsOnTheStage_ = true;
         return;
     }
+
     played_ = autoPlay;
-    videoIsOnTheStage = false;
+    videoIsOnTheStage_ = false;
     if (!stream_) {
-        platform::trace("VideoClass: this build cannot decode streamed video: " + platform::toUtf8(videoURL));
         notFound();
         return;
     }
-    stream_->play(videoURL);
+    stream_->useHardwareDecoder = true;
+    if (videoObject) videoObject->smoothing = true;
+    platform::runGuarded("VideoClass play", [&] { stream_->play(videoURL); });
+}
+
+void VideoClass::startWeb() {
+    if (!web_) return;
+    web_->attach();
+    if (!frameHandle_) frameHandle_ = addEventListener(Event::ENTER_FRAME, [this](Event&) { placeWeb(); });
+    placeWeb();
+}
+
+void VideoClass::placeWeb() {
+    if (!web_) return;
+    platform::Stage* s = stage();
+    if (!s) return;
+    // The surface's own place, W x H: the idle video object inside it does not widen it.
+    const platform::Point a = localToGlobal({0, 0}), b = localToGlobal({W, H});
+    const platform::Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    web_->setViewport(r);
+    if (!r.isEmpty() && Obj::isAccesibleByMouse(this))
+        web_->attach();
+    else
+        web_->detach();
 }
 
 void VideoClass::metaData(const Value& info) {
-    auto text = platform::json::stringifyUtf8(info);
-    platform::trace("Video meta data : " + (text ? *text : std::string()));
+    platform::trace("Video meta data : " + json(info));
     videoDuration_ = info.get(u"duration").toNumber();
     if (!std::isfinite(videoDuration_) || videoDuration_ < 0) videoDuration_ = 0;
     if (!played_) pause();
@@ -95,18 +167,13 @@ void VideoClass::metaData(const Value& info) {
         videoObject->setX((W - videoObject->width()) / 2);
         videoObject->setY((H - videoObject->height()) / 2);
     }
-    VideoEvents loaded(VideoEvents::VIDEO_LOADED, played_);
-    dispatchEvent(loaded);
-    VideoEvents status(VideoEvents::VIDEO_STATUS_CHANGED, played_);
-    dispatchEvent(status);
+    dispatchEvent(VideoEvents(VideoEvents::VIDEO_LOADED, played_));
+    dispatchEvent(VideoEvents(VideoEvents::VIDEO_STATUS_CHANGED, played_));
 }
 
 void VideoClass::playStatus(const Value& info) {
-    platform::json::WriteOptions indented;
-    indented.indent = 1;
-    auto text = platform::json::stringifyUtf8(info, indented);
-    platform::trace("Play statis updated : " + (text ? *text : std::string()));
-    if (info.get(u"code").toString() == u"NetStream.Play.Complete") {
+    platform::trace("Play statis updated : " + json(info, 1));
+    if (info.get(u"code").toString() == platform::VideoStream::PLAY_COMPLETE) {
         setSeek(0);
         pause();
     }
@@ -114,26 +181,23 @@ void VideoClass::playStatus(const Value& info) {
 
 void VideoClass::notFound() {
     platform::trace("File dose not exists");
-    VideoEvents e(VideoEvents::VIDEO_NOT_FOUND, played_);
-    dispatchEvent(e);
+    dispatchEvent(VideoEvents(VideoEvents::VIDEO_NOT_FOUND, played_));
 }
 
 void VideoClass::pause() {
     if (videoDuration_ != 0 && stream_) {
-        stream_->pause();
+        platform::runGuarded("VideoClass pause", [&] { stream_->pause(); });
         played_ = false;
     }
-    VideoEvents e(VideoEvents::VIDEO_STATUS_CHANGED, played_);
-    dispatchEvent(e);
+    dispatchEvent(VideoEvents(VideoEvents::VIDEO_STATUS_CHANGED, played_));
 }
 
 void VideoClass::play() {
     if (videoDuration_ != 0 && stream_) {
-        stream_->resume();
+        platform::runGuarded("VideoClass resume", [&] { stream_->resume(); });
         played_ = true;
     }
-    VideoEvents e(VideoEvents::VIDEO_STATUS_CHANGED, played_);
-    dispatchEvent(e);
+    dispatchEvent(VideoEvents(VideoEvents::VIDEO_STATUS_CHANGED, played_));
 }
 
 double VideoClass::seek() const {
@@ -158,6 +222,12 @@ double VideoClass::loadedStreamPercent() const {
 }
 
 std::shared_ptr<platform::BitmapData> VideoClass::createBitmap() const {
+    if (videoIsOnTheStage_ && web_) {
+        // The web view's pixels are not ours to read; its place shows black.
+        const auto& v = web_->viewport();
+        return platform::BitmapData::create(std::max(1, int(v.width)), std::max(1, int(v.height)), false,
+                                            0xFF000000);
+    }
     const int w = std::max(1, static_cast<int>(W)), h = std::max(1, static_cast<int>(H));
     auto bitmap = platform::BitmapData::create(w, h, false, 0xFF000000);
     try {
@@ -169,14 +239,26 @@ std::shared_ptr<platform::BitmapData> VideoClass::createBitmap() const {
 }
 
 void VideoClass::unLoad() {
-    if (stream_) stream_->close();
-    if (videoObject && videoObject->bitmapData)
-        videoObject->bitmapData->fillRect(videoObject->bitmapData->rect(), 0);
+    if (stream_) platform::runGuarded("VideoClass close", [&] { stream_->close(); });
+    if (connection_) connection_->close();
+    if (videoObject) videoObject->clear();
+    removeEventListener(frameHandle_);
+    frameHandle_ = {};
+    if (web_) {
+        // Disposed, not only detached, so no sound plays on after the surface is gone.
+        auto web = std::move(web_);
+        web_.reset();
+        platform::runGuarded("VideoClass web view", [&] {
+            web->detach();
+            web->dispose();
+        });
+    }
 }
 
 void VideoClass::dispose() {
     if (!videoObject) return;
-    if (stream_) stream_->attach(nullptr);
+    videoObject->clear();
+    videoObject->attachNetStream(nullptr);
     if (videoObject->parent() == this) removeChild(videoObject.get());
     videoObject.reset();
 }

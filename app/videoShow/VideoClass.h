@@ -1,13 +1,8 @@
 #pragma once
 // A display container that shows one video. Where the native media player is supported the
-// address plays there; on iOS an MP4 address plays in an embedded web view; otherwise it is
-// streamed into the container's own video object, and only this stream way is controlled by
-// pause, play and seek and reported through VideoEvents.
-//
-// The platform has no video decoding yet: the stream comes from `streamFactory`, which a host
-// (or a test) that can decode video sets. Without one a stream load logs a line and sends
-// "VIDEO_NOT_FOUND". The native player and the web view likewise arrive with their own classes.
-#include <functional>
+// address plays there; on iOS an MP4 address plays in an embedded web view over the
+// container; otherwise it is streamed into the container's own video object, and only this
+// stream way is controlled by pause, play and seek and reported through VideoEvents.
 #include <limits>
 #include <memory>
 #include <optional>
@@ -16,33 +11,19 @@
 #include "app/videoShow/VideoEvents.h"
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
+#include "platform/media/Video.h"
+#include "platform/media/VideoStream.h"
+#include "platform/media/WebView.h"
+
+namespace nativeClasses::player {
+class NexaroMediaPlayer;
+}
 
 namespace videoShow {
-
-// What the surface needs of a decoded video stream drawing into a bitmap.
-class VideoStream {
-  public:
-    virtual ~VideoStream() = default;
-    // Starts playing a file or an address; notices go to `client`, failures to `onError`.
-    virtual void play(const platform::String& url) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    virtual void seek(double seconds) = 0;  // whole seconds
-    virtual double time() const = 0;        // seconds
-    virtual double bytesLoaded() const = 0;
-    virtual double bytesTotal() const = 0;
-    virtual void close() = 0;
-    // Where the pictures go.
-    virtual void attach(std::shared_ptr<platform::Bitmap> picture) = 0;
-
-    VideoClient* client = nullptr;
-    std::function<void(const platform::String& why)> onError;
-};
 
 class VideoClass : public platform::Container {
   public:
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    static inline std::function<std::shared_ptr<VideoStream>()> streamFactory;
 
     explicit VideoClass(double Width = 0, double Height = 0);
     ~VideoClass() override;
@@ -55,29 +36,40 @@ class VideoClass : public platform::Container {
     void setSeek(double fraction);
     bool isLoaded() const { return videoDuration_ != 0; }
     bool statusPlay() const { return played_; }
+    // Bytes loaded over bytes total; 0 while the total is unknown.
     double loadedStreamPercent() const;
+    // What the surface shows, opaque; a 1 x 1 black bitmap for a surface without a size.
     std::shared_ptr<platform::BitmapData> createBitmap() const;
     void unLoad();
     void dispose();
 
     double W = 0, H = 0;
     // What the stream draws into; none after dispose().
-    std::shared_ptr<platform::Bitmap> videoObject;
+    std::shared_ptr<platform::Video> videoObject;
 
-    VideoClient& videoClient() { return client_; }
+    VideoClient& videoClient() { return *client_; }
     double videoDuration() const { return videoDuration_; }
+    const std::shared_ptr<platform::VideoStream>& stream() const { return stream_; }
+    const std::shared_ptr<platform::WebView>& webView() const { return web_; }
+    const std::shared_ptr<nativeClasses::player::NexaroMediaPlayer>& nativePlayer() const { return native_; }
+    bool videoIsOnTheStage() const { return videoIsOnTheStage_; }
 
   private:
     void metaData(const platform::Value& info);
     void playStatus(const platform::Value& info);
     void notFound();
+    void placeWeb();
+    void startWeb();
 
-    VideoClient client_;
-    std::shared_ptr<VideoStream> stream_;
+    std::shared_ptr<VideoClient> client_;
+    std::shared_ptr<platform::StreamConnection> connection_;
+    std::shared_ptr<platform::VideoStream> stream_;
+    std::shared_ptr<platform::WebView> web_;
+    std::shared_ptr<nativeClasses::player::NexaroMediaPlayer> native_;
     double videoDuration_ = 0;
     bool played_ = false;
-    bool videoIsOnTheStage = false;
-    platform::ListenerHandle removedHandle_;
+    bool videoIsOnTheStage_ = false;
+    platform::ListenerHandle removedHandle_, addedHandle_, frameHandle_;
 };
 
 }  // namespace videoShow

@@ -42,6 +42,8 @@ public:
     double frameRate = 30;
     uint32_t color = 0xFFFFFF;
     StageOrientation orientation = StageOrientation::Default;
+    // How the device is held, as its sensor reports it; unknown where there is none (the desktop).
+    StageOrientation deviceOrientation = StageOrientation::Unknown;
 
     InteractiveObject* focus() const { return focus_; }
     void setFocus(InteractiveObject* obj);

@@ -212,33 +212,10 @@ TEST_F(PopupsTest, SoundFadesRunOnTheHundredMillisecondTimer) {
     EXPECT_FALSE(platform::Application::instance().exitRequested());
 }
 
-namespace {
-
-// A stream that only records what the surface asks of it.
-struct FakeStream : videoShow::VideoStream {
-    std::vector<std::string> calls;
-    double seconds = 0;
-    void play(const platform::String& url) override { calls.push_back("play " + platform::toUtf8(url)); }
-    void pause() override { calls.push_back("pause"); }
-    void resume() override { calls.push_back("resume"); }
-    void seek(double s) override {
-        seconds = s;
-        calls.push_back("seek " + std::to_string(int(s)));
-    }
-    double time() const override { return seconds; }
-    double bytesLoaded() const override { return 0; }
-    double bytesTotal() const override { return 0; }
-    void close() override { calls.push_back("close"); }
-    void attach(std::shared_ptr<platform::Bitmap>) override {}
-};
-
-}  // namespace
-
 TEST_F(PopupsTest, VideoSurfaceReportsTheStreamsMetadataAndSeeksByFraction) {
-    auto stream = std::make_shared<FakeStream>();
-    videoShow::VideoClass::streamFactory = [stream] { return stream; };
     auto video = std::make_shared<videoShow::VideoClass>(400, 300);
-    videoShow::VideoClass::streamFactory = nullptr;
+    auto stream = platform::ScriptedVideoStream::last();
+    ASSERT_TRUE(stream);
     std::vector<std::string> seen;
     for (const char16_t* t :
          {videoShow::VideoEvents::VIDEO_LOADED, videoShow::VideoEvents::VIDEO_STATUS_CHANGED})
@@ -250,8 +227,7 @@ TEST_F(PopupsTest, VideoSurfaceReportsTheStreamsMetadataAndSeeksByFraction) {
     video->loadThiwVideo(u"file.mp4", false, videoShow::VideoClass::NaN, 200);
     EXPECT_DOUBLE_EQ(video->W, 400);
     EXPECT_DOUBLE_EQ(video->H, 200);
-    video->videoClient().onMetaData(
-        platform::Value(platform::ValueObject{{u"duration", platform::Value(10.9)}}));
+    stream->deliverMetaData(10.9, 640, 360);
     EXPECT_EQ(seen,
               (std::vector<std::string>{"VIDEO_STATUS_CHANGED-", "VIDEO_LOADED-", "VIDEO_STATUS_CHANGED-"}));
     EXPECT_DOUBLE_EQ(video->videoObject->height(), 200) << "fitted into 400 x 200, keeping its proportions";
@@ -264,8 +240,7 @@ TEST_F(PopupsTest, VideoSurfaceReportsTheStreamsMetadataAndSeeksByFraction) {
               (std::vector<std::string>{"play file.mp4", "pause", "seek 5", "seek 10", "seek 0"}));
     seen.clear();
     video->play();
-    video->videoClient().onPlayStatus(
-        platform::Value(platform::ValueObject{{u"code", platform::Value(u"NetStream.Play.Complete")}}));
+    stream->finish();
     EXPECT_EQ(seen, (std::vector<std::string>{"VIDEO_STATUS_CHANGED+", "VIDEO_STATUS_CHANGED-"}));
     EXPECT_EQ(stream->calls.back(), "pause");
 }

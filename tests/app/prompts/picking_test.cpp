@@ -71,10 +71,6 @@ std::string redCorner(const platform::BitmapData& b) {
 
 class PickingTest : public PromptsTest {
   protected:
-    void TearDown() override {
-        videoShow::VideoClass::streamFactory = nullptr;
-        PromptsTest::TearDown();
-    }
     // Writes bytes to a file of the test folder and gives its path.
     std::filesystem::path file(const std::string& name, const Bytes& bytes) {
         auto p = root / name;
@@ -478,48 +474,27 @@ TEST_F(PickingTest, CameraCaptureWrapperRecordsThroughTheExtension) {
     EXPECT_FALSE(DeviceImage::videoBytes);
 }
 
-namespace {
-
-// A stream that shows one green picture once "decoded".
-struct PictureStream : videoShow::VideoStream {
-    std::vector<std::string> calls;
-    std::shared_ptr<platform::Bitmap> picture;
-    void play(const String& url) override { calls.push_back("play " + platform::toUtf8(url)); }
-    void pause() override { calls.push_back("pause"); }
-    void resume() override { calls.push_back("resume"); }
-    void seek(double s) override { calls.push_back("seek " + std::to_string(int(s))); }
-    double time() const override { return 0; }
-    double bytesLoaded() const override { return 0; }
-    double bytesTotal() const override { return 0; }
-    void close() override { calls.push_back("close"); }
-    void attach(std::shared_ptr<platform::Bitmap> p) override {
-        picture = p;
-        if (p) p->bitmapData = platform::BitmapData::create(64, 48, false, 0xFF00C000);
-    }
-};
-
-}  // namespace
-
 TEST_F(PickingTest, VideoThumbnailIsTakenFromTheMiddleAfterASecond) {
-    auto stream = std::make_shared<PictureStream>();
-    videoShow::VideoClass::streamFactory = [stream] { return stream; };
     int called = 0;
     DeviceImage::captureVideoDemo([&] { ++called; }, std::make_shared<Bytes>(Bytes{0, 0, 0, 0x18}));
+    auto stream = platform::ScriptedVideoStream::last();
+    ASSERT_TRUE(stream);
     ASSERT_FALSE(stream->calls.empty());
     ASSERT_TRUE(stream->calls[0].starts_with("play file://")) << stream->calls[0];
-    ASSERT_TRUE(stream->client);
-    stream->client->onMetaData(Value(platform::ValueObject{{u"duration", Value(10.0)}}));
+    // One green picture, "decoded".
+    stream->deliverFrame(platform::BitmapData::create(64, 48, false, 0xFF00C000));
+    stream->deliverMetaData(10.0, 64, 48);
     EXPECT_NE(std::find(stream->calls.begin(), stream->calls.end(), "seek 5"), stream->calls.end());
     tick(9);
     EXPECT_EQ(called, 0);
     tick(1);
     ASSERT_EQ(called, 1);
     ASSERT_TRUE(DeviceImage::imageBitmapData);
-    EXPECT_EQ(DeviceImage::imageBitmapData->width(), 64);
+    EXPECT_EQ(DeviceImage::imageBitmapData->width(), 320) << "a video object of the runtime's size";
     EXPECT_EQ(DeviceImage::imageBitmapData->getPixel32(10, 10), 0xFF00C000u);
     auto info = platform::codec::readImageInfo(*DeviceImage::imageBytes);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->width, 320);
 
     // On iOS a dark grey square instead.
     platform::PlatformInfo::setKind(platform::PlatformKind::IOS);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "PopformTestEnv.h"
+#include "app/appManager/displayContentElemets/Image.h"
 #include "app/popForm/PopButton.h"
 #include "app/popForm/PopButtonData.h"
 #include "app/popForm/PopMenuEvent.h"
 #include "app/popForm/PopMenuFields.h"
+#include "platform/system/ClassRegistry.h"
 
 using platform::String;
 using platform::Value;
@@ -163,7 +165,7 @@ TEST_F(PopformTest, SelectorListsSearchBackGapAndItemsAndPassesTheTypedText) {
 
     // The picture view's hidden back entry still answers the back key.
     PopMenu::backEnable(Value(u"B"));
-    Hints::showImage(u"pic", u"https://example.org/a.jpg", false);
+    Hints::showImage(u"pic", platform::fromUtf8((root / "none.jpg").string()), false);
     EXPECT_TRUE(body().buttons().empty() || !body().buttons()[0]);
     key(platform::Keyboard::BACK);
     EXPECT_FALSE(PopMenu1::isOpen);
@@ -249,4 +251,35 @@ TEST_F(PopformTest, CancelClipLateLabelsAndTheSpaceKeyTrigger) {
     key(platform::Keyboard::SPACE);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(answer->buttonTitle, String(u"go"));
+}
+
+namespace {
+// An image element that only remembers what it was asked to load.
+class Picture : public appManager::displayContentElemets::Image {
+  public:
+    void setUp(const String& imageURL, bool loadInThisArea, double, double, double, double, bool) override {
+        loaded.push_back(imageURL);
+        inArea = loadInThisArea;
+    }
+    std::vector<String> loaded;
+    bool inArea = false;
+};
+const bool pictureRegistered = [] {
+    platform::ClassRegistry::instance().add<Picture>(u"PopformTest.Picture");
+    return true;
+}();
+}  // namespace
+
+TEST_F(PopformTest, AButtonHandsItsPictureAddressToTheImageElementOfItsFrame) {
+    auto withPicture = std::make_shared<PopButtonData>(String(u"p"), 2, Value(), true, false, true, String());
+    auto plain =
+        std::make_shared<PopButtonData>(String(u"q"), 1, Value(), true, false, true, String(u"x.png"));
+    PopMenu1::popUp(u"", nullptr, content(u"", {PopMenuEntry(withPicture), PopMenuEntry(plain), u"text"}));
+    const auto& b = body().buttons();
+    auto* picture = dynamic_cast<Picture*>(b[0]->imageElement().get());
+    ASSERT_TRUE(picture) << "the empty address is an address too";
+    EXPECT_EQ(picture->loaded, std::vector<String>{String()});
+    EXPECT_TRUE(picture->inArea);
+    EXPECT_FALSE(b[1]->imageElement()) << "its frame holds no image element";
+    EXPECT_FALSE(b[2]->imageElement()) << "a text entry has no picture";
 }

@@ -1,5 +1,7 @@
 #include "app/classFolder/SliderController.h"
 
+#include <algorithm>
+
 #include "app/ScrollDX.h"
 #include "app/contents/Config.h"
 #include "app/contents/Contents.h"
@@ -29,7 +31,11 @@ void SliderController::makeScroller() {
         platform::trace("SliderController: no configuration yet, the page list does not scroll");
         return;
     }
-    const platform::Rect area{0, 0, config->pageRect().width, config->stageRect().height};
+    // The viewport starts where the list stands in the menu, so a long list scrolls until its
+    // last button is on the screen (a viewport from the menu's top would leave the last
+    // buttons below the screen's bottom by the list's own offset).
+    const double top = std::max(0.0, y());
+    const platform::Rect area{0, top, config->pageRect().width, config->stageRect().height - top};
     scrollAll = std::make_shared<ScrollDX>(sharedAs<platform::DisplayObject>(), area, std::nullopt, true, false);
 }
 

@@ -10,6 +10,7 @@
 #include "app/ScrollDX.h"
 #include "app/darkBox/DarkBox.h"
 #include "app/footer.h"
+#include "app/sliderMenu/SliderManager.h"
 #include "platform/artwork/Artwork.h"
 #include "platform/codec/Image.h"
 #include "app/darkBox/ImageFile.h"
@@ -522,3 +523,99 @@ TEST_F(Banner, OnlyHttpsOrThisMachineIsAsked) {
 }
 
 }  // namespace banner
+
+// ---------------------------------------------------------------- side-menu page list
+
+namespace side {
+
+class PageList : public ScreensTest {
+  protected:
+    classFolder::SliderController* list() const {
+        return dynamic_cast<classFolder::SliderController*>(host->find(u"pageList_mc"));
+    }
+    void openMenu() {
+        sliderMenu::SliderManager::openMenu();
+        ASSERT_TRUE(stepUntil([&] { return sliderMenu::SliderManager::isOpen() && list() && list()->scrollAll; }, 60));
+        host->step(10);
+    }
+    void drag(double fromY, double toY, double x = 600) {
+        host->pointerDown(x, fromY);
+        host->step();
+        for (double y = fromY; y > toY; y -= 30) {
+            host->pointerMove(x, y);
+            host->step();
+        }
+        host->pointerUp(x, toY);
+        host->step(60);
+    }
+};
+
+TEST_F(PageList, TheSixLinksOpenTheirPagesAndHomeResetsTheHistory) {
+    startApp();
+    struct Case {
+        const char16_t* id;
+        const char16_t* endsOn;
+    } cases[] = {
+        {u"MatalebAmoozande_filter", u"MatalebAmoozande_filter"}, {u"Video_Angizeshi_filter", u"Video_Angizeshi_filter"},
+        {u"moarefi", u"moarefi"}, {u"TamasBama", u"GoWeb"}, {u"SafheMan", u"GoWeb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::toUtf8(c.id));
+        openMenu();
+        tapObject(*Obj::get(c.id, list()));
+        ASSERT_TRUE(stepUntil([&] { return appManager::mains::History::isCurrentPageNamed(c.endsOn) && pageOpen(); }, 200));
+        settle();
+        EXPECT_FALSE(sliderMenu::SliderManager::isOpen());
+    }
+    EXPECT_GE(historyIds().size(), 2u);
+    openMenu();
+    tapObject(*Obj::get(u"home", list()));
+    ASSERT_TRUE(stepUntil([&] { return atHome(); }, 200));
+    EXPECT_EQ(historyIds(), std::vector<String>{u"home"});
+}
+
+TEST_F(PageList, OnlyAListTallerThanTheScreenScrollsUpToItsLastButton) {
+    startApp();
+    openMenu();
+    auto* l = list();
+    const double top = l->y();
+    EXPECT_FALSE(l->scrollAll->canMoveX());
+    EXPECT_DOUBLE_EQ(l->scrollAll->maskRect().y, top);
+    EXPECT_DOUBLE_EQ(l->scrollAll->maskRect().height, stageManager::StageManager::stageRect().height - top);
+    drag(900, 400);
+    EXPECT_DOUBLE_EQ(l->y(), top) << "six buttons fit: no scrolling";
+
+    // A list of twenty-six buttons.
+    sliderMenu::SliderManager::hide(true);
+    host->step(5);
+    auto tall = std::dynamic_pointer_cast<classFolder::SliderController>(
+        platform::ClassRegistry::instance().create(u"classFolder.SliderController"));
+    ASSERT_TRUE(tall);
+    tall->onConstructed();
+    for (int i = 0; i < 26; ++i) {
+        auto button = platform::Artwork::current()->instantiate(u"Side_moarefi");
+        button->setName(u"extra");
+        button->setX(24);
+        button->setY(i * 110);
+        tall->addChild(button);
+    }
+    app->addChild(tall);
+    tall->setX(0);
+    tall->setY(175);
+    host->step(3);
+    ASSERT_TRUE(tall->scrollAll);
+    EXPECT_TRUE(tall->scrollAll->canMoveY());
+    const double start = tall->y();
+    drag(1200, 300, 200);
+    EXPECT_LT(tall->y(), start - 500) << "a drag up scrolls the long list";
+    for (int i = 0; i < 5; ++i) drag(1200, 300, 200);
+    const double end = tall->y();
+    drag(1200, 300, 200);
+    EXPECT_NEAR(tall->y(), end, 1) << "the list stops at its end";
+    auto last = tall->getChildAt(tall->numChildren() - 1);
+    const auto shown = last->getBounds(&host->stage());
+    EXPECT_GE(shown.y, 0);
+    EXPECT_LE(shown.y + shown.height, host->stage().designHeight() + 1) << "its last button is on the screen";
+}
+
+}  // namespace side

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The web pages in the real window with WebKitGTK, against a loopback stand-in for the maker's
+# site: a home button opens its web page, a link inside it is followed, the back key steps back
+# inside the page and then to home, and a tap that puts a video address on the clipboard opens
+# the media viewer. Needs an X display (xvfb-run).
+#   web_pages.sh VELANDRA MAKER_SITE APPDIR
+# With SHOTS=DIR it also leaves desktop-web-page.png there.
+set -uo pipefail
+velandra=$1
+site=$2
+appdir=$3
+dw=768; dh=1366
+work=$(mktemp -d)
+pid=""; sitepid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  exec 3>&- 2>/dev/null
+  [ -n "$sitepid" ] && kill "$sitepid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "web pages: $*"; echo "--- app log:"; tail -n 60 "$work/log"; echo "--- site log:"; cat "$work/site.log"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "web pages: no DISPLAY (run under xvfb-run)"; exit 1; }
+
+# The site, kept alive by our end of its standard input.
+mkfifo "$work/in"
+"$site" <"$work/in" >"$work/site.log" &
+sitepid=$!
+exec 3>"$work/in"
+for _ in $(seq 100); do grep -q '^PORT ' "$work/site.log" && break; sleep 0.05; done
+port=$(awk '/^PORT /{print $2; exit}' "$work/site.log")
+[ -n "$port" ] || fail "the site did not start"
+host="http://127.0.0.1:$port"
+
+# The application folder with the maker's host pointed at the site.
+mkdir -p "$work/app"
+cp -r "$appdir/Data" "$work/app/Data"
+sed -i "s|https://velandra.example|$host|g" "$work/app/Data/data.xml" "$work/app/Data/config.xml"
+export VELANDRA_DATA_DIR="$work/data"
+
+"$velandra" --size 384x683 --verbose --app-dir "$work/app" --exit-after 20000 >"$work/log" 2>&1 &
+pid=$!
+
+find_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Velandra$' 2>/dev/null); do
+    xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return; }
+  done
+}
+win=""
+for _ in $(seq 100); do
+  win=$(find_window)
+  [ -n "$win" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the app ended before its window opened"
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window appeared"
+for _ in $(seq 150); do grep -q "Main anim is ready" "$work/log" && break; sleep 0.1; done
+grep -q "Main anim is ready" "$work/log" || fail "the app did not reach its home screen"
+sleep 0.5
+
+read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
+[ "${w:-0}" -gt 0 ] || fail "window has no size"
+scale=$(awk -v w="$w" -v h="$h" 'BEGIN{s=w/768; if (h/1366<s) s=h/1366; print s}')
+at() { awk -v w="$w" -v h="$h" -v s="$scale" -v x="$1" -v y="$2" -v dw=$dw -v dh=$dh \
+         'BEGIN{printf "%d %d", (w-dw*s)/2 + x*s, (h-dh*s)/2 + y*s}'; }
+click() { read -r x y < <(at "$1" "$2"); xdotool mousemove --window "$win" "$x" "$y" click 1; }
+colour() {  # the window's colour at a design point
+  read -r x y < <(at "$1" "$2")
+  import -window "$win" "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -format "%[pixel:p{$x,$y}]" info:
+}
+# Polls a design point until it shows the colour (up to 20 s).
+wait_colour() {
+  for _ in $(seq 100); do [ "$(colour "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
+  echo "last colour at $1,$2: $(colour "$1" "$2")"
+  return 1
+}
+wait_site() {  # a path, the number of requests to reach
+  for _ in $(seq 150); do [ "$(grep -c "^GET $1\$" "$work/site.log")" -ge "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+page_one="srgb(255,232,194)"; page_two="srgb(214,240,224)"; cream="srgb(247,243,236)"
+
+click 569 350  # the home button "Videoamoozeshi_filter"
+wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html 1 || fail "the web page was not requested"
+wait_colour 384 700 "$page_one" || fail "the web page is not shown over the page area"
+[ -n "${SHOTS:-}" ] && cp "$work/shot.png" "$SHOTS/desktop-web-page.png"
+
+click 384 700  # the link that fills the page
+wait_site /pages/two.html 1 || fail "the link inside the page was not followed"
+wait_colour 384 700 "$page_two" || fail "the followed page is not shown"
+
+xdotool key --window "$win" Escape
+wait_colour 384 700 "$page_one" || fail "the back key did not step back inside the page"
+xdotool key --window "$win" Escape
+wait_colour 600 1000 "$cream" || fail "the second back key did not lead home"
+sleep 1
+[ "$(colour 569 350)" != "$page_one" ] || fail "the web view stayed on the screen at home"
+
+click 569 350
+wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html 2 || fail "the web page was not requested again"
+wait_colour 384 700 "$page_one" || fail "the web page is not shown again"
+click 384 700
+wait_colour 384 700 "$page_two" || fail "the followed page is not shown again"
+sleep 0.5
+click 384 700  # the play button: the page puts the video's address on the clipboard
+# The viewer covers the page with its dark backing and plays the video in its own view.
+wait_dark() {
+  for _ in $(seq 100); do
+    colour "$1" "$2" | awk -F'[(,)]' '{exit !($2 < 40 && $3 < 40 && $4 < 40)}' && return 0
+    sleep 0.2
+  done
+  echo "last colour at $1,$2: $(colour "$1" "$2")"
+  return 1
+}
+wait_dark 384 700 || fail "the clipboard command did not open the media viewer"
+wait_site /media/clip.mp4 1 || fail "the viewer did not ask for the clipboard's video"
+echo "web pages: page, link, back twice and the clipboard's video in the viewer (window ${w}x${h})"
+exit 0

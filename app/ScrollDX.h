@@ -2,7 +2,8 @@
 // Touch scrolling for any display object: the target is masked to a viewport in its parent,
 // follows a drag 1:1 once the pointer has moved far enough, glides after a fling, springs back
 // past its ends, can snap to a horizontal step or drift on its own, and reacts to the wheel.
-// Two thin bars show where the content stands. Scrollers nest through ScrollDXEvent notices.
+// Two thin bars show where the content stands; on request the free axis's ends fade out (an
+// alpha mask). Scrollers nest through ScrollDXEvent notices.
 //
 // The scroller adds to the target's parent: the mask, a transparent pointer cover (shown while
 // a drag runs, so the release never taps the content) and the bars of its movable axes.

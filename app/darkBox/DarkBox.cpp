@@ -634,7 +634,7 @@ void DarkBox::saveCurrentImageToGallery() {
     }
     auto keep = me->sharedAs<DarkBox>();
     FileManager::ByteArray bytes = item->targetBytes;
-    if (!bytes) bytes = FileManager::loadFile(platform::files::toPath(item->target));
+    if (!bytes) bytes = FileManager::loadFile(PictureLoader::localPath(item->target));
     if (!bytes || bytes->empty()) {
         platform::trace("DarkBox: the file of " + platform::toUtf8(item->target) + " could not be read; nothing is saved");
         return;
@@ -661,7 +661,7 @@ void DarkBox::saveCurrentImageToGallery() {
             case platform::codec::ImageFormat::Jpeg: ext = ".jpg"; break;
             case platform::codec::ImageFormat::Png: ext = ".png"; break;
             case platform::codec::ImageFormat::Gif: ext = ".gif"; break;
-            default: ext = files::toPath(item->target).extension().string(); break;
+            default: ext = PictureLoader::localPath(item->target).extension().string(); break;
         }
         const std::string base = "SavedFileFrom" + platform::toUtf8(DevicePrefrence::appName());
         files::Path target = folder / (base + ext);

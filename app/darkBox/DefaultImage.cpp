@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/myMultiTouch/zoomer2.h"
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
 
@@ -59,6 +60,11 @@ void DefaultImage::loadPicture(const platform::String& target) {
         });
 }
 
-void DefaultImage::zoomable(const std::shared_ptr<platform::Container>&) {}
+void DefaultImage::zoomable(const std::shared_ptr<platform::Container>& target) {
+    // Registration wants the object on the stage; the engine itself does nothing where the
+    // device has no multi-touch gestures.
+    if (!target || !target->stage()) return;
+    myMultiTouch::zoomer2::zoomAct(target, rect);
+}
 
 }  // namespace darkBox

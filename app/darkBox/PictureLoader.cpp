@@ -39,6 +39,12 @@ void PictureLoader::close() {
     }
 }
 
+std::filesystem::path PictureLoader::localPath(const platform::String& target) {
+    if (platform::startsWith(platform::toLower(target), u"file:"))
+        if (auto p = files::pathFromUrl(target)) return *p;
+    return files::toPath(target);
+}
+
 bool PictureLoader::loading() const {
     return job_ && !job_->abandoned;
 }
@@ -88,7 +94,7 @@ void PictureLoader::load(const platform::String& target, Need need, Done done) {
         return;
     }
     // The file is read on the thread too: its path goes with the job.
-    std::thread([job, path = files::toPath(target)] {
+    std::thread([job, path = localPath(target)] {
         auto bytes = files::readFile(path, kMaxFileBytes);
         std::shared_ptr<BitmapData> bitmap;
         if (bytes && !job->abandoned) {

@@ -4,6 +4,7 @@
 // answers once on the frame loop's thread. Where the format allows it, the picture is decoded
 // straight at a reduced size that the box says is still enough for it. close() (also run by the
 // destructor) abandons the load: nothing is answered afterwards.
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,9 @@ class PictureLoader {
     void load(const platform::String& target, Need need, Done done);
     void close();
     bool loading() const;
+
+    // A file path or a "file:" address as a path.
+    static std::filesystem::path localPath(const platform::String& target);
 
     // The decoding step itself, on the calling thread (also for benchmarks).
     static std::shared_ptr<platform::BitmapData> decode(const platform::Bytes& bytes, const Need& need,

@@ -301,9 +301,10 @@ void SliderManager::onPress(Point p) {
 
 void SliderManager::takeRestAnew() {
     for (auto& side : state().sides) {
-        if (!side.clip || !side.placed) continue;
+        if (!side.clip) continue;
         const Point now{side.clip->x(), side.clip->y()};
-        if (now.x != side.placed->x || now.y != side.placed->y) {
+        const Point was = side.placed.value_or(side.rest);  // not stepped yet: still at rest
+        if (now.x != was.x || now.y != was.y) {
             side.rest = now;
             side.placed = now;
         }

@@ -3,6 +3,7 @@
 // transform that takes three bitmap points onto its corners, without smoothing and without
 // repeating the bitmap. Hit testing counts the triangles' area only.
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/display/BitmapData.h"
@@ -36,6 +37,19 @@ class BitmapTriangles : public DisplayObject {
     void drawSelf(cairo_t* cr) const override;
 
   private:
+    // Opaque bitmaps onto an image target through a rectangular clip: filled straight into its
+    // pixels, much faster than a pattern fill per triangle. False where that does not hold.
+    bool fillDirect(cairo_t* cr) const;
+    void fillWithCairo(cairo_t* cr) const;
+
+    // Halved copies of the bitmaps drawn (level 1 half, 2 a quarter), made when first needed.
+    const BitmapData& reduced(const std::shared_ptr<BitmapData>& bitmap, int level) const;
+    struct Reduced {
+        std::weak_ptr<BitmapData> of;
+        std::vector<std::shared_ptr<BitmapData>> levels;
+    };
+    mutable std::unordered_map<const BitmapData*, Reduced> reduced_;
+
     std::vector<Triangle> triangles_;
     Rect bounds_;
     bool hasBounds_ = false;

@@ -55,6 +55,15 @@ TEST_F(SideMenuAppTest, TheTabOpensTheMenuAndTheCrossClosesIt) {
     ASSERT_TRUE(restsAt(768));
     EXPECT_EQ(menu().currentFrame(), 1);
 
+    // The tab's right half lies in the edge zone: the press starts a drag that its release
+    // closes again, and the click then opens the menu.
+    host->tapAt(752, 1240);
+    host->step();
+    EXPECT_TRUE(SliderManager::isOpen());
+    ASSERT_TRUE(restsAt(768 - 493));
+    ASSERT_TRUE(host->tap(u"sideClose_mc"));
+    ASSERT_TRUE(restsAt(768));
+
     // Locked, the toggles hide; unlocked they show again.
     SliderManager::lock();
     EXPECT_EQ(visibleToggles(), 0);

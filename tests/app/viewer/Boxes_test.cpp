@@ -6,7 +6,9 @@
 #include "app/darkBox/FlatImage.h"
 #include "app/darkBox/PanoramaImage.h"
 #include "app/darkBox/SphereImage.h"
+#include "app/myMultiTouch/zoomer2.h"
 #include "platform/core/Trace.h"
+#include "platform/display/Multitouch.h"
 
 using namespace darkBox;
 using platform::Rect;
@@ -49,6 +51,7 @@ TEST_F(BoxTest, StillPictureIsFittedCentredAndReplaced) {
     EXPECT_DOUBLE_EQ(pic->x(), 0);
     EXPECT_DOUBLE_EQ(pic->y(), 200);
     EXPECT_TRUE(std::dynamic_pointer_cast<platform::Bitmap>(pic)->smoothing);
+    EXPECT_FALSE(myMultiTouch::zoomer2::isRegistered(flat.pictureContainer().get())) << "no gestures here";
 
     // A second show holds only the second picture; a new area leaves it where it is.
     flat.show(path(writePicture("tall.png", viewertest::plainPng(100, 300))));
@@ -62,6 +65,12 @@ TEST_F(BoxTest, StillPictureIsFittedCentredAndReplaced) {
     EXPECT_DOUBLE_EQ(flat.x(), 10);
     EXPECT_DOUBLE_EQ(pic->width(), 200);
     EXPECT_DOUBLE_EQ(pic->x(), 100);
+
+    // Where the device has multi-touch gestures, the picture zooms and pans.
+    platform::Multitouch::setFacts(true, true);
+    flat.show(path(writePicture("z.png", viewertest::plainPng(10, 10))));
+    ASSERT_TRUE(loaded(flat));
+    EXPECT_TRUE(myMultiTouch::zoomer2::isRegistered(flat.pictureContainer().get()));
 }
 
 TEST_F(BoxTest, PanoramaFillsTheHeightAndDragsWithinItsRange) {

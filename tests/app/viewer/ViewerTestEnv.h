@@ -13,6 +13,8 @@
 #include "app/darkBox/DarkBox.h"
 #include "app/darkBox/ImageFile.h"
 #include "app/darkBox/ViewerPlayers.h"
+#include "app/myMultiTouch/zoomer2.h"
+#include "platform/display/Multitouch.h"
 #include "app/netManager/urlSaver/URLSaver.h"
 #include "platform/net/HttpRequest.h"
 #include "tests/app/viewer/Pictures.h"
@@ -36,6 +38,8 @@ class ViewerTest : public ShellTest {
     }
     static void resetViewer() {
         appManager::displayContentElemets::LightImage::resetForTests();
+        myMultiTouch::zoomer2::resetForTests();
+        platform::Multitouch::reset();
         darkBox::ViewerPlayers::nativeSupported = nullptr;
         darkBox::ViewerPlayers::nativePlayer = nullptr;
         darkBox::ViewerPlayers::webVideoPage = nullptr;

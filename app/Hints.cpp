@@ -1,6 +1,7 @@
 #include "app/Hints.h"
 
 #include "app/PopMenu1.h"
+#include "app/appManager/displayContentElemets/LightImage.h"
 #include "app/contents/Contents.h"
 #include "app/contents/multiLanguage/Language.h"
 #include "app/popForm/PopButtonData.h"
@@ -9,10 +10,6 @@
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
-#if __has_include("app/appManager/displayContentElemets/Image.h")
-#include "app/appManager/displayContentElemets/Image.h"
-#define VELANDRA_HAVE_IMAGE_ELEMENT 1
-#endif
 
 using platform::String;
 using popForm::PopButtonData;
@@ -227,17 +224,11 @@ void Hints::showImage(const String& title, const String& imageURL, bool showBack
         busy->setY(H / 2 - (b.y + b.height / 2));
         view->addChild(busy);
     }
-#ifdef VELANDRA_HAVE_IMAGE_ELEMENT
-    if (auto image = std::dynamic_pointer_cast<appManager::displayContentElemets::Image>(
-            makeByClass(u"appManager.displayContentElemets.LightImage"))) {
-        image->setX(-W / 2);
-        image->setY(0);
-        view->addChild(image);
-        image->setUp(imageURL, true, W, H, 0, 0, true);
-    }
-#else
-    platform::trace(u"Hints.showImage: no image element in this build for " + imageURL);
-#endif
+    auto image = std::make_shared<appManager::displayContentElemets::LightImage>();
+    image->setX(-W / 2);
+    image->setY(0);
+    view->addChild(image);
+    image->setUp(imageURL, true, W, H, 0, 0, true);
     // 3.
     std::vector<PopMenuEntry> buttons{
         PopMenuEntry(keyed(std::make_shared<PopButtonData>(text(u"back"), showBack ? 1u : 0u), u"back"))};

@@ -4,14 +4,11 @@
 
 #include "app/Obj.h"
 #include "app/TextPutter.h"
+#include "app/appManager/displayContentElemets/Image.h"
 #include "platform/core/Trace.h"
 #include "platform/events/InputEvents.h"
 #include "platform/system/Application.h"
 #include "platform/system/ClassRegistry.h"
-#if __has_include("app/appManager/displayContentElemets/Image.h")
-#include "app/appManager/displayContentElemets/Image.h"
-#define VELANDRA_HAVE_IMAGE_ELEMENT 1
-#endif
 
 namespace popForm {
 
@@ -83,15 +80,11 @@ void PopButton::setUp(const PopMenuEntry& str, platform::Value buttonID, unsigne
     created_ = false;
     // An address, even the empty one, goes to the frame's first image element.
     image_.reset();
-#ifdef VELANDRA_HAVE_IMAGE_ELEMENT
     if (buttonImageURL) {
         auto images = Obj::findAllClass<appManager::displayContentElemets::Image>(this);
         if (!images.empty()) image_ = images.front();
         toCreate_ = true;
     }
-#else
-    if (buttonImageURL) toCreate_ = true;
-#endif
     label_.reset();
     if (auto holder = Obj::get<platform::Container>(u"txt_txt", this)) {
         label_ = Obj::get<platform::TextField>(u"txt_txt", holder.get());
@@ -160,10 +153,8 @@ void PopButton::positionTest() {
 
 void PopButton::createElements() {
     created_ = true;
-#ifdef VELANDRA_HAVE_IMAGE_ELEMENT
     if (auto* image = dynamic_cast<appManager::displayContentElemets::Image*>(image_.get()))
         image->setUp(buttonImageURL.value_or(String()), true);
-#endif
     if (!label_) return;
     if (label_->multiline())
         TextPutter::onTextArea(label_, myTitle, true, true, false);

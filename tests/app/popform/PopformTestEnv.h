@@ -56,6 +56,7 @@ class PopformTest : public ::testing::Test {
         popForm::PopMenu::resetForTests();
         popForm::PopMenuContenDisplay::resetForTests();
         PopMenu1::makeHeightDynamic(0, 1024);
+        popForm::PopButton::backTitles.clear();
         Hints::resetForTests();
         FarsiInputCorrection::resetForTests();
         platform::ScriptedTextInputView::forgetMade();

@@ -106,6 +106,17 @@ TEST_F(PopformTest, TypedTextPasswordPhoneAndStepsComeBackKeyedByTag) {
     pass.nativeKeyBoard->focuseOnStageText();
     nativeOf(*pass.nativeKeyBoard)->type(u"s3cret");
     nativeOf(*pass.nativeKeyBoard)->blur();
+    // Held down, the eye shows the characters; any release hides them again.
+    auto eye = Obj::get(u"show_pass_mc", &pass);
+    ASSERT_TRUE(eye && eye->visible());
+    EXPECT_FALSE(Obj::get(u"show_pass_mc", &name)->visible());
+    const auto at = eye->getBounds(&host->stage());
+    host->pointerDown(at.x + at.width / 2, at.y + at.height / 2);
+    frames(1);
+    EXPECT_FALSE(pass.nativeKeyBoard->newTextField()->displayAsPassword());
+    host->pointerUp(10, 10);
+    frames(1);
+    EXPECT_TRUE(pass.nativeKeyBoard->newTextField()->displayAsPassword());
 
     // Steps read strictly: an empty box counts as 0, text or an exponent is no number.
     auto& age = static_cast<PopField&>(*fields[2]);

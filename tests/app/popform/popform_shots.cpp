@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     shot("message", [] { Hints::show(u"تصویر با موفقیت در گالری ذخیره شد.", true, 0); });
     shot("question", [] {
         Hints::ask(u"نسخه جدید",
-                   u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن را دریافت "
+                   u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن "
+                   u"را "
+                   u"دریافت "
                    u"کنید؟",
                    [] {});
     });
@@ -114,5 +116,9 @@ int main(int argc, char** argv) {
     });
     shot(
         "wait", [] { Hints::pleaseWait(); }, 14);
+    // A picture view of a local file, when one is named.
+    if (const char* picture = std::getenv("POPFORM_PICTURE"))
+        shot(
+            "picture", [picture] { Hints::showImage(u"تصویر", platform::fromUtf8(picture)); }, 40);
     return 0;
 }

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "PopformTestEnv.h"
+#include "app/appManager/displayContentElemets/Image.h"
 #include "app/popForm/PopButton.h"
 #include "app/popForm/PopButtonData.h"
 #include "app/popForm/PopMenuEvent.h"
 #include "app/popForm/PopMenuFields.h"
+#include "platform/system/ClassRegistry.h"
 
 using platform::String;
 using platform::Value;
@@ -163,7 +165,7 @@ TEST_F(PopformTest, SelectorListsSearchBackGapAndItemsAndPassesTheTypedText) {
 
     // The picture view's hidden back entry still answers the back key.
     PopMenu::backEnable(Value(u"B"));
-    Hints::showImage(u"pic", u"https://example.org/a.jpg", false);
+    Hints::showImage(u"pic", platform::fromUtf8((root / "none.jpg").string()), false);
     EXPECT_TRUE(body().buttons().empty() || !body().buttons()[0]);
     key(platform::Keyboard::BACK);
     EXPECT_FALSE(PopMenu1::isOpen);
@@ -207,4 +209,77 @@ TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
     EXPECT_NEAR(window().titleContainer()->localToGlobal({0, 0}).y, top, 1e-6);
     EXPECT_LT(body().y(), bodyY);
     EXPECT_GE(body().y() + 1e-6, window().titleContainer()->y() + window().titleContainer()->height());
+}
+
+TEST_F(PopformTest, CancelClipLateLabelsAndTheSpaceKeyTrigger) {
+    auto cancel = Obj::get(u"cancel_mc", &window());
+    ASSERT_TRUE(cancel);
+    PopMenu::staticCanselEnabled({Value(u"a"), Value(u"b")});
+    std::optional<PopMenuEvent> answer;
+    int answers = 0;
+    auto remember = [&](PopMenuEvent& e) {
+        ++answers;
+        answer.emplace(e.type(), e.buttonID, e.field, e.buttonTitle);
+    };
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"a", u"b", u"c"}), 0, remember);
+    EXPECT_TRUE(cancel->visible());
+    frames(6);
+    tapObject(*cancel);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonTitle, String(u"b")) << "the later entry wins";
+    EXPECT_EQ(answer->buttonID.toString(), u"b");
+    frames(3);
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"c"}));
+    EXPECT_FALSE(cancel->visible());
+
+    // Labels of buttons below stage y 1400 wait until they come up.
+    std::vector<PopMenuEntry> rows(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", rows), 0, remember);
+    frames(6);
+    auto last = body().buttons().back();
+    EXPECT_TRUE(body().buttons().front()->elementsCreated());
+    EXPECT_FALSE(last->elementsCreated());
+    body().setY(body().y() - 800);
+    frames(1);
+    EXPECT_TRUE(last->elementsCreated());
+
+    // A back title lets the space key press its visible buttons.
+    answers = 0;
+    popForm::PopButton::addBackTitleTrigger(u"go");
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"go"}), 0, remember);
+    frames(6);
+    key(platform::Keyboard::SPACE);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answer->buttonTitle, String(u"go"));
+}
+
+namespace {
+// An image element that only remembers what it was asked to load.
+class Picture : public appManager::displayContentElemets::Image {
+  public:
+    void setUp(const String& imageURL, bool loadInThisArea, double, double, double, double, bool) override {
+        loaded.push_back(imageURL);
+        inArea = loadInThisArea;
+    }
+    std::vector<String> loaded;
+    bool inArea = false;
+};
+const bool pictureRegistered = [] {
+    platform::ClassRegistry::instance().add<Picture>(u"PopformTest.Picture");
+    return true;
+}();
+}  // namespace
+
+TEST_F(PopformTest, AButtonHandsItsPictureAddressToTheImageElementOfItsFrame) {
+    auto withPicture = std::make_shared<PopButtonData>(String(u"p"), 2, Value(), true, false, true, String());
+    auto plain =
+        std::make_shared<PopButtonData>(String(u"q"), 1, Value(), true, false, true, String(u"x.png"));
+    PopMenu1::popUp(u"", nullptr, content(u"", {PopMenuEntry(withPicture), PopMenuEntry(plain), u"text"}));
+    const auto& b = body().buttons();
+    auto* picture = dynamic_cast<Picture*>(b[0]->imageElement().get());
+    ASSERT_TRUE(picture) << "the empty address is an address too";
+    EXPECT_EQ(picture->loaded, std::vector<String>{String()});
+    EXPECT_TRUE(picture->inArea);
+    EXPECT_FALSE(b[1]->imageElement()) << "its frame holds no image element";
+    EXPECT_FALSE(b[2]->imageElement()) << "a text entry has no picture";
 }

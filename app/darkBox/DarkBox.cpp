@@ -8,6 +8,7 @@
 #include "app/FileManager.h"
 #include "app/MouseDrag.h"
 #include "app/appManager/displayContentElemets/LightImage.h"
+#include "app/appManager/displayContentElemets/TitleText.h"
 #include "app/darkBox/BinaryFile.h"
 #include "app/darkBox/FlatImage.h"
 #include "app/darkBox/PanoramaImage.h"
@@ -49,6 +50,8 @@ const bool registered = [] {
     r.addAbstract<DefaultImage>(u"darkBox.DefaultImage");
     r.add<appManager::displayContentElemets::LightImage>(u"appManager.displayContentElemets.LightImage");
     r.add<appManager::displayContentElemets::Image>(u"appManager.displayContentElemets.Image");
+    // The viewer's title line: a title element with no behaviour of its own.
+    r.add<appManager::displayContentElemets::TitleText>(u"TitleTextDarkBox");
     return true;
 }();
 
@@ -340,6 +343,12 @@ void DarkBox::setTitle(const String& text) {
 }
 
 void DarkBox::layOutTitle() {
+    // One line, shaped, shortened to fit.
+    if (auto title = std::dynamic_pointer_cast<appManager::displayContentElemets::TitleText>(titleMC_)) {
+        if (titleWidth_ > 0) title->setWidth(titleWidth_);
+        title->setUp(titleText_, true, true);
+        return;
+    }
     if (!titleField_) return;
     if (titleWidth_ > 0) {
         titleField_->setScaleX(1);

@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "app/Obj.h"
+#include "app/Velandra.h"
+#include "app/appManager/mains/AppLauncher.h"
+#include "app/darkBox/DarkBox.h"
+#include "app/darkBox/ImageFile.h"
 #include "app/videoPlayer/myVideoPlayer.h"
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
-#include "platform/media/GstAudio.h"
 #include "platform/media/GstVideoStream.h"
 #include "platform/media/SoundMixer.h"
 #include "platform/storage/Files.h"
@@ -31,15 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// gst-launch-1.0 videotestsrc ! vp8enc ! webmmux: `seconds` of 320 x 180 at 30 fps.
+// gst-launch-1.0 videotestsrc ! vp8enc ! webmmux: `seconds` of 640 x 360 at 30 fps.
 bool encodeClip(const fs::path& file, int seconds) {
     std::vector<std::string> args = {"gst-launch-1.0",
                                      "-q",
                                      "videotestsrc",
-                                     "pattern=ball",
+                                     "pattern=smpte",
                                      "num-buffers=" + std::to_string(seconds * 30),
                                      "!",
-                                     "video/x-raw,width=320,height=180,framerate=30/1",
+                                     "video/x-raw,width=640,height=360,framerate=30/1",
                                      "!",
                                      "vp8enc",
                                      "deadline=1",
@@ -80,7 +84,6 @@ class InAppPlayerReal : public ::testing::Test {
         ASSERT_TRUE(made) << "gst-launch-1.0 could not encode the test clip";
         testrun::resetPlatform();
         Clock::useVirtual(false);
-        ASSERT_TRUE(media::ensureGstreamer());
         SoundMixer::setNullOutput(true);
         ASSERT_TRUE(media::useGstreamerVideo());
         files::setApplicationDirectory(dir);
@@ -151,4 +154,55 @@ TEST_F(InAppPlayerReal, PlaysSeeksAndEnds) {
     ASSERT_TRUE(waitFor([&] { return clip(u"play_mc").currentFrame() == 1; }, 10));
     EXPECT_FALSE(Application::instance().keepAwake);
     EXPECT_NEAR(knob.x(), line.x() + line.width(), 12) << "the knob at the end";
+}
+
+// The viewer's own path for such a video: an ".flv" target of the application folder goes to the
+// in-app player box on the desktop (GStreamer finds the format by the content, not the name).
+TEST(InAppPlayerInTheViewer, PlaysInTheViewersVideoBox) {
+    const fs::path dir = testrun::makeFolder("players-viewer-real");
+    ASSERT_FALSE(dir.empty());
+    testrun::resetPlatform();
+    Clock::useVirtual(false);
+    SoundMixer::setNullOutput(true);
+    ASSERT_TRUE(media::useGstreamerVideo());
+    fs::create_directories(dir / "Data");
+    ASSERT_TRUE(encodeClip(dir / "Data" / "lesson.flv", 4));
+    files::setDataDirectory(dir / "data");
+    auto art = appManager::mains::AppLauncher::loadArtwork();
+    ASSERT_TRUE(art);
+    files::setApplicationDirectory(dir);
+    {
+        HeadlessHost host(art->width, art->height, 1080, 1920);
+        auto app = appManager::mains::AppLauncher::start(host.stage(), art);
+        ASSERT_TRUE(app);
+        for (int i = 0; i < 600 && !app->appIsReady(); ++i) host.step();
+        ASSERT_TRUE(app->appIsReady());
+        darkBox::DarkBox::show({std::make_shared<darkBox::ImageFile>(u"Data/lesson.flv", u"ویدیوی کلاس",
+                                                                     darkBox::ImageFile::TYPE_VIDEO, false)});
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!(myVideoPlayer::vid_duration() > 0 && myVideoPlayer::stream()->time() > 1.5) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            host.step();
+        }
+        ASSERT_TRUE(myVideoPlayer::ME());
+        EXPECT_NEAR(myVideoPlayer::vid_duration(), 4.0, 0.1);
+        EXPECT_GT(myVideoPlayer::stream()->time(), 1.5);
+        EXPECT_EQ(myVideoPlayer::ME()->stage(), &host.stage()) << "inside the viewer, on the stage";
+        if (const char* shots = std::getenv("VELANDRA_SHOTS")) {
+            EXPECT_TRUE(host.writePng((fs::path(shots) / "viewer-inapp-player.png").string()));
+        }
+        darkBox::DarkBox::hide();
+        for (int i = 0; i < 30; ++i) host.step();
+        EXPECT_FALSE(Application::instance().keepAwake);
+        host.stage().removeChildren();
+    }
+    myVideoPlayer::resetForTests();
+    VideoStream::setFactory(nullptr);
+    SoundMixer::reset();
+    Artwork::setCurrent(nullptr);
+    files::setApplicationDirectory({});
+    files::setDataDirectory({});
+    testrun::resetPlatform();
+    fs::remove_all(dir);
 }

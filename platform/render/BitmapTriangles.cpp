@@ -35,6 +35,7 @@ double cross(Point a, Point b, Point c) {
 }  // namespace
 
 void BitmapTriangles::clear() {
+    if (!triangles_.empty()) displayChanged();
     triangles_.clear();
     for (auto it = reduced_.begin(); it != reduced_.end();)
         it = it->second.of.expired() ? reduced_.erase(it) : std::next(it);
@@ -45,6 +46,7 @@ void BitmapTriangles::clear() {
 void BitmapTriangles::drawTriangle(std::shared_ptr<BitmapData> bitmap, const Point (&corners)[3],
                                    const Point (&source)[3]) {
     if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return;
+    displayChanged();
     for (const Point& p : corners)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     Triangle t{std::move(bitmap), {corners[0], corners[1], corners[2]}, {source[0], source[1], source[2]}};

@@ -237,7 +237,7 @@ bool BitmapTriangles::fillDirect(cairo_t* cr) const {
         // far fewer source pixels to fetch, and less shimmer than skipping over them.
         const double shrink = std::abs(full.xx * full.yy - full.xy * full.yx);
         int level = 0;
-        for (double area = shrink; area < 0.6 && level < 2; area *= 4) ++level;
+        for (double area = shrink; area < 1 && level < 2; area *= 4) ++level;
         const BitmapData& src = reduced(t.bitmap, level);
         const double fx = double(src.width()) / t.bitmap->width(),
                      fy = double(src.height()) / t.bitmap->height();

@@ -218,14 +218,18 @@ void buildHome(Stage& stage) {
 }
 
 // kept:0 draws every path anew each frame (no kept pixels), as a frame right after a change
-// does; kept:1 is the steady state of a still screen.
+// does; kept:1 is the steady state of a screen where little moves. Each frame is told that
+// something changed, else the renderer would hand back the last image without drawing.
 void BM_RenderFrame(benchmark::State& state) {
     setTraceQuiet(true);
     HeadlessHost host(750, 1334);
     buildScene(host.stage());
     host.step(1);
     host.renderer().setPixelCache(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(host.render().data()[0]);
+    for (auto _ : state) {
+        displayChanged();
+        benchmark::DoNotOptimize(host.render().data()[0]);
+    }
     state.counters["kept_MB"] = host.renderer().pixelCacheBytes() / 1048576.0;
 }
 BENCHMARK(BM_RenderFrame)
@@ -258,10 +262,16 @@ void BM_RenderHome1080x1920(benchmark::State& state) {
     host.renderer().setPixelCache(state.range(0));
     // RENDER_BENCH_SHOT=file.png keeps a picture of a frame in the steady state for a look.
     if (const char* shot = std::getenv("RENDER_BENCH_SHOT")) {
-        for (int i = 0; i < 3; ++i) host.render();
+        for (int i = 0; i < 3; ++i) {
+            displayChanged();
+            host.render();
+        }
         host.writePng(shot);
     }
-    for (auto _ : state) benchmark::DoNotOptimize(host.render().data()[0]);
+    for (auto _ : state) {
+        displayChanged();
+        benchmark::DoNotOptimize(host.render().data()[0]);
+    }
     state.counters["kept_MB"] = host.renderer().pixelCacheBytes() / 1048576.0;
 }
 BENCHMARK(BM_RenderHome1080x1920)

@@ -109,6 +109,8 @@ void BM_StartToHomeReady(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToHomeReady)->Unit(benchmark::kMillisecond);
 
+// A frame of the still home screen: the frame runs, and the renderer draws only what changed
+// (nothing, once every container has settled).
 void BM_HomeFrame1080x1920(benchmark::State& state) {
     platform::setTraceQuiet(true);
     resetRun();

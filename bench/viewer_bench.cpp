@@ -65,8 +65,6 @@ void BM_SphereFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
-
 const Bytes& bigJpeg() {
     static Bytes b = viewertest::jpeg(*viewertest::landscape(4000, 3000), 90);
     return b;

@@ -47,7 +47,8 @@ BitmapSphere::BitmapSphere(const BitmapData& source) {
                 const int yy = sy + y;
                 if (yy < 0 || yy >= H) continue;
                 const int n = std::min(pieceW_, W - sx);
-                for (int x = 0; x < n; ++x) out[size_t(y) * piece->width() + x] = in[size_t(yy) * W + sx + x] | 0xFF000000u;
+                for (int x = 0; x < n; ++x)
+                    out[size_t(y) * piece->width() + x] = in[size_t(yy) * W + sx + x] | 0xFF000000u;
             }
             pieces_[i][j] = piece;
         }
@@ -73,7 +74,8 @@ void BitmapSphere::attach() {
         lastY_ = board_->mouseY();
         turning_ = true;
     }));
-    listeners_.push_back(board_->addEventListener(MouseEvent::MOUSE_UP, [this](Event&) { turning_ = false; }));
+    listeners_.push_back(
+        board_->addEventListener(MouseEvent::MOUSE_UP, [this](Event&) { turning_ = false; }));
     listeners_.push_back(board_->addEventListener(Event::ENTER_FRAME, [this](Event&) { onFrame(); }));
 }
 
@@ -122,10 +124,12 @@ void BitmapSphere::render(double thetaDeg, double phiDeg) {
     std::array<Cell, meshSize * meshSize> cells;
     for (int i = 0; i < meshSize; ++i)
         for (int j = 0; j < meshSize; ++j) {
-            const Vertex &a = turned[i][j], &b = turned[i + 1][j], &c = turned[i][j + 1], &d = turned[i + 1][j + 1];
+            const Vertex &a = turned[i][j], &b = turned[i + 1][j], &c = turned[i][j + 1],
+                         &d = turned[i + 1][j + 1];
             const double X = (a.x + b.x + c.x + d.x) / 4, Y = (a.y + b.y + c.y + d.y) / 4,
                          Z = (a.z + b.z + c.z + d.z) / 4;
-            cells[size_t(i) * meshSize + j] = {std::sqrt((focalLength - X) * (focalLength - X) + Y * Y + Z * Z), i, j};
+            cells[size_t(i) * meshSize + j] = {
+                std::sqrt((focalLength - X) * (focalLength - X) + Y * Y + Z * Z), i, j};
         }
     std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.d > y.d; });
     for (const Cell& c : cells) {

@@ -7,6 +7,8 @@
 #include "app/DevicePrefrence.h"
 #include "app/FileManager.h"
 #include "app/MouseDrag.h"
+#include "app/Obj.h"
+#include "app/TextPutter.h"
 #include "app/appManager/displayContentElemets/LightImage.h"
 #include "app/appManager/displayContentElemets/TitleText.h"
 #include "app/darkBox/BinaryFile.h"
@@ -14,11 +16,9 @@
 #include "app/darkBox/PanoramaImage.h"
 #include "app/darkBox/SphereImage.h"
 #include "app/netManager/urlSaver/URLSaverEvent.h"
-#include "platform/codec/Image.h"
-#include "app/Obj.h"
-#include "app/TextPutter.h"
 #include "app/permissionControlManifestDiscriptor/PermissionControl.h"
 #include "app/stageManager/StageManager.h"
+#include "platform/codec/Image.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 #include "platform/system/Application.h"
@@ -384,7 +384,8 @@ void DarkBox::findBoxes() {
         if (!found) missing += String(missing.empty() ? u"" : u", ") + name;
     // Without a box the viewer still runs; items of that type show nothing.
     if (!missing.empty())
-        platform::trace("The media viewer (darkBox.DarkBox) lacks these display boxes: " + platform::toUtf8(missing));
+        platform::trace("The media viewer (darkBox.DarkBox) lacks these display boxes: " +
+                        platform::toUtf8(missing));
 }
 
 void DarkBox::makeWebBox() {
@@ -524,7 +525,8 @@ void DarkBox::showItem(const std::shared_ptr<ImageFile>& item) {
 void DarkBox::playVideo(const std::shared_ptr<ImageFile>& item) {
     bool nativeOK = false;
     if (ViewerPlayers::nativeSupported && ViewerPlayers::nativePlayer)
-        platform::runGuarded("DarkBox: native player support", [&] { nativeOK = ViewerPlayers::nativeSupported(); });
+        platform::runGuarded("DarkBox: native player support",
+                             [&] { nativeOK = ViewerPlayers::nativeSupported(); });
     if (DevicePrefrence::isItPC() || !nativeOK) {
         const bool flv = platform::toLower(item->target).find(u".flv") != String::npos;
         if (DevicePrefrence::isIOS() || !flv) {
@@ -645,7 +647,8 @@ void DarkBox::saveCurrentImageToGallery() {
     FileManager::ByteArray bytes = item->targetBytes;
     if (!bytes) bytes = FileManager::loadFile(PictureLoader::localPath(item->target));
     if (!bytes || bytes->empty()) {
-        platform::trace("DarkBox: the file of " + platform::toUtf8(item->target) + " could not be read; nothing is saved");
+        platform::trace("DarkBox: the file of " + platform::toUtf8(item->target) +
+                        " could not be read; nothing is saved");
         return;
     }
     std::weak_ptr<DarkBox> weak = keep;
@@ -667,10 +670,18 @@ void DarkBox::saveCurrentImageToGallery() {
         if (!files::isDirectory(folder)) folder = files::userDirectory();
         std::string ext;
         switch (platform::codec::sniffImageFormat(*bytes)) {
-            case platform::codec::ImageFormat::Jpeg: ext = ".jpg"; break;
-            case platform::codec::ImageFormat::Png: ext = ".png"; break;
-            case platform::codec::ImageFormat::Gif: ext = ".gif"; break;
-            default: ext = PictureLoader::localPath(item->target).extension().string(); break;
+            case platform::codec::ImageFormat::Jpeg:
+                ext = ".jpg";
+                break;
+            case platform::codec::ImageFormat::Png:
+                ext = ".png";
+                break;
+            case platform::codec::ImageFormat::Gif:
+                ext = ".gif";
+                break;
+            default:
+                ext = PictureLoader::localPath(item->target).extension().string();
+                break;
         }
         const std::string base = "SavedFileFrom" + platform::toUtf8(DevicePrefrence::appName());
         files::Path target = folder / (base + ext);
@@ -678,7 +689,8 @@ void DarkBox::saveCurrentImageToGallery() {
             target = folder / (base + " (" + std::to_string(n) + ")" + ext);
         savedFile() = target;
         const String error = FileManager::seveFile(target, bytes, false, blink);
-        if (!error.empty()) platform::trace("DarkBox: the picture could not be saved: " + platform::toUtf8(error));
+        if (!error.empty())
+            platform::trace("DarkBox: the picture could not be saved: " + platform::toUtf8(error));
     } else {
         DeviceImage::saveImageToGallery(*bytes, blink);
     }

@@ -34,7 +34,8 @@ void DefaultImage::hide() {
 }
 
 double DefaultImage::screenScale() {
-    const double s = stageManager::StageManager::isSatUp() ? stageManager::StageManager::stageScaleFactor() : 1;
+    const double s =
+        stageManager::StageManager::isSatUp() ? stageManager::StageManager::stageScaleFactor() : 1;
     return s > 0 ? s : 1;
 }
 
@@ -46,18 +47,16 @@ void DefaultImage::loadPicture(const platform::String& target) {
     if (!loader_) loader_ = std::make_unique<PictureLoader>();
     std::weak_ptr<DefaultImage> weak = sharedAs<DefaultImage>();
     std::weak_ptr<platform::Container> into = container_;
-    loader_->load(
-        target, need(),
-        [weak, into](std::shared_ptr<platform::BitmapData> bitmap) {
-            auto self = weak.lock();
-            auto container = into.lock();
-            if (!self || !container || container != self->container_) return;
-            if (!bitmap) {
-                platform::trace("Image type is unknown");
-                return;
-            }
-            self->place(std::move(bitmap));
-        });
+    loader_->load(target, need(), [weak, into](std::shared_ptr<platform::BitmapData> bitmap) {
+        auto self = weak.lock();
+        auto container = into.lock();
+        if (!self || !container || container != self->container_) return;
+        if (!bitmap) {
+            platform::trace("Image type is unknown");
+            return;
+        }
+        self->place(std::move(bitmap));
+    });
 }
 
 void DefaultImage::zoomable(const std::shared_ptr<platform::Container>& target) {

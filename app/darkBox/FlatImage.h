@@ -10,8 +10,8 @@ class FlatImage : public DefaultImage {
     void show(const platform::String& target = platform::String()) override;
     // The picture fitted and centred in `into`, sized by `area` (also the sphere's fallback).
     static std::shared_ptr<platform::DisplayObject> fitInto(platform::Container& into,
-                                                             std::shared_ptr<platform::BitmapData> bitmap,
-                                                             const platform::Rect& area);
+                                                            std::shared_ptr<platform::BitmapData> bitmap,
+                                                            const platform::Rect& area);
 
   protected:
     PictureLoader::Need need() const override;

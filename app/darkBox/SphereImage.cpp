@@ -26,7 +26,8 @@ PictureLoader::Need SphereImage::need() const {
     return [side](int pw, int ph) { return std::max(side / pw, side / 2 / ph); };
 }
 
-std::shared_ptr<platform::BitmapData> SphereImage::sphereSource(const platform::BitmapData& picture, int side) {
+std::shared_ptr<platform::BitmapData> SphereImage::sphereSource(const platform::BitmapData& picture,
+                                                                int side) {
     const int w = side, h = side / 2;
     auto stretched = BitmapEffects::changeSize(picture, w, h, false);
     if (!stretched || stretched->width() != w || stretched->height() != h) return nullptr;

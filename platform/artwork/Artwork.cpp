@@ -51,11 +51,22 @@ const Artwork::ParagraphHook& Artwork::paragraphHook() { return paragraphHookSlo
 void Artwork::setCurrent(std::shared_ptr<Artwork> a) { currentSlot() = std::move(a); }
 const std::shared_ptr<Artwork>& Artwork::current() { return currentSlot(); }
 
+struct ArtworkParser;
+
+// A clip item naming a symbol: the edges along which instances are built.
+struct ClipRef {
+    String from, to;
+    const ArtworkParser* parser;
+    pugi::xml_node node;
+};
+
 struct ArtworkParser {
     const std::string& text;
     const std::string& file;
     Artwork& art;
     std::vector<size_t> lineStarts;
+    std::vector<ClipRef>* refs = nullptr;
+    String currentSymbol;
 
     ArtworkParser(const std::string& t, const std::string& f, Artwork& a) : text(t), file(f), art(a) {
         lineStarts.push_back(0);
@@ -86,6 +97,15 @@ struct ArtworkParser {
         if (number::isNaN(v)) fail(n, std::string("attribute ") + name + " is not a number: \"" + a.as_string() + "\"");
         return v;
     }
+    // The stage is sized from these; nothing sensible can be drawn outside the range.
+    static constexpr double kMaxDesignSide = 100000;
+    double within(const pugi::xml_node& n, const char* name, double def, double lo, double hi) const {
+        double v = num(n, name, def);
+        if (!(v >= lo && v <= hi))
+            fail(n, std::string("attribute ") + name + " must be from " + toUtf8(number::toString(lo)) + " to " +
+                        toUtf8(number::toString(hi)) + ": \"" + n.attribute(name).as_string() + "\"");
+        return v;
+    }
     bool flag(const pugi::xml_node& n, const char* name, bool def) const {
         auto a = n.attribute(name);
         if (!a) return def;
@@ -103,9 +123,9 @@ struct ArtworkParser {
     // The main file's root: design size, frame rate, background and document symbol.
     void parseHeader(const pugi::xml_node& root) {
         if (std::string(root.name()) != "artwork") fail(root, "the root element must be <artwork>");
-        art.width = num(root, "width", 550);
-        art.height = num(root, "height", 400);
-        art.frameRate = num(root, "frameRate", 30);
+        art.width = within(root, "width", 550, 1, kMaxDesignSide);
+        art.height = within(root, "height", 400, 1, kMaxDesignSide);
+        art.frameRate = within(root, "frameRate", 30, 0.01, 1000);
         art.background = color(root, "background", 0xFFFFFF);
         art.documentSymbol = str(root.attribute("document"));
     }
@@ -131,8 +151,10 @@ struct ArtworkParser {
         for (auto n : root.children()) {
             if (n.type() != pugi::node_element) continue;
             std::string name = n.name();
-            if (name == "symbol")
-                parseSymbol(n, *art.symbols_.at(str(n.attribute("id"))));
+            if (name == "symbol") {
+                currentSymbol = str(n.attribute("id"));
+                parseSymbol(n, *art.symbols_.at(currentSymbol));
+            }
             else if (name != "include")
                 skip(n);
         }
@@ -319,6 +341,7 @@ struct ArtworkParser {
             String ref = str(n.attribute("symbol"));
             if (ref.empty()) fail(n, "a clip needs the id of its symbol");
             if (!art.hasSymbol(ref)) fail(n, "unknown symbol \"" + toUtf8(ref) + "\"");
+            if (refs) refs->push_back({currentSymbol, ref, this, n});
             return [weakArt, ref, name]() -> std::shared_ptr<DisplayObject> {
                 auto a = weakArt.lock();
                 if (!a) return nullptr;
@@ -440,6 +463,56 @@ struct ArtworkParser {
 };
 
 namespace {
+// A symbol that holds itself, directly or through others, would be built without end.
+void refuseLoops(const std::vector<ClipRef>& refs) {
+    std::map<StringView, std::vector<const ClipRef*>> out;
+    for (auto& r : refs) out[r.from].push_back(&r);
+    enum Mark { Unseen, Open, Done };
+    std::map<StringView, Mark> mark;
+    std::vector<const ClipRef*> path;
+    // Iterative depth-first walk: a deep chain of nested symbols must not exhaust the stack.
+    struct Step {
+        StringView id;
+        size_t next;
+    };
+    for (auto& [start, _] : out) {
+        if (mark[start] != Unseen) continue;
+        std::vector<Step> stack{{start, 0}};
+        mark[start] = Open;
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            auto it = out.find(top.id);
+            if (it == out.end() || top.next >= it->second.size()) {
+                mark[top.id] = Done;
+                stack.pop_back();
+                if (!path.empty()) path.pop_back();
+                continue;
+            }
+            const ClipRef* edge = it->second[top.next++];
+            Mark& m = mark[edge->to];
+            if (m == Open) {
+                std::string msg;
+                if (edge->to == edge->from) {
+                    msg = "symbol \"" + toUtf8(edge->from) + "\" contains itself";
+                } else {
+                    // The loop is the part of the path from where it re-enters.
+                    std::string chain = toUtf8(edge->to);
+                    size_t i = 0;
+                    while (i < path.size() && path[i]->from != edge->to) ++i;
+                    for (; i < path.size(); ++i) chain += " > " + toUtf8(path[i]->to);
+                    chain += " > " + toUtf8(edge->to);
+                    msg = "symbol \"" + toUtf8(edge->to) + "\" contains itself: " + chain;
+                }
+                edge->parser->fail(edge->node, msg);
+            }
+            if (m == Done) continue;
+            m = Open;
+            path.push_back(edge);
+            stack.push_back({edge->to, 0});
+        }
+    }
+}
+
 std::string readWhole(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
@@ -488,7 +561,12 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
         sources.push_back(parseSource(std::move(text), path, *art));
     }
     for (auto& s : sources) s->parser->registerSymbols(s->doc.document_element());
-    for (auto& s : sources) s->parser->parseSymbols(s->doc.document_element());
+    std::vector<ClipRef> refs;
+    for (auto& s : sources) {
+        s->parser->refs = &refs;
+        s->parser->parseSymbols(s->doc.document_element());
+    }
+    refuseLoops(refs);
     sources[0]->parser->checkDocument(root);
     return art;
 }

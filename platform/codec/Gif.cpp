@@ -48,8 +48,7 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
     GifCloser closer{gif};
 
     int cw = gif->SWidth, ch = gif->SHeight;
-    if (uint64_t(cw) * uint64_t(ch) > limits.maxPixels)
-        return std::unexpected(tooLarge(cw, ch, limits.maxPixels));
+    if (auto why = refusedSize(cw, ch, limits)) return std::unexpected(*why);
 
     std::vector<AnimationFrame> frames;
     std::vector<uint32_t> canvas;  // straight ARGB of what is shown
@@ -84,15 +83,13 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
         if (DGifGetImageHeader(gif) == GIF_ERROR) return partial(gifError(gif->Error));
         const GifImageDesc& desc = gif->Image;
         const int fw = desc.Width, fh = desc.Height;
-        if (uint64_t(fw) * uint64_t(fh) > limits.maxPixels)
-            return partial(tooLarge(fw, fh, limits.maxPixels));
+        if (auto why = refusedSize(fw, fh, limits)) return partial(*why);
         if (canvas.empty()) {
             // A zero screen size: take the first frame's extent.
             if (cw == 0 || ch == 0) {
                 cw = desc.Left + fw;
                 ch = desc.Top + fh;
-                if (uint64_t(cw) * uint64_t(ch) > limits.maxPixels)
-                    return std::unexpected(tooLarge(cw, ch, limits.maxPixels));
+                if (auto why = refusedSize(cw, ch, limits)) return std::unexpected(*why);
             }
             if (cw == 0 || ch == 0) return std::unexpected(std::string("GIF: empty image"));
             canvas.assign(size_t(cw) * ch, 0);

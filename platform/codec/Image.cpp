@@ -14,6 +14,15 @@ std::string tooLarge(uint64_t width, uint64_t height, uint64_t cap) {
     return "image of " + std::to_string(width) + "x" + std::to_string(height) +
            " pixels is above the limit of " + std::to_string(cap) + " pixels";
 }
+
+std::optional<std::string> refusedSize(uint64_t width, uint64_t height, const DecodeLimits& limits) {
+    uint64_t cap = std::min<uint64_t>(limits.maxPixels, BitmapData::kMaxPixels);
+    if (width * height > cap) return tooLarge(width, height, cap);
+    if (width > uint64_t(BitmapData::kMaxSide) || height > uint64_t(BitmapData::kMaxSide))
+        return "image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels has a side above " +
+               std::to_string(BitmapData::kMaxSide) + " pixels";
+    return std::nullopt;
+}
 }  // namespace detail
 
 ImageFormat sniffImageFormat(std::span<const uint8_t> d) {

@@ -7,6 +7,9 @@ namespace platform::codec::detail {
 using BitmapResult = std::expected<std::shared_ptr<BitmapData>, std::string>;
 
 std::string tooLarge(uint64_t width, uint64_t height, uint64_t cap);
+// Why an image of this size is not decoded (over the cap, or a side longer than a bitmap
+// may be); nothing when it fits.
+std::optional<std::string> refusedSize(uint64_t width, uint64_t height, const DecodeLimits& limits);
 
 BitmapResult decodePng(std::span<const uint8_t> data, const DecodeLimits& limits);
 BitmapResult decodeJpeg(std::span<const uint8_t> data, const DecodeLimits& limits);

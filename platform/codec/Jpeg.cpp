@@ -48,8 +48,7 @@ BitmapResult decodeJpegReduced(std::span<const uint8_t> data, double atLeast, co
     if (!hd) return std::unexpected(hd.error());
     if (hd->width <= 0 || hd->height <= 0) return std::unexpected(std::string("JPEG: empty image"));
     // The cap is on the file's own size, whatever size it is decoded at.
-    if (uint64_t(hd->width) * uint64_t(hd->height) > limits.maxPixels)
-        return std::unexpected(tooLarge(hd->width, hd->height, limits.maxPixels));
+    if (auto why = refusedSize(hd->width, hd->height, limits)) return std::unexpected(*why);
 
     // The smallest of the decoder's own reductions (1/2, 1/4, 1/8 ...) that keeps the asked
     // share of the picture; it skips most of the inverse transform's work.

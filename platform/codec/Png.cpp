@@ -25,8 +25,8 @@ BitmapResult decodePng(std::span<const uint8_t> data, const DecodeLimits& limits
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     uint64_t pixels = uint64_t(image.width) * image.height;
     if (image.width == 0 || image.height == 0) return std::unexpected(std::string("PNG: empty image"));
-    if (pixels > limits.maxPixels)
-        return std::unexpected(tooLarge(image.width, image.height, limits.maxPixels));
+    (void)pixels;
+    if (auto why = refusedSize(image.width, image.height, limits)) return std::unexpected(*why);
 
     // Little-endian BGRA bytes are the 0xAARRGGBB words BitmapData keeps.
     const bool transparent = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;  // alpha channel or tRNS

@@ -10,8 +10,6 @@ namespace platform {
 namespace {
 // Largest bitmap we agree to allocate (side and pixel count), so a hostile size cannot
 // exhaust memory.
-constexpr int kMaxSide = 32767;
-constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
 uint32_t premultiply(uint32_t argb) {
     uint32_t a = argb >> 24;
@@ -51,6 +49,7 @@ void BitmapData::setPixel32(int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (!transparent_) argb |= 0xFF000000u;
     pixels_[static_cast<size_t>(y) * width_ + x] = premultiply(argb);
+    displayChanged();
 }
 
 void BitmapData::setPixel(int x, int y, uint32_t rgb) {
@@ -70,6 +69,7 @@ void BitmapData::fillRect(const Rect& r, uint32_t argb) {
     int x1 = clampi(r.x + r.width, width_), y1 = clampi(r.y + r.height, height_);
     if (!transparent_) argb |= 0xFF000000u;
     uint32_t p = premultiply(argb);
+    if (x1 > x0 && y1 > y0) displayChanged();
     for (int y = y0; y < y1; ++y)
         std::fill_n(pixels_.begin() + static_cast<long>(y) * width_ + x0, x1 - x0, p);
 }
@@ -84,6 +84,7 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 
 void BitmapData::dispose() {
     width_ = height_ = 0;
+    displayChanged();
     pixels_.clear();
     pixels_.shrink_to_fit();
 }

@@ -13,6 +13,9 @@ class BitmapData {
 public:
     // fill is unpremultiplied 0xAARRGGBB; an opaque bitmap ignores the alpha of what is drawn.
     BitmapData(int width, int height, bool transparent = true, uint32_t fill = 0xFFFFFFFF);
+    // Larger bitmaps are refused (ArgumentError).
+    static constexpr int kMaxSide = 32767;
+    static constexpr long long kMaxPixels = 64LL * 1024 * 1024;
     static std::shared_ptr<BitmapData> create(int w, int h, bool transparent = true, uint32_t fill = 0xFFFFFFFF) {
         return std::make_shared<BitmapData>(w, h, transparent, fill);
     }
@@ -30,8 +33,13 @@ public:
     std::shared_ptr<BitmapData> clone() const;
     void dispose();
 
-    // Raw premultiplied pixels, stride = width * 4 bytes.
-    uint32_t* data() { return pixels_.data(); }
+    // Raw premultiplied pixels, stride = width * 4 bytes. Asking for writable pixels counts
+    // as a change of what they show; a writer that keeps the pointer past the frame calls
+    // displayChanged() after later writes.
+    uint32_t* data() {
+        displayChanged();
+        return pixels_.data();
+    }
     const uint32_t* data() const { return pixels_.data(); }
     int stride() const { return width_ * 4; }
 
@@ -48,8 +56,8 @@ public:
     static std::shared_ptr<Bitmap> create(std::shared_ptr<BitmapData> d = nullptr, bool smoothing = false) {
         return std::make_shared<Bitmap>(std::move(d), smoothing);
     }
-    std::shared_ptr<BitmapData> bitmapData;
-    bool smoothing;
+    Watched<std::shared_ptr<BitmapData>> bitmapData;
+    Watched<bool> smoothing;
     Rect contentBounds() const override;
     bool hitContent(double x, double y) const override { return contentBounds().contains(x, y); }
 };

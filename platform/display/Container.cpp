@@ -52,6 +52,7 @@ void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->setParent(this);
+    displayChanged();
 
     Event added(Event::ADDED, true);
     child->dispatchEvent(added);
@@ -88,6 +89,7 @@ std::shared_ptr<DisplayObject> Container::removeChildAt(int index) {
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) children_.erase(it);
         child->setParent(nullptr);
+        displayChanged();
     }
     if (st) st->forgetRemoved(child.get());
     return child;
@@ -121,20 +123,24 @@ void Container::setChildIndex(const DisplayObject* child, int index) {
     int from = getChildIndex(child);
     if (from < 0) throw TextError(u"ArgumentError: the object is not a child of this container");
     if (index < 0 || index >= numChildren()) rangeError("setChildIndex");
+    if (from == index) return;
     auto keep = children_[from];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, keep);
+    displayChanged();
 }
 
 void Container::swapChildren(const DisplayObject* a, const DisplayObject* b) {
     int ia = getChildIndex(a), ib = getChildIndex(b);
     if (ia < 0 || ib < 0) throw TextError(u"ArgumentError: the object is not a child of this container");
     std::swap(children_[ia], children_[ib]);
+    if (ia != ib) displayChanged();
 }
 
 void Container::swapChildrenAt(int a, int b) {
     if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren()) rangeError("swapChildrenAt");
     std::swap(children_[a], children_[b]);
+    if (a != b) displayChanged();
 }
 
 bool Container::contains(const DisplayObject* obj) const {

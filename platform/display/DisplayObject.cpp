@@ -1,6 +1,8 @@
 #include "platform/display/DisplayObject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "platform/display/Container.h"
@@ -49,26 +51,29 @@ DisplayObject* DisplayObject::root() const {
 
 void DisplayObject::setX(double v) {
     markScripted();
-    x_ = v;
+    changeTo(x_, v);
 }
 void DisplayObject::setY(double v) {
     markScripted();
-    y_ = v;
+    changeTo(y_, v);
 }
 void DisplayObject::setScaleX(double v) {
     markScripted();
+    if (hasSkew_) displayChanged();
     hasSkew_ = false;
-    scaleX_ = v;
+    changeTo(scaleX_, v);
 }
 void DisplayObject::setScaleY(double v) {
     markScripted();
+    if (hasSkew_) displayChanged();
     hasSkew_ = false;
-    scaleY_ = v;
+    changeTo(scaleY_, v);
 }
 void DisplayObject::setRotation(double degrees) {
     markScripted();
+    if (hasSkew_) displayChanged();
     hasSkew_ = false;
-    rotation_ = normaliseDegrees(degrees);
+    changeTo(rotation_, normaliseDegrees(degrees));
 }
 
 double DisplayObject::width() const {
@@ -100,6 +105,7 @@ void DisplayObject::setHeight(double h) {
 
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
     if (m.get() == this) return;
+    if (m != mask_) displayChanged();
     if (mask_) mask_->maskOf_ = nullptr;
     mask_ = std::move(m);
     if (mask_) {
@@ -125,6 +131,10 @@ void DisplayObject::setMatrix(const Matrix& m) {
 }
 
 void DisplayObject::applyMatrix(const Matrix& m) {
+    // Compared after decomposing: the same matrix set again must not count as a change.
+    const double before[] = {x_, y_, scaleX_, scaleY_, rotation_};
+    const bool skewBefore = hasSkew_;
+    const Matrix skewWas = skew_;
     x_ = m.tx;
     y_ = m.ty;
     double det = m.a * m.d - m.b * m.c;
@@ -147,21 +157,30 @@ void DisplayObject::applyMatrix(const Matrix& m) {
         std::abs(back.a - m.a) + std::abs(back.b - m.b) + std::abs(back.c - m.c) + std::abs(back.d - m.d);
     hasSkew_ = err > 1e-9 * (1 + std::abs(sx) + std::abs(sy));
     if (hasSkew_) skew_ = m;
+    const double after[] = {x_, y_, scaleX_, scaleY_, rotation_};
+    if (!std::equal(std::begin(before), std::end(before), std::begin(after)) || skewBefore != hasSkew_ ||
+        (hasSkew_ && !(skewWas == skew_)))
+        displayChanged();
 }
 
 void DisplayObject::setTransformByTimeline(const Matrix& m, double alpha) {
     applyMatrix(m);
-    alpha_ = alpha;
+    changeTo(alpha_, alpha);
 }
 
 void DisplayObject::setTransformByTimeline(double x, double y, double scaleX, double scaleY, double rotation,
                                            double alpha) {
+    rotation = normaliseDegrees(rotation);
+    // Clips re-apply their keys every frame; a still timeline must not count as a change.
+    if (hasSkew_ || x_ != x || y_ != y || scaleX_ != scaleX || scaleY_ != scaleY || rotation_ != rotation ||
+        alpha_ != alpha)
+        displayChanged();
     hasSkew_ = false;
     x_ = x;
     y_ = y;
     scaleX_ = scaleX;
     scaleY_ = scaleY;
-    rotation_ = normaliseDegrees(rotation);
+    rotation_ = rotation;
     alpha_ = alpha;
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/display/DisplayVersion.h"
 #include "platform/display/Geometry.h"
 #include "platform/events/EventDispatcher.h"
 
@@ -54,8 +55,8 @@ public:
     void setScaleX(double v);
     void setScaleY(double v);
     void setRotation(double degrees);
-    void setAlpha(double v) { alpha_ = v; }
-    virtual void setVisible(bool v) { visible_ = v; }
+    void setAlpha(double v) { changeTo(alpha_, v); }
+    virtual void setVisible(bool v) { changeTo(visible_, v); }
 
     // Size of the bounds in the parent's space; setting it changes the scale.
     double width() const;
@@ -68,7 +69,10 @@ public:
     bool isMask() const { return maskOf_ != nullptr; }
 
     const std::vector<Filter>& filters() const { return filters_; }
-    void setFilters(std::vector<Filter> f) { filters_ = std::move(f); }
+    void setFilters(std::vector<Filter> f) {
+        filters_ = std::move(f);
+        displayChanged();
+    }
     bool cacheAsBitmap = false;
 
     // Local transform (position, scale, rotation) and the one up to the stage's design space.
@@ -121,6 +125,12 @@ public:
 
 protected:
     DisplayObject();
+    // Sets a field that shows; the display version moves only when the value does.
+    template <class T> static void changeTo(T& field, const T& v) {
+        if (field == v) return;
+        field = v;
+        displayChanged();
+    }
 
 private:
     friend class Container;

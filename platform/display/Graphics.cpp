@@ -11,8 +11,10 @@ namespace {
 constexpr double kKappa = 0.5522847498307936;  // cubic approximation of a quarter ellipse
 
 int flattenSteps(double approxLength) {
-    int n = static_cast<int>(std::ceil(approxLength / 3.0));
-    return std::clamp(n, 4, 64);
+    // Clamped before the conversion: a huge or NaN length must not overflow an int.
+    double n = std::ceil(approxLength / 3.0);
+    if (!(n > 4)) return 4;
+    return n >= 64 ? 64 : static_cast<int>(n);
 }
 
 double dist(Point a, Point b) {
@@ -323,6 +325,10 @@ void Graphics::arcTo(double rx, double ry, double rotationDeg, bool largeArc, bo
     double theta1 = angle(1, 0, ux, uy), dtheta = angle(ux, uy, vx, vy);
     if (!sweep && dtheta > 0) dtheta -= 2 * std::numbers::pi;
     if (sweep && dtheta < 0) dtheta += 2 * std::numbers::pi;
+    if (!std::isfinite(dtheta) || !std::isfinite(theta1)) {  // coordinates out of all range
+        lineTo(x, y);
+        return;
+    }
     int n = std::max(1, static_cast<int>(std::ceil(std::abs(dtheta) / (std::numbers::pi / 2) - 1e-9)));
     double delta = dtheta / n, t = 4.0 / 3.0 * std::tan(delta / 4);
     auto map = [&](double px, double py) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/String.h"
+#include "platform/display/DisplayVersion.h"
 #include "platform/display/Geometry.h"
 
 namespace platform {
@@ -86,7 +87,10 @@ private:
         }
         static uint64_t next();
     };
-    void touch() { stamp_.value = Stamp::next(); }
+    void touch() {
+        stamp_.value = Stamp::next();
+        displayChanged();
+    }
 
     GraphicsPath& current();
     void finishCurrent();

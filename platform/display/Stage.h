@@ -40,7 +40,7 @@ public:
     Rect visibleRect() const;
 
     double frameRate = 30;
-    uint32_t color = 0xFFFFFF;
+    Watched<uint32_t> color = 0xFFFFFFu;
     StageOrientation orientation = StageOrientation::Default;
     // How the device is held, as its sensor reports it; unknown where there is none (the desktop).
     StageOrientation deviceOrientation = StageOrientation::Unknown;

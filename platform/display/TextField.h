@@ -81,7 +81,7 @@ class TextField : public InteractiveObject {
     void setHeight(double h);
 
     bool multiline() const { return multiline_; }
-    void setMultiline(bool v) { multiline_ = v; }
+    void setMultiline(bool v) { changeTo(multiline_, v); }
     bool wordWrap() const { return wordWrap_; }
     void setWordWrap(bool v);
     TextFieldAutoSize autoSize() const { return autoSize_; }
@@ -96,10 +96,10 @@ class TextField : public InteractiveObject {
 
     TextFieldType type = TextFieldType::Dynamic;
     bool selectable = true;
-    bool border = false;
-    uint32_t borderColor = 0x000000;
-    bool background = false;
-    uint32_t backgroundColor = 0xFFFFFF;
+    Watched<bool> border = false;
+    Watched<uint32_t> borderColor = 0x000000u;
+    Watched<bool> background = false;
+    Watched<uint32_t> backgroundColor = 0xFFFFFFu;
     int maxChars = 0;  // 0 = no limit (applies to typing)
     String restrict;   // the runtime's restriction syntax; empty = none (applies to typing)
     bool mouseWheelEnabled = true;

@@ -22,11 +22,13 @@ void Video::attachNetStream(const std::shared_ptr<VideoStream>& stream) {
 void Video::clear() {
     frame_ = {};
     ++version_;
+    displayChanged();
 }
 
 void Video::show(const VideoFrame& frame) {
     frame_ = frame;
     ++version_;
+    displayChanged();  // may come from a decoding thread; the counter is atomic
 }
 
 void Video::drawSelf(cairo_t* cr) const {

@@ -30,7 +30,7 @@ class Video : public DisplayObject {
     // Drops the frame shown: the object draws nothing until the next frame.
     void clear();
 
-    bool smoothing = false;
+    Watched<bool> smoothing = false;
     // Pixel size of the frame shown (0 before one).
     int videoWidth() const { return frame_.width; }
     int videoHeight() const { return frame_.height; }

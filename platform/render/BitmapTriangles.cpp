@@ -1,7 +1,7 @@
 #include "platform/render/BitmapTriangles.h"
 
-#include <algorithm>
 #include <cairo.h>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -35,6 +35,7 @@ double cross(Point a, Point b, Point c) {
 }  // namespace
 
 void BitmapTriangles::clear() {
+    if (!triangles_.empty()) displayChanged();
     triangles_.clear();
     for (auto it = reduced_.begin(); it != reduced_.end();)
         it = it->second.of.expired() ? reduced_.erase(it) : std::next(it);
@@ -45,6 +46,7 @@ void BitmapTriangles::clear() {
 void BitmapTriangles::drawTriangle(std::shared_ptr<BitmapData> bitmap, const Point (&corners)[3],
                                    const Point (&source)[3]) {
     if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return;
+    displayChanged();
     for (const Point& p : corners)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
     Triangle t{std::move(bitmap), {corners[0], corners[1], corners[2]}, {source[0], source[1], source[2]}};
@@ -101,8 +103,8 @@ struct PixelRect {
 // One triangle into the pixels inside `clip`: pixel centres inside it take the nearest source
 // pixel (held at the source's edges). Edges are cut with their ends in top-to-bottom order, so
 // two triangles sharing an edge split its pixels without gaps or overlaps.
-void fillTriangle(uint32_t* dst, int stride, const PixelRect& clip, const Point (&p)[3], const cairo_matrix_t& toSource,
-                  const BitmapData& src) {
+void fillTriangle(uint32_t* dst, int stride, const PixelRect& clip, const Point (&p)[3],
+                  const cairo_matrix_t& toSource, const BitmapData& src) {
     const double minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
     int yStart = std::max(clip.y0, int(std::ceil(minY - 0.5)));
     int yEnd = std::min(clip.y1, int(std::ceil(maxY - 0.5)));
@@ -154,8 +156,8 @@ std::shared_ptr<BitmapData> halved(const BitmapData& b) {
             const int x0 = std::min(2 * x, bw - 1), x1 = std::min(2 * x + 1, bw - 1);
             uint32_t px = 0xFF000000u;
             for (int sh = 0; sh < 24; sh += 8) {
-                const uint32_t sum = ((r0[x0] >> sh) & 0xFF) + ((r0[x1] >> sh) & 0xFF) + ((r1[x0] >> sh) & 0xFF) +
-                                     ((r1[x1] >> sh) & 0xFF);
+                const uint32_t sum = ((r0[x0] >> sh) & 0xFF) + ((r0[x1] >> sh) & 0xFF) +
+                                     ((r1[x0] >> sh) & 0xFF) + ((r1[x1] >> sh) & 0xFF);
                 px |= ((sum + 2) / 4) << sh;
             }
             o[size_t(y) * w + x] = px;
@@ -229,7 +231,8 @@ bool BitmapTriangles::fillDirect(cairo_t* cr) const {
         int level = 0;
         for (double area = shrink; area < 0.6 && level < 2; area *= 4) ++level;
         const BitmapData& src = reduced(t.bitmap, level);
-        const double fx = double(src.width()) / t.bitmap->width(), fy = double(src.height()) / t.bitmap->height();
+        const double fx = double(src.width()) / t.bitmap->width(),
+                     fy = double(src.height()) / t.bitmap->height();
         cairo_matrix_t toReduced;
         cairo_matrix_init_scale(&toReduced, 1 / fx, 1 / fy);
         cairo_matrix_multiply(&full, &toReduced, &full);

@@ -23,7 +23,8 @@ class BitmapTriangles : public DisplayObject {
     };
 
     void clear();
-    void drawTriangle(std::shared_ptr<BitmapData> bitmap, const Point (&corners)[3], const Point (&source)[3]);
+    void drawTriangle(std::shared_ptr<BitmapData> bitmap, const Point (&corners)[3],
+                      const Point (&source)[3]);
     // The whole bitmap onto a quadrilateral, cut along its top-right to bottom-left diagonal
     // into (top-left, bottom-left, top-right) and (bottom-right, top-right, bottom-left).
     void drawBitmapQuad(const std::shared_ptr<BitmapData>& bitmap, Point topLeft, Point topRight,

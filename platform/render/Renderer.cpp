@@ -453,7 +453,20 @@ void Renderer::paintStage(const Stage& stage, const Matrix& base) {
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
 }
 
+bool Renderer::isCurrent(const Stage& stage) const {
+    // The stage's place on the surface is compared as it is: code may switch the scale mode
+    // and back within a frame to measure the screen.
+    return target_ && drawnStage_ == &stage && drawnVersion_ == displayVersion() &&
+           target_->width() == std::clamp(stage.surfaceWidth(), 1, kMaxSurfaceSide) &&
+           target_->height() == std::clamp(stage.surfaceHeight(), 1, kMaxSurfaceSide) &&
+           drawnPlacement_ == stage.stageToSurface();
+}
+
 const BitmapData& Renderer::render(const Stage& stage) {
+    // Nothing that shows has changed since the last frame: its pixels are still right.
+    if (isCurrent(stage)) return *target_;
+    // Read before drawing: a change made while drawing (by another thread) is drawn next time.
+    const uint64_t version = displayVersion();
     ensureTarget(stage.surfaceWidth(), stage.surfaceHeight());
     if (!stageCr_) {
         warn("render: no drawing surface");
@@ -489,6 +502,10 @@ const BitmapData& Renderer::render(const Stage& stage) {
     }
     cr_ = nullptr;
     rasterOn_ = false;
+    drawnStage_ = &stage;
+    drawnVersion_ = version;
+    drawnPlacement_ = base;
+    ++framesDrawn_;
     if (renders_ % 8 == 0 || rasterBytes_ > kRasterBudget) pruneGraphics();
     if (renders_ % 120 == 0) pruneSurfaces();
     return *target_;
@@ -1316,6 +1333,7 @@ struct TargetContext {
         if (surface) {
             cairo_surface_flush(surface);
             cairo_surface_destroy(surface);
+            displayChanged();  // the target bitmap's pixels were drawn on
         }
     }
 };

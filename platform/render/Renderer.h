@@ -30,7 +30,13 @@ class Renderer {
     // Draws the stage onto an image of its surface size: the stage colour over the whole
     // surface (the spare room around the design shows what lies beyond its edges), then the
     // display list through Stage::stageToSurface. The image is reused from frame to frame.
+    // When nothing that shows changed since the last frame of the same stage (the display
+    // version and the surface size are the same), the last image is returned as it is.
     const BitmapData& render(const Stage& stage);
+    // The last image still shows the stage as it is: render() would not draw.
+    bool isCurrent(const Stage& stage) const;
+    // Stage frames actually drawn (not the ones answered with the last image).
+    uint64_t framesDrawn() const { return framesDrawn_; }
     // The last rendered image (empty before the first render).
     const BitmapData& image() const;
 
@@ -105,6 +111,10 @@ class Renderer {
     std::unique_ptr<BitmapData> target_;
     std::unordered_map<const BitmapData*, SurfaceEntry> surfaces_;
     unsigned renders_ = 0;
+    uint64_t framesDrawn_ = 0;
+    const Stage* drawnStage_ = nullptr;
+    uint64_t drawnVersion_ = 0;
+    Matrix drawnPlacement_;
     bool maskMode_ = false;  // drawing a mask: every fill counts as opaque coverage
     bool forceSmoothing_ = false;
     double filterScale_ = 1;  // device pixels per design unit, for filter sizes

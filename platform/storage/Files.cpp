@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -249,9 +251,7 @@ void setDataDirectory(const Path& dir) {
 
 Result<Path> privateDirectory() {
     Path dir = dataDirectory() / "private";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return std::unexpected(codeError("cannot create", dir, ec));
+    if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
     if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(errnoError("cannot protect", dir, errno));
     return dir;
 }
@@ -439,11 +439,29 @@ Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes) {
     return {};
 }
 
+namespace {
+// Temporary files this process is writing now.
+std::mutex gTempMutex;
+std::unordered_set<std::string> gTempInFlight;
+struct TempInFlight {
+    std::string name;
+    explicit TempInFlight(const Path& p) : name(p.string()) {
+        std::lock_guard lock(gTempMutex);
+        gTempInFlight.insert(name);
+    }
+    ~TempInFlight() {
+        std::lock_guard lock(gTempMutex);
+        gTempInFlight.erase(name);
+    }
+};
+}  // namespace
+
 Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, unsigned mode) {
     static std::atomic<uint64_t> counter{0};
     const Faults f = faults();
     Path tmp = path;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    TempInFlight inFlight(tmp);
     if (f.failWrite) return std::unexpected(errnoError("cannot write", path, EIO));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected(errnoError("cannot create", tmp, errno));
@@ -499,9 +517,42 @@ Result<std::vector<DirEntry>> listDirectory(const Path& dir) {
 Result<void> createDirectories(const Path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) return std::unexpected(codeError("cannot create", dir, ec));
+    // A second first run may make a folder of the path between the check and the mkdir.
+    if (ec && !isDirectory(dir)) {
+        ec.clear();
+        std::filesystem::create_directories(dir, ec);
+    }
+    if (ec && !isDirectory(dir)) return std::unexpected(codeError("cannot create", dir, ec));
     if (!isDirectory(dir)) return std::unexpected(errnoError("cannot create", dir, ENOTDIR));
     return {};
+}
+
+Path asideName(const Path& file, std::string_view why) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    Path base = file.parent_path() / (file.stem().string() + "." + std::string(why) + "-" + stamp);
+    Path p = base;
+    for (int n = 1; files::exists(p); ++n) p = base.string() + "-" + std::to_string(n);
+    return p;
+}
+
+bool isStaleTempFile(const Path& tmp) {
+    const std::string name = tmp.filename().string();
+    const auto at = name.rfind(".tmp-");
+    if (at == std::string::npos) return false;
+    long pid = std::strtol(name.c_str() + at + 5, nullptr, 10);
+    if (pid <= 0) return true;
+    if (pid == ::getpid()) {
+        std::lock_guard lock(gTempMutex);
+        return !gTempInFlight.contains(tmp.string());
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    struct stat st;
+    if (::stat(tmp.c_str(), &st) != 0) return false;
+    return std::time(nullptr) - st.st_mtime > 3600;
 }
 
 Result<bool> remove(const Path& path) {

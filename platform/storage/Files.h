@@ -98,6 +98,7 @@ struct DirEntry {
 // Sorted by name.
 Result<std::vector<DirEntry>> listDirectory(const Path& dir);
 
+// Also succeeds when another process creates the same folders at the same time.
 Result<void> createDirectories(const Path& dir);
 // A file or an empty folder. True when something was removed, false when it was missing.
 Result<bool> remove(const Path& path);
@@ -105,6 +106,13 @@ Result<bool> remove(const Path& path);
 Result<uint64_t> removeAll(const Path& path);
 Result<void> copyFile(const Path& from, const Path& to, bool overwrite = true);
 Result<void> moveFile(const Path& from, const Path& to, bool overwrite = true);
+
+// Where a damaged file is kept for inspection: beside it, "<stem>.<why>-<UTC time>", with
+// "-1", "-2" ... added when that name is taken, so an earlier copy is never overwritten.
+Path asideName(const Path& file, std::string_view why);
+// A temporary file of writeFileAtomic ("<name>.tmp-<pid>-<n>") that no write is still using:
+// its process is gone, or it is older than an hour.
+bool isStaleTempFile(const Path& tmp);
 
 // ---- asynchronous operations
 

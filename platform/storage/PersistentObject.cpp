@@ -60,22 +60,7 @@ std::string encode(StringView s, bool folder) {
     return out;
 }
 
-std::string timestamp() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-std::filesystem::path asideName(const std::filesystem::path& file, const char* why) {
-    std::string stem = file.stem().string();  // the encoded name without ".json"
-    std::filesystem::path base = file.parent_path() / (stem + "." + why + "-" + timestamp());
-    std::filesystem::path p = base;
-    for (int n = 1; files::exists(p); ++n) p = base.string() + "-" + std::to_string(n);
-    return p;
-}
+using files::asideName;
 
 std::string label(const PersistentObject& o) {
     return "PersistentObject \"" + toUtf8(o.name()) + "\"";
@@ -128,11 +113,12 @@ void PersistentObject::load() {
     data = Value::object();
     written_ = "{}";
 
-    // Temporary files left by an interrupted write are never the real thing.
+    // Temporary files left by an interrupted write are never the real thing. Another run of
+    // the app may be writing one right now: only those no process still writes go.
     const std::string tmpPrefix = file_.filename().string() + ".tmp-";
     if (auto entries = files::listDirectory(file_.parent_path())) {
         for (const auto& e : *entries)
-            if (e.name.rfind(tmpPrefix, 0) == 0) (void)files::remove(e.path);
+            if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path)) (void)files::remove(e.path);
     }
 
     auto bytes = files::readFile(file_);

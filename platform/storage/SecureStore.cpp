@@ -63,10 +63,13 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
         if (ok) return items;
     }
     // A damaged store is kept for inspection and the items start over.
-    auto aside = path;
-    aside += ".corrupt";
-    warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
-    (void)files::moveFile(path, aside, true);
+    // Named with the time, as the other stores do: a later damage never overwrites this copy.
+    auto aside = files::asideName(path, "corrupt");
+    if (auto moved = files::moveFile(path, aside, false); moved)
+        warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
+    else
+        warn("SecureStore: " + path.string() + " is corrupt and cannot be kept aside (" + moved.error().message +
+             "); starting empty");
     return Items{};
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/display/DisplayVersion.h"
+
 #include "platform/core/Trace.h"
 
 namespace platform::text {
@@ -127,6 +129,7 @@ const Font* Fonts::open(const std::string& path, int index) {
 String Fonts::registerFontFile(const std::string& path) {
     const Font* first = open(path, 0);
     if (!first) return {};
+    displayChanged();  // texts in this family draw differently from now on
     FT_Long faces = first->impl_->face->num_faces;
     for (FT_Long i = 0; i < faces; ++i) {
         const Font* f = i == 0 ? first : open(path, static_cast<int>(i));

@@ -169,6 +169,7 @@ void TextField::setContent(String t, std::vector<uint32_t> fmt) {
 }
 
 void TextField::changed() {
+    displayChanged();
     // Drop formats no character uses any more, so long-lived fields do not pile them up.
     if (formats_.size() > 64) {
         std::vector<uint32_t> remap(formats_.size(), UINT32_MAX);
@@ -506,7 +507,10 @@ int TextField::scrollV() const {
 void TextField::setScrollV(int line) {
     int before = scrollV();
     scrollV_ = std::clamp(line, 1, maxScrollV());
-    if (scrollV_ != before) dispatchEvent(Event(Event::SCROLL));
+    if (scrollV_ != before) {
+        displayChanged();
+        dispatchEvent(Event(Event::SCROLL));
+    }
 }
 
 int TextField::bottomScrollV() const {
@@ -536,7 +540,10 @@ double TextField::scrollH() const {
 void TextField::setScrollH(double px) {
     double before = scrollH();
     scrollH_ = std::clamp(px, 0.0, maxScrollH());
-    if (scrollH_ != before) dispatchEvent(Event(Event::SCROLL));
+    if (scrollH_ != before) {
+        displayChanged();
+        dispatchEvent(Event(Event::SCROLL));
+    }
 }
 
 // ---- links

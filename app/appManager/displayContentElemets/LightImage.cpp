@@ -4,8 +4,8 @@
 
 #include "app/AnimData.h"
 #include "app/BitmapEffects.h"
-#include "app/Obj.h"
 #include "app/DeviceImage.h"
+#include "app/Obj.h"
 #include "app/netManager/urlSaver/URLSaver.h"
 #include "platform/codec/Image.h"
 #include "platform/core/Trace.h"
@@ -86,7 +86,8 @@ void LightImage::setUpBytes(const platform::Bytes& imageBytes, bool loadInThisAr
 void LightImage::setUpBytes(std::shared_ptr<platform::Bytes> imageBytes, bool loadInThisArea, double imageW,
                             double imageH, double X, double Y, bool copyBytes, bool keepRatio) {
     bytes_.reset();
-    if (imageBytes) bytes_ = copyBytes ? std::make_shared<platform::Bytes>(*imageBytes) : std::move(imageBytes);
+    if (imageBytes)
+        bytes_ = copyBytes ? std::make_shared<platform::Bytes>(*imageBytes) : std::move(imageBytes);
     if (handedBitmap_) {
         handedBitmap_->dispose();
         handedBitmap_.reset();

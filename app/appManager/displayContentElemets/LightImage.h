@@ -59,7 +59,8 @@ class LightImage : public Image {
     // The box times the scale; a free side reports the displayed size.
     double width() const;
     double height() const;
-    void setWatermark(bool on) { watermark_ = on; }
+    // Write-only: draw the app-wide watermark over this picture (when one is loaded).
+    void watermark(bool on) { watermark_ = on; }
 
     // Reads a picture file and keeps it as the watermark drawn over every element's picture.
     static void addWaterMark(const platform::String& watermarkTarget);

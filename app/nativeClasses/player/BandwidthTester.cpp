@@ -80,7 +80,8 @@ void BandwidthTester::onTimerComplete() {
     closeDownload();
     std::sort(bands.begin(), bands.end(), std::greater<>());
     peak_bandwidth = bands.empty() ? 0 : bands.front();
-    const double mean = bands.empty() ? 0 : std::accumulate(bands.begin(), bands.end(), 0.0) / double(bands.size());
+    const double mean =
+        bands.empty() ? 0 : std::accumulate(bands.begin(), bands.end(), 0.0) / double(bands.size());
     bandwidth = std::floor(mean + 0.5);
     report();
 }

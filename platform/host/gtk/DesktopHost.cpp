@@ -90,7 +90,9 @@ gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
         g_main_loop_quit(w->loop);
         return G_SOURCE_REMOVE;
     }
-    if (stepped) gtk_widget_queue_draw(widget);
+    // Frames run at the stage rate; the window is drawn only when what it shows changed.
+    if (stepped)
+        if (Stage* stage = stageOf(); stage && !w->renderer.isCurrent(*stage)) gtk_widget_queue_draw(widget);
     return G_SOURCE_CONTINUE;
 }
 

@@ -114,6 +114,17 @@ void HeadlessHost::step(int frames) {
     for (int i = 0; i < frames; ++i) loop.step();
 }
 
+void HeadlessHost::setRenderEachFrame(bool on) {
+    auto& loop = FrameLoop::instance();
+    if (!on) {
+        loop.onRender = nullptr;
+        return;
+    }
+    loop.onRender = [this](Stage& s) {
+        if (&s == stage_.get()) renderer_.render(s);
+    };
+}
+
 const BitmapData& HeadlessHost::render() {
     return renderer_.render(*stage_);
 }

@@ -48,6 +48,9 @@ class HeadlessHost {
     DisplayObject* find(StringView instanceName) const;
 
     void step(int frames = 1);
+    // Renders at the end of every frame, as a window does (off by default: shots render when
+    // asked). Frames that change nothing visible draw nothing; renderer().framesDrawn() counts.
+    void setRenderEachFrame(bool on);
 
     const BitmapData& render();
     bool writePng(const std::string& path);

@@ -7,6 +7,8 @@
 #include "app/classFolder/ShareClass.h"
 #include "app/classFolder/SliderController.h"
 #include "app/classFolder/counter.h"
+#include "app/classFolder/Downloader.h"
+#include "app/scrollSample.h"
 #include "app/ScrollDX.h"
 #include "app/darkBox/DarkBox.h"
 #include "app/footer.h"
@@ -459,6 +461,32 @@ TEST_F(Bridge, ReadsOnlyWhileActiveAndBlanksOnlyAnUnhandledCommandOnLeaving) {
     EXPECT_EQ(platform::UrlOpener::recorded().size(), 2u);
 }
 
+TEST_F(Bridge, TheSaveButtonKeepsTheLastVideoInTheMoviesFolder) {
+    useSite();
+    site->set("/v/clip.mp4", {200, "video/mp4", std::string(4096, 'v')});
+    auto saver = std::dynamic_pointer_cast<classFolder::Downloader>(
+        platform::Artwork::current()->createByClass(u"classFolder.Downloader"));
+    ASSERT_TRUE(saver);
+    app->addChild(saver);
+    host->step();
+    auto* button = Obj::get(u"Video_downlode_mc", saver.get()).get();
+    ASSERT_TRUE(button);
+
+    // Before any video came through the clipboard: nothing happens.
+    tapObject(*button);
+    EXPECT_FALSE(popUpText());
+
+    classnew::ClipboardDetector::saveVideoURL = platform::fromUtf8(site->host() + "/v/clip.mp4");
+    tapObject(*button);
+    ASSERT_TRUE(popUpText());
+    EXPECT_EQ(*popUpText(), u"در حال دانلود ...");
+    ASSERT_TRUE(waitFor([&] { return popUpText() == String(u"ویدیو در پوشه Zerimo ذخیره شد"); }));
+    const auto folder = root / "home" / "Zerimo" / "Movies";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::directory_iterator(folder)->path()), 4096u);
+}
+
 }  // namespace clip
 
 // ---------------------------------------------------------------- footer banner
@@ -616,6 +644,26 @@ TEST_F(PageList, OnlyAListTallerThanTheScreenScrollsUpToItsLastButton) {
     const auto shown = last->getBounds(&host->stage());
     EXPECT_GE(shown.y, 0);
     EXPECT_LE(shown.y + shown.height, host->stage().designHeight() + 1) << "its last button is on the screen";
+}
+
+TEST_F(PageList, TheSampleScrollsItsChildFromItsPlaceDownToTheBottom) {
+    startApp();
+    auto sample = std::make_shared<scrollSample>();
+    auto content = platform::Shape::create();
+    content->setName(u"scroll_mc");
+    content->graphics().beginFill(0x4A9D9C);
+    content->graphics().drawRect(0, 0, 600, 3000);
+    content->setX(40);
+    content->setY(200);
+    sample->addChild(content);
+    sample->onConstructed();
+    app->addChild(sample);
+    host->step(2);
+    ASSERT_TRUE(sample->scrollAll);
+    EXPECT_EQ(sample->scrollAll->maskRect(),
+              (platform::Rect{40, 200, 600, stageManager::StageManager::stageRect().height - 175}));
+    EXPECT_TRUE(sample->scrollAll->canMoveY());
+    EXPECT_FALSE(sample->scrollAll->canMoveX());
 }
 
 }  // namespace side

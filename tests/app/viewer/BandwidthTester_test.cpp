@@ -77,7 +77,8 @@ TEST_F(BandwidthTest, ThreeSamplesGiveThePeakAndTheRoundedMean) {
     struct Case {
         std::vector<double> kbit;
         double latency, bandwidth, peak;
-    } cases[] = {{{1, 2, 2}, 0, 2, 2}, {{1, 1, 2}, 0, 1, 2}, {{0, 0, 0}, 0, 0, 0}, {{100, 100, 100}, 0.2, 80, 80}};
+    } cases[] = {
+        {{1, 2, 2}, 0, 2, 2}, {{1, 1, 2}, 0, 1, 2}, {{0, 0, 0}, 0, 0, 0}, {{100, 100, 100}, 0.2, 80, 80}};
     for (const auto& c : cases) {
         tested = 0;
         auto u = tester(c.latency);

@@ -247,3 +247,31 @@ TEST_F(BoxTest, SphereViewCutsPiecesTurnsClampsAndLocks) {
     EXPECT_TRUE(view->ball()->triangles().empty());
     host->stage().removeChild(holder);
 }
+
+TEST_F(BoxTest, LargeJpegsAreDecodedReducedButNeverBelowWhatTheBoxNeeds) {
+    const auto big = viewertest::jpeg(*platform::BitmapData::create(1600, 1200, false, 0xFF808080), 80);
+    struct Case {
+        double need;
+        int width;
+    } cases[] = {{1, 1600}, {0.6, 1000}, {0.5, 800}, {0.3, 600}, {0.01, 200}};
+    for (const auto& c : cases) {
+        auto b = PictureLoader::decode(big, [&](int, int) { return c.need; });
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->width(), c.width) << c.need;
+        EXPECT_GE(b->width(), 1600 * c.need - 1e-9);
+    }
+    // Other formats come whole.
+    auto png = PictureLoader::decode(viewertest::plainPng(400, 300), [](int, int) { return 0.1; });
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width(), 400);
+    // The still-picture box asks for its fitted size on the screen.
+    auto& flat = *viewer().flatBox();
+    flat.setUp(Rect{0, 0, 400, 600});
+    flat.show(path(writePicture("big.jpg", big)));
+    ASSERT_TRUE(loaded(flat));
+    auto bitmap = std::dynamic_pointer_cast<platform::Bitmap>(picture(flat));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->bitmapData->width(), 400);
+    EXPECT_DOUBLE_EQ(bitmap->width(), 400);
+    EXPECT_DOUBLE_EQ(bitmap->height(), 300);
+}

@@ -65,14 +65,15 @@ class DarkBoxTest : public ViewerTest {
     }
     bool takesMouse() { return viewer().mouseEnabled && viewer().mouseChildren; }
     std::vector<Item> three(int type = ImageFile::TYPE_BINARY) {
-        return {item(u"/0", type, false, u"0"), item(u"/1", type, false, u"1"), item(u"/2", type, false, u"2")};
+        return {item(u"/0", type, false, u"0"), item(u"/1", type, false, u"1"),
+                item(u"/2", type, false, u"2")};
     }
 };
 
 TEST_F(DarkBoxTest, OpenClosingAndHiddenTakeTheKeysAsTheirStatesSay) {
     int shellSaw = 0;
-    platform::Application::instance().addEventListener(platform::KeyboardEvent::KEY_DOWN,
-                                                       [&](platform::Event&) { ++shellSaw; }, false, -10);
+    platform::Application::instance().addEventListener(
+        platform::KeyboardEvent::KEY_DOWN, [&](platform::Event&) { ++shellSaw; }, false, -10);
     int closed = 0;
     EXPECT_FALSE(DarkBox::isOpen());
     DarkBox::show({item(u"/a.bin", ImageFile::TYPE_BINARY)}, 0, [&] { ++closed; });
@@ -171,8 +172,8 @@ TEST_F(DarkBoxTest, ArrowsAndSwipesFollowTheReadingDirection) {
     }
 
     // Left to right: prev_mc moves forward, a leftward swipe moves forward.
-    DarkBox::setUp(stageManager::StageManager::stageVisibleArea(), u"No Internet Connection Available", u"", nullptr,
-                   false, false);
+    DarkBox::setUp(stageManager::StageManager::stageVisibleArea(), u"No Internet Connection Available", u"",
+                   nullptr, false, false);
     DarkBox::show(three(), 1);
     EXPECT_EQ(viewer().forwardArrow(), prev);
     swipe(-300);
@@ -203,7 +204,8 @@ TEST_F(DarkBoxTest, QualityButtonsFollowTheAddressesAndReachTheNativePlayer) {
     } cases[] = {
         {u"http://h/1.mp4", {}},
         {u"http://h/1.mp4|http://h/2.mp4", {u"AutoQ_mc", u"HQ_mc", u"MQ_mc"}},
-        {u"http://h/1.mp4|http://h/2.mp4|http://h/3.mp4|http://h/4.mp4", {u"AutoQ_mc", u"HQ_mc", u"MQ_mc", u"LQ_mc"}},
+        {u"http://h/1.mp4|http://h/2.mp4|http://h/3.mp4|http://h/4.mp4",
+         {u"AutoQ_mc", u"HQ_mc", u"MQ_mc", u"LQ_mc"}},
     };
     for (const auto& c : cases) {
         DarkBox::show({item(c.target, ImageFile::TYPE_VIDEO)});
@@ -239,7 +241,8 @@ TEST_F(DarkBoxTest, VideosTakeTheirPathAndMovingOnLeavesNothingPlaying) {
     ViewerPlayers::webVideoPage = [&](double, double) { return std::make_unique<FakePlayer>(page); };
     // The desktop: the web-view page, also when a native player would be there.
     ViewerPlayers::nativeSupported = [] { return true; };
-    DarkBox::show({item(u"http://h/a.mp4|http://h/b.mp4", ImageFile::TYPE_VIDEO), item(u"/x", ImageFile::TYPE_BINARY)});
+    DarkBox::show(
+        {item(u"http://h/a.mp4|http://h/b.mp4", ImageFile::TYPE_VIDEO), item(u"/x", ImageFile::TYPE_BINARY)});
     ASSERT_EQ(page.played.size(), 1u);
     EXPECT_EQ(page.played[0], u"http://h/a.mp4|http://h/b.mp4");
     auto shownPage = page.views.back();
@@ -311,14 +314,16 @@ TEST_F(DarkBoxTest, AStoredItemShowsItsDownloadThenThePicture) {
 }
 
 TEST_F(DarkBoxTest, SavingThePictureNeverReplacesAnEarlierSave) {
-    const auto jpg = writePicture("photo", viewertest::jpeg(*platform::BitmapData::create(8, 8, false, 0xFF336699)));
+    const auto jpg =
+        writePicture("photo", viewertest::jpeg(*platform::BitmapData::create(8, 8, false, 0xFF336699)));
     const auto png = writePicture("drawing.jpg", viewertest::plainPng(8, 8));
     DarkBox::show({item(path(jpg), ImageFile::TYPE_FLAT), item(path(png), ImageFile::TYPE_FLAT)});
     DarkBox::saveCurrentImageToGallery();
     const auto first = DarkBox::lastSavedFile();
     DarkBox::saveCurrentImageToGallery();
     const auto second = DarkBox::lastSavedFile();
-    EXPECT_EQ(first.filename().string(), "SavedFileFrom" + platform::toUtf8(DevicePrefrence::appName()) + ".jpg");
+    EXPECT_EQ(first.filename().string(),
+              "SavedFileFrom" + platform::toUtf8(DevicePrefrence::appName()) + ".jpg");
     EXPECT_NE(first, second);
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
@@ -346,6 +351,7 @@ TEST_F(DarkBoxTest, AResizeLaysTheViewerOutAgain) {
     EXPECT_DOUBLE_EQ(part(u"banner_mc")->width(), r.width);
     EXPECT_DOUBLE_EQ(part(u"close_mc")->x(), r.width - part(u"close_mc")->width());
     EXPECT_DOUBLE_EQ(viewer().displayArea().width, r.width);
-    for (auto* box : {&viewer().flatBox(), &viewer().panoramaBox(), &viewer().sphereBox(), &viewer().binaryBox()})
+    for (auto* box :
+         {&viewer().flatBox(), &viewer().panoramaBox(), &viewer().sphereBox(), &viewer().binaryBox()})
         EXPECT_DOUBLE_EQ((*box)->rect.width, r.width);
 }

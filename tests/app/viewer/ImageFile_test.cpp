@@ -21,8 +21,9 @@ struct Heard {
             EXPECT_FALSE(e.bubbles());
         });
         item.addEventListener(URLSaverEvent::NO_INTERNET, [this](platform::Event&) { ++noInternet; });
-        item.addEventListener(URLSaverEvent::LOADING,
-                              [this](platform::Event& e) { progress.push_back(e.as<URLSaverEvent>()->precent); });
+        item.addEventListener(URLSaverEvent::LOADING, [this](platform::Event& e) {
+            progress.push_back(e.as<URLSaverEvent>()->precent);
+        });
     }
 };
 
@@ -33,7 +34,8 @@ TEST_F(ViewerTest, ItemCountsQualitiesAndNamesItself) {
         String target;
         uint32_t count;
     } counts[] = {{u"http://a/1.mp4|http://a/2.mp4|http://a/3.mp4", 3}, {u"http://a/1.mp4", 1}, {u"", 1}};
-    for (const auto& c : counts) EXPECT_EQ(ImageFile(c.target).qualityCount(), c.count) << platform::toUtf8(c.target);
+    for (const auto& c : counts)
+        EXPECT_EQ(ImageFile(c.target).qualityCount(), c.count) << platform::toUtf8(c.target);
 
     struct Title {
         String target, title;

@@ -115,7 +115,8 @@ TEST_F(LightImageTest, NoInternetSendsUnloadAndTriesAgainTenSecondsLater) {
     // The scripted network, for exact counts: an address without a reply has no connection.
     auto net = platform::FakeHttpTransport::install();
     auto asked = [&](const String& url) {
-        return std::count_if(net->requests.begin(), net->requests.end(), [&](auto& r) { return r.url == url; });
+        return std::count_if(net->requests.begin(), net->requests.end(),
+                             [&](auto& r) { return r.url == url; });
     };
     const String later = u"http://velandra.test/later.png", never = u"http://velandra.test/never.png";
     auto e = element();
@@ -210,7 +211,7 @@ TEST_F(LightImageTest, HandedOverPicturesAndTheWatermark) {
     ASSERT_TRUE(shown(*marked));
     EXPECT_EQ(marked->getBitmapData()->getPixel32(10, 10), 0xFFFFFFFFu);
     auto plain = element();
-    plain->setWatermark(false);
+    plain->watermark(false);
     plain->setUpBytes(viewertest::plainPng(20, 20, 0xFF0000FF), false, 20, 20);
     ASSERT_TRUE(shown(*plain));
     EXPECT_EQ(plain->getBitmapData()->getPixel32(10, 10), 0xFF0000FFu);

@@ -21,7 +21,8 @@ class LocalServer {
   public:
     LocalServer() {
         server_.set_keep_alive_max_count(1);
-        server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+        server_.Get(R"(/(.*))",
+                    [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         for (int i = 0; i < 1000 && !server_.is_running(); ++i)

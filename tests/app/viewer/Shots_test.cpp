@@ -33,9 +33,12 @@ TEST_F(ViewerTest, DISABLED_Shots) {
             Item item;
         } shots[] = {
             {"viewer-flat", item(path(flat), ImageFile::TYPE_FLAT, false, u"نقاشی روستای ما")},
-            {"viewer-panorama", item(path(wide), ImageFile::TYPE_PANORAMA, false, u"دشت و خانه‌ها")},
-            {"viewer-sphere", item(path(map), ImageFile::TYPE_SPHERE, false, u"بادکنک‌ها دور تا دور")},
-            {"viewer-binary", item(u"/nowhere/worksheet.zip", ImageFile::TYPE_BINARY, false, u"کاربرگ تمرین")},
+            {"viewer-panorama",
+             item(path(wide), ImageFile::TYPE_PANORAMA, false, u"دشت و خانه‌ها")},
+            {"viewer-sphere",
+             item(path(map), ImageFile::TYPE_SPHERE, false, u"بادکنک‌ها دور تا دور")},
+            {"viewer-binary",
+             item(u"/nowhere/worksheet.zip", ImageFile::TYPE_BINARY, false, u"کاربرگ تمرین")},
         };
         for (auto& shot : shots) {
             DarkBox::show({item(u"/a.png"), shot.item, item(u"/b.png")}, 1);

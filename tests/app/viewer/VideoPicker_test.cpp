@@ -21,19 +21,18 @@ class VideoPickerTest : public ViewerTest {
         auto eventClass = std::make_shared<platform::NativeExtension>();
         eventClass->defineValue(u"VIDEO_SELECTED", Value(u"videoSelected"));
         platform::NativeExtensions::add(VideoManaerAsist::eventClassName, eventClass);
-        platform::NativeExtensions::add(VideoManaerAsist::managerClassName, std::make_shared<platform::NativeExtension>(),
-                                        [this] {
-                                            ++managersMade;
-                                            manager = std::make_shared<platform::NativeExtension>();
-                                            manager->define(u"browseForVideo", [this](const platform::ValueArray&) {
-                                                ++browses;
-                                                return Value();
-                                            });
-                                            manager->define(u"selectedVideo", [this](const platform::ValueArray&) {
-                                                return picks.at(picked++);
-                                            });
-                                            return manager;
-                                        });
+        platform::NativeExtensions::add(
+            VideoManaerAsist::managerClassName, std::make_shared<platform::NativeExtension>(), [this] {
+                ++managersMade;
+                manager = std::make_shared<platform::NativeExtension>();
+                manager->define(u"browseForVideo", [this](const platform::ValueArray&) {
+                    ++browses;
+                    return Value();
+                });
+                manager->define(u"selectedVideo",
+                                [this](const platform::ValueArray&) { return picks.at(picked++); });
+                return manager;
+            });
     }
     static Value video(double id, const char16_t* path, const char16_t* title) {
         Value v = Value::object();

@@ -14,8 +14,8 @@
 #include "app/darkBox/ImageFile.h"
 #include "app/darkBox/ViewerPlayers.h"
 #include "app/myMultiTouch/zoomer2.h"
-#include "platform/display/Multitouch.h"
 #include "app/netManager/urlSaver/URLSaver.h"
+#include "platform/display/Multitouch.h"
 #include "platform/net/HttpRequest.h"
 #include "tests/app/viewer/Pictures.h"
 
@@ -53,8 +53,8 @@ class ViewerTest : public ShellTest {
 
     std::filesystem::path writePicture(const std::string& name, const platform::Bytes& bytes) {
         auto p = root / "pictures" / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
     static platform::String path(const std::filesystem::path& p) { return platform::fromUtf8(p.string()); }

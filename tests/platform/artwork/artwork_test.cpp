@@ -199,3 +199,66 @@ TEST_F(ArtworkTest, IncludedFilesShareOneSetOfSymbols) {
 }
 
 }  // namespace
+
+namespace {
+
+// A symbol holding itself would be built without end; the file is refused where the loop closes.
+TEST_F(ArtworkTest, SymbolsThatContainThemselvesAreRefused) {
+    struct Case {
+        const char* xml;
+        const char* expected;
+    } cases[] = {
+        {"<artwork>\n<symbol id='TitleBand'><clip symbol='TitleBand'/></symbol></artwork>",
+         "loop.xml:2: <clip>: symbol \"TitleBand\" contains itself"},
+        {"<artwork><symbol id='A'><clip symbol='B'/></symbol>\n<symbol id='B'>\n"
+         "<layer><clip symbol='A' from='5'/></layer></symbol></artwork>",
+         "loop.xml:3: <clip>: symbol \"A\" contains itself: A > B > A"},
+        {"<artwork><symbol id='Top'><clip symbol='A'/></symbol><symbol id='A'><clip symbol='B'/></symbol>"
+         "<symbol id='B'><clip symbol='C'/></symbol><symbol id='C'><clip symbol='A'/></symbol></artwork>",
+         "symbol \"A\" contains itself: A > B > C > A"},
+    };
+    for (auto& c : cases) {
+        try {
+            Artwork::parse(c.xml, "loop.xml", ".");
+            ADD_FAILURE() << "no error for " << c.xml;
+        } catch (const ArtworkError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    // A symbol used twice, or by many, is no loop.
+    EXPECT_NO_THROW(Artwork::parse("<artwork><symbol id='L'/><symbol id='M'><clip symbol='L'/><clip symbol='L'/>"
+                                   "</symbol><symbol id='N'><clip symbol='M'/><clip symbol='L'/></symbol></artwork>",
+                                   "ok.xml", "."));
+
+    auto dir = std::filesystem::temp_directory_path() / ("artwork-loop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "main.xml") << "<artwork document='A'><include src='other.xml'/>"
+                                       "<symbol id='A'><clip symbol='B'/></symbol></artwork>";
+    std::ofstream(dir / "other.xml") << "<artwork>\n<symbol id='B'><clip symbol='A'/></symbol></artwork>";
+    try {
+        Artwork::load((dir / "main.xml").string());
+        ADD_FAILURE() << "a loop across included files";
+    } catch (const ArtworkError& e) {
+        EXPECT_NE(std::string(e.what()).find("other.xml:2: <clip>: symbol \"A\" contains itself"), std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ArtworkTest, DesignSizeAndFrameRateMustBeUsable) {
+    for (const char* attrs : {"width='0'", "width='-10'", "width='1e400'", "height='0'", "height='NaN'",
+                              "height='1e400'", "frameRate='0'", "frameRate='-1'", "frameRate='1e400'"}) {
+        std::string xml = std::string("<artwork ") + attrs + "/>";
+        try {
+            Artwork::parse(xml, "size.xml", ".");
+            ADD_FAILURE() << "no error for " << xml;
+        } catch (const ArtworkError& e) {
+            EXPECT_NE(std::string(e.what()).find("size.xml:1: <artwork>: attribute "), std::string::npos) << e.what();
+        }
+    }
+    auto art = Artwork::parse("<artwork width='375.5' height='1' frameRate='60'/>", "size.xml", ".");
+    EXPECT_EQ(art->width, 375.5);
+    EXPECT_EQ(art->frameRate, 60);
+}
+
+}  // namespace

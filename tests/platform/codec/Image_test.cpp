@@ -143,6 +143,35 @@ TEST(ImageDecode, PixelCapRejectsOversizedHeaders) {
     EXPECT_TRUE(log.contains("pixel limit"));
 }
 
+// Within the pixel cap but longer than a bitmap may be: refused, never thrown.
+TEST(ImageDecode, SidesLongerThanABitmapAreRefused) {
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x9C, 0x01, 0x00, 0, 0, 0};  // 40000 x 1
+    Bytes jpeg = fixture("halves.jpg");
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = 0x00, jpeg[i + 6] = 0x01;  // height 1
+            jpeg[i + 7] = 0x9C, jpeg[i + 8] = 0x40;  // width 40000
+            break;
+        }
+    auto png = encodePng(*BitmapData::create(1, 1));
+    ASSERT_TRUE(png.has_value());
+    Bytes longPng = *png;
+    longPng[16] = 0, longPng[17] = 0, longPng[18] = 0x9C, longPng[19] = 0x40;  // IHDR width 40000
+    uint32_t crc = 0xFFFFFFFFu;  // the IHDR chunk's CRC over its type and data
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= longPng[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k) longPng[29 + k] = uint8_t(crc >> (24 - 8 * k));
+    for (const Bytes* data : {&gif, &jpeg, &longPng}) {
+        std::expected<std::shared_ptr<BitmapData>, std::string> r;
+        ASSERT_NO_THROW(r = decodeImage(*data));
+        ASSERT_FALSE(r.has_value());
+        EXPECT_NE(r.error().find("side above 32767"), std::string::npos) << r.error();
+    }
+}
+
 TEST(ImageDecode, DamagedFilesFailCleanly) {
     for (const char* name : {"rgba.png", "halves.jpg", "anim.gif"}) {
         Bytes data = fixture(name);

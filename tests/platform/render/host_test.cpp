@@ -8,8 +8,10 @@
 #include <set>
 
 #include "platform/core/Trace.h"
+#include "platform/display/Clip.h"
 #include "platform/display/Multitouch.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/render/Renderer.h"
 #include "platform/system/FrameLoop.h"
@@ -216,4 +218,111 @@ TEST(VelandraHeadless, FlagsAndModes) {
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
+}
+
+namespace {
+
+// A host that renders every frame as a window does, with a still scene of each kind of thing.
+struct IdleScene {
+    HeadlessHost host{200, 100};
+    std::shared_ptr<Shape> box = Shape::create();
+    std::shared_ptr<Container> group = Container::create();
+    std::shared_ptr<BitmapData> pixels = BitmapData::create(8, 8, true, 0xFF336699);
+    std::shared_ptr<Bitmap> picture = Bitmap::create(pixels);
+    std::shared_ptr<TextField> label = TextField::create();
+    std::shared_ptr<Clip> clip = Clip::create();
+    std::shared_ptr<DisplayObject> offStage = Shape::create();
+
+    IdleScene() {
+        box->graphics().beginFill(0xCC3333);
+        box->graphics().drawRect(0, 0, 20, 20);
+        box->graphics().endFill();
+        group->addChild(box);
+        host.stage().addChild(group);
+        picture->setX(40);
+        host.stage().addChild(picture);
+        label->setText(u"salam");
+        label->setX(60);
+        host.stage().addChild(label);
+        // A clip whose only child tweens across frames 1-10, then stops.
+        auto t = std::make_shared<Timeline>();
+        t->totalFrames = 10;
+        Placement p;
+        p.depth = 1;
+        p.lastFrame = 10;
+        p.make = [] {
+            auto s = Shape::create();
+            s->graphics().beginFill(0x33CC33);
+            s->graphics().drawRect(0, 0, 5, 5);
+            return std::static_pointer_cast<DisplayObject>(s);
+        };
+        p.keys = {KeyFrame{1, 0, 0, 1, 1, 0, 1, true}, KeyFrame{10, 90, 0}};
+        t->placements.push_back(p);
+        FrameAction stop;
+        stop.kind = FrameAction::Kind::Stop;
+        t->actions[10].push_back(stop);
+        clip->setTimeline(t);
+        clip->setY(50);
+        host.stage().addChild(clip);
+        host.setRenderEachFrame(true);
+    }
+    // Frames drawn over n frames.
+    uint64_t drawnOver(int n) {
+        uint64_t before = host.renderer().framesDrawn();
+        host.step(n);
+        return host.renderer().framesDrawn() - before;
+    }
+};
+
+}  // namespace
+
+TEST(IdleFrames, AStillStageDrawsNothingAndEveryKindOfChangeDrawsAgain) {
+    IdleScene s;
+    EXPECT_EQ(s.drawnOver(10), 10u) << "the tween moves on every frame";
+    EXPECT_EQ(s.drawnOver(30), 0u) << "stopped clip, still stage: no frame drawn";
+    EXPECT_TRUE(s.host.renderer().isCurrent(s.host.stage()));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint64_t drawn;
+    };
+    const Case cases[] = {
+        {"the same position again", [&] { s.box->setX(s.box->x()); }, 0},
+        {"moved", [&] { s.box->setX(5); }, 1},
+        {"faded", [&] { s.box->setAlpha(0.5); }, 1},
+        {"hidden", [&] { s.group->setVisible(false); }, 1},
+        {"shown", [&] { s.group->setVisible(true); }, 1},
+        {"redrawn", [&] { s.box->graphics().drawCircle(5, 5, 3); }, 1},
+        {"a child added", [&] { s.group->addChild(Shape::create()); }, 1},
+        {"a child removed", [&] { s.group->removeChildAt(1); }, 1},
+        {"restacked", [&] { s.host.stage().swapChildrenAt(0, 1); }, 1},
+        {"a pixel written", [&] { s.pixels->setPixel32(1, 1, 0xFFFFFFFF); }, 1},
+        {"pixels written in place", [&] { s.pixels->data()[3] = 0xFF000000; }, 1},
+        {"another bitmap shown", [&] { s.picture->bitmapData = BitmapData::create(4, 4); }, 1},
+        {"the same bitmap again", [&] { s.picture->bitmapData = s.picture->bitmapData.get(); }, 0},
+        {"smoothing", [&] { s.picture->smoothing = true; }, 1},
+        {"drawn into", [&] { drawInto(*s.picture->bitmapData, *s.box, Matrix{}); }, 1},
+        {"new text", [&] { s.label->setText(u"dorood"); }, 1},
+        {"a border", [&] { s.label->border = true; }, 1},
+        {"the stage colour", [&] { s.host.stage().color = 0x000000u; }, 1},
+        {"the window resized", [&] { s.host.setSurfaceSize(400, 200); }, 1},
+        // Back to frame 1 at once, then frames 2 to 10 each move the tween.
+        {"the timeline played again", [&] { s.clip->gotoAndPlay(1); }, 9},
+        {"an object off the stage changed", [&] { s.offStage->setX(99); }, 1},
+        {"something that tells it changed (a video frame)", [] { displayChanged(); }, 1},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(s.drawnOver(20), c.drawn) << c.what;
+    }
+}
+
+TEST(IdleFrames, FrameNoticesAndTimersStillRunOnAStillStage) {
+    IdleScene s;
+    s.host.step(20);
+    int enterFrames = 0;
+    s.host.stage().addEventListener(Event::ENTER_FRAME, [&](Event&) { ++enterFrames; });
+    EXPECT_EQ(s.drawnOver(15), 0u);
+    EXPECT_EQ(enterFrames, 15);
 }

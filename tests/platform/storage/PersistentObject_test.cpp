@@ -1,11 +1,15 @@
 #include "platform/storage/PersistentObject.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
 
 #include "platform/core/Trace.h"
+#include "platform/storage/SecureStore.h"
 #include "platform/system/Application.h"
 #include "tests/platform/storage/StorageTestDir.h"
 
@@ -248,4 +252,42 @@ TEST_F(PersistentObjectTest, TheFileIsPrivateJson) {
     EXPECT_EQ(readAll(so->file()), "{\"lang\":\"fa\"}");
     EXPECT_EQ(fs::status(so->file()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Two first runs at once on an empty data folder: each makes the folders and writes its files
+// while the other reads and writes the same ones. Every write must land.
+TEST_F(PersistentObjectTest, TwoRunsAtOnceOnAnEmptyFolderBothWrite) {
+    const fs::path data = root / "data" / "first" / "run";
+    auto run = [&](int seed) {
+        files::setDataDirectory(data);
+        int failures = 0;
+        for (int i = 0; i < 150; ++i) {
+            PersistentObject::closeAll();
+            auto so = PersistentObject::getLocal(u"settings", u"/");
+            if (!so) return 1;
+            so->data[u"n"] = Value(double(seed * 1000 + i));
+            failures += !so->flush();
+            failures += !SecureStore::current().setItem(u"k" + fromUtf8(std::to_string(seed)),
+                                                        std::vector<uint8_t>{uint8_t(i)});
+        }
+        return failures;
+    };
+    std::vector<pid_t> children;
+    for (int seed = 1; seed <= 3; ++seed) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setTraceQuiet(true);
+            ::_exit(std::min(run(seed), 100));
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes that failed in one of the runs";
+    }
+    for (auto& e : fs::recursive_directory_iterator(root / "data"))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }

@@ -70,6 +70,18 @@ TEST_F(SecureStoreTest, AWidenedModeIsNarrowedAndADamagedFileStartsOver) {
     EXPECT_TRUE(log.contains("corrupt"));
     EXPECT_TRUE(store.setItem(u"uniqueId", utfItem("new")));
     EXPECT_EQ(store.getItem(u"uniqueId"), utfItem("new"));
+
+    // A second damage keeps its own copy beside the first, each named with the time.
+    std::ofstream(store.file(), std::ios::trunc) << "second damage";
+    EXPECT_FALSE(store.getItem(u"uniqueId").has_value());
+    std::vector<std::string> kept;
+    for (auto& e : fs::directory_iterator(store.file().parent_path()))
+        if (e.path().filename().string().rfind("secure-items.corrupt-", 0) == 0) {
+            std::ifstream in(e.path());
+            kept.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"second damage", "{\"uniqueId\": 12"}));
 }
 
 TEST_F(SecureStoreTest, TheCurrentStoreCanBeADouble) {

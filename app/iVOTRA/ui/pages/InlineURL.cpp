@@ -54,7 +54,12 @@ InlineURL::InlineURL() {
 }
 
 InlineURL::~InlineURL() {
-    if (owner() == this) owner() = nullptr;
+    // A page torn down with the stage (the app closing) takes the shared view with it, so no
+    // view outlives the window it was placed in.
+    if (owner() == this) {
+        dropView();
+        owner() = nullptr;
+    }
 }
 
 void InlineURL::setUp(std::shared_ptr<contents::PageData>) {

@@ -100,6 +100,9 @@ void PermissionControl::Caution(const String& text) {
     platform::trace(stars + u"\n\n");
     platform::trace(text + u"\n\n");
     for (int i = 0; i < 4; ++i) platform::trace(stars);
+    // Arbitrary cleartext loads are never allowed, so a caution asking for them is not
+    // something to act on: it stays in the debug log.
+    if (text.find(u"NSAllowsArbitraryLoads") != String::npos) return;
     // The framed text is for the developer's debug log; the terminal gets its gist on one line.
     String gist;
     for (char16_t c : text) {

@@ -165,3 +165,16 @@ TEST(Caution, FramesTheTextWithAsterisks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The app never allows arbitrary cleartext loads, so that caution is kept out of the terminal;
+// the shipped descriptor declares everything else, so a normal start warns of nothing.
+TEST(Caution, CleartextCautionsStayInTheDebugLog) {
+    platform::TraceCapture log;
+    PermissionControl::Caution(u"Add below\n<key>NSAllowsArbitraryLoads</key><true/>");
+    EXPECT_EQ(log.lines(platform::TraceLevel::debug).size(), 9u);
+    EXPECT_TRUE(log.lines(platform::TraceLevel::warning).empty());
+}
+
+}  // namespace

@@ -138,7 +138,8 @@ TEST(ApplicationDescriptorTest, ShippedDescriptorReadsAsXml) {
     EXPECT_NE(d->android.manifestAdditions.find(u"android:hardwareAccelerated=\"true\""), String::npos);
     EXPECT_TRUE(d->iPhone.present);
     EXPECT_NE(d->iPhone.infoAdditions.find(u"<key>UIDeviceFamily</key>"), String::npos);
-    EXPECT_TRUE(d->extensionIDs.empty());
+    // The phone builds carry the PDF view's extensions.
+    EXPECT_EQ(d->extensionIDs, (std::vector<String>{u"com.nexaro.pdfreader", u"com.nexaro.core", u"com.nexaro.androidsupport"}));
 
     const String& t = d->textForm;
     EXPECT_TRUE(startsWith(t, u"<application>\n")) << toUtf8(t);

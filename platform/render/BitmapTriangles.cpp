@@ -135,7 +135,9 @@ void fillTriangle(uint32_t* dst, int stride, const PixelRect& clip, const Point 
         const int64_t du = std::llround(toSource.xx * 65536), dv = std::llround(toSource.yx * 65536);
         const int64_t maxU = int64_t(sw - 1) << 16, maxV = int64_t(sh - 1) << 16;
         const int64_t lastU = u + du * (xEnd - 1 - xStart), lastV = v + dv * (xEnd - 1 - xStart);
-        auto inside = [&](int64_t a, int64_t b, int64_t hi) { return a >= 0 && a <= hi && b >= 0 && b <= hi; };
+        auto inside = [&](int64_t a, int64_t b, int64_t hi) {
+            return a >= 0 && a <= hi && b >= 0 && b <= hi;
+        };
         if (inside(u, lastU, maxU) && inside(v, lastV, maxV)) {
             // The span's ends are inside the source, so everything between them is too.
             for (int x = xStart; x < xEnd; ++x, u += du, v += dv)

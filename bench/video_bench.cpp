@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/core/Trace.h"
+#include "platform/display/DisplayVersion.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/media/GstAudio.h"
 #include "platform/media/GstVideoStream.h"
@@ -106,7 +107,10 @@ void BM_DrawVideoFrame(benchmark::State& state) {
     Player p;
     p.nextPicture();
     p.stream->pause();
-    for (auto _ : state) benchmark::DoNotOptimize(p.host.render().data());
+    for (auto _ : state) {
+        displayChanged();  // as a new picture would: a still stage is not drawn again
+        benchmark::DoNotOptimize(p.host.render().data());
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawVideoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -184,11 +184,12 @@ void ClipboardDetector::act(Command command, const String& text) {
             clipboard.writeText(kBlank);
             break;
         case Command::Web:
-            platform::UrlOpener::open(text);
+            // Several addresses are quality choices of one video; elsewhere the first one counts.
+            platform::UrlOpener::open(firstAddress(text));
             clipboard.writeText(kBlank);
             break;
         case Command::Pdf:
-            darkBox::DarkBox::show({std::make_shared<darkBox::ImageFile>(text, String(), darkBox::ImageFile::TYPE_PDF, false)});
+            darkBox::DarkBox::show({std::make_shared<darkBox::ImageFile>(firstAddress(text), String(), darkBox::ImageFile::TYPE_PDF, false)});
             clipboard.writeText(kBlank);
             break;
         case Command::None:

@@ -1,7 +1,9 @@
 #include "app/darkBox/PictureLoader.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/codec/Image.h"
 #include "platform/core/Trace.h"
@@ -17,6 +19,45 @@ using platform::BitmapData;
 namespace {
 // Larger files are refused before they are read.
 constexpr uint64_t kMaxFileBytes = uint64_t(256) << 20;
+
+// The decoding threads, joined when they are done and at the latest when the program ends,
+// so none outlives the frame loop it posts to.
+class Threads {
+  public:
+    static Threads& instance() {
+        static Threads t;
+        return t;
+    }
+    void run(std::function<void()> fn) {
+        std::lock_guard lock(mutex_);
+        for (auto it = running_.begin(); it != running_.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = running_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        running_.push_back({std::thread([fn = std::move(fn), done] {
+                                fn();
+                                *done = true;
+                            }),
+                            done});
+    }
+    ~Threads() {
+        std::lock_guard lock(mutex_);
+        for (auto& r : running_) r.thread.join();
+    }
+
+  private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mutex_;
+    std::vector<Running> running_;
+};
 }  // namespace
 
 struct PictureLoader::Job {
@@ -94,7 +135,7 @@ void PictureLoader::load(const platform::String& target, Need need, Done done) {
         return;
     }
     // The file is read on the thread too: its path goes with the job.
-    std::thread([job, path = localPath(target)] {
+    Threads::instance().run([job, path = localPath(target)] {
         auto bytes = files::readFile(path, kMaxFileBytes);
         std::shared_ptr<BitmapData> bitmap;
         if (bytes && !job->abandoned) {
@@ -110,14 +151,14 @@ void PictureLoader::load(const platform::String& target, Need need, Done done) {
             job->abandoned = true;  // answered once
             if (job->done) job->done(bitmap);
         });
-    }).detach();
+    });
 }
 
 void PictureLoader::decodeAway(std::shared_ptr<platform::Bytes> bytes) {
     if (!bytes) return;
     auto job = job_;
     if (!job) return;
-    std::thread([job, bytes] {
+    Threads::instance().run([job, bytes] {
         std::string why;
         auto bitmap = job->abandoned ? nullptr : decode(*bytes, job->need, &why);
         if (!bitmap && !job->abandoned) platform::trace("PictureLoader: " + why);
@@ -127,7 +168,7 @@ void PictureLoader::decodeAway(std::shared_ptr<platform::Bytes> bytes) {
             job->abandoned = true;
             if (job->done) job->done(bitmap);
         });
-    }).detach();
+    });
 }
 
 }  // namespace darkBox

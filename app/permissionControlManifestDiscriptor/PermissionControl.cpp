@@ -100,6 +100,15 @@ void PermissionControl::Caution(const String& text) {
     platform::trace(stars + u"\n\n");
     platform::trace(text + u"\n\n");
     for (int i = 0; i < 4; ++i) platform::trace(stars);
+    // The framed text is for the developer's debug log; the terminal gets its gist on one line.
+    String gist;
+    for (char16_t c : text) {
+        if (c == u'\n' && !platform::trim(gist).empty()) break;
+        if (c == u'\n' || c == u'\t' || c == u'\r') c = u' ';
+        if (c != u' ' || (!gist.empty() && gist.back() != u' ')) gist += c;
+    }
+    platform::warn(u"application descriptor: " + platform::trim(gist) +
+                   u" (the app runs on without it; --verbose shows the whole note)");
 }
 
 void PermissionControl::controlVideoProblem() {

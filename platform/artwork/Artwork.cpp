@@ -106,6 +106,14 @@ struct ArtworkParser {
                         toUtf8(number::toString(hi)) + ": \"" + n.attribute(name).as_string() + "\"");
         return v;
     }
+    // Frame numbers become ints: anything beyond this many frames is a damaged file.
+    static constexpr double kMaxFrames = 1000000;
+    int frameNumber(const pugi::xml_node& n, const char* name, int def) const {
+        double v = num(n, name, def);
+        if (!(v >= -kMaxFrames && v <= kMaxFrames))
+            fail(n, std::string("attribute ") + name + " is no frame number: \"" + n.attribute(name).as_string() + "\"");
+        return static_cast<int>(v);
+    }
     bool flag(const pugi::xml_node& n, const char* name, bool def) const {
         auto a = n.attribute(name);
         if (!a) return def;
@@ -186,7 +194,7 @@ struct ArtworkParser {
         } else if (k == "goto") {
             bool play = flag(a, "play", false);
             fa.kind = play ? FrameAction::Kind::GotoAndPlay : FrameAction::Kind::GotoAndStop;
-            fa.frame = static_cast<int>(num(a, "frame", 0));
+            fa.frame = frameNumber(a, "frame", 0);
             fa.label = str(a.attribute("label"));
             if (fa.frame <= 0 && fa.label.empty()) fail(a, "goto needs a frame or a label");
         } else if (k == "dispatch") {
@@ -211,7 +219,7 @@ struct ArtworkParser {
 
     void parseSymbol(const pugi::xml_node& s, Artwork::Symbol& sym) {
         Timeline& t = *sym.timeline;
-        int declared = static_cast<int>(num(s, "frames", 0));
+        int declared = frameNumber(s, "frames", 0);
         int maxFrame = std::max(1, declared);
         std::vector<std::pair<pugi::xml_node, int>> layers;  // node, layer index
         int layerIndex = 0;
@@ -220,19 +228,19 @@ struct ArtworkParser {
             if (n.type() != pugi::node_element) continue;
             std::string name = n.name();
             if (name == "label") {
-                int f = static_cast<int>(num(n, "frame", 0));
+                int f = frameNumber(n, "frame", 0);
                 String label = str(n.attribute("name"));
                 if (f < 1 || label.empty()) fail(n, "a label needs a frame (from 1) and a name");
                 t.labels.emplace_back(label, f);
                 maxFrame = std::max(maxFrame, f);
             } else if (name == "frame") {
-                int f = static_cast<int>(num(n, "n", 0));
+                int f = frameNumber(n, "n", 0);
                 if (f < 1) fail(n, "a frame needs n (from 1)");
                 if (auto l = n.attribute("label")) t.labels.emplace_back(str(l), f);
                 addActions(t, f, n);
                 maxFrame = std::max(maxFrame, f);
             } else if (name == "action") {
-                int f = static_cast<int>(num(n, "frame", 0));
+                int f = frameNumber(n, "frame", 0);
                 if (f < 1) fail(n, "an action needs a frame (from 1)");
                 addActions(t, f, n);
                 maxFrame = std::max(maxFrame, f);
@@ -314,13 +322,13 @@ struct ArtworkParser {
             Placement& p = item.placement;
             p.depth = base + (++index);
             p.name = str(n.attribute("name"));
-            p.firstFrame = static_cast<int>(num(n, "from", 1));
-            p.lastFrame = n.attribute("to") ? static_cast<int>(num(n, "to", 1)) : -1;
+            p.firstFrame = frameNumber(n, "from", 1);
+            p.lastFrame = n.attribute("to") ? frameNumber(n, "to", 1) : -1;
             if (p.firstFrame < 1) fail(n, "from must be 1 or more");
             maxFrame = std::max({maxFrame, p.firstFrame, p.lastFrame});
             p.keys.push_back(readKey(n, p.firstFrame));
             for (auto k : n.children("key")) {
-                int f = static_cast<int>(num(k, "frame", 0));
+                int f = frameNumber(k, "frame", 0);
                 if (f < p.firstFrame) fail(k, "a key frame must lie in its item's frames");
                 maxFrame = std::max(maxFrame, f);
                 if (f == p.firstFrame)

@@ -134,6 +134,16 @@ void fillTriangle(uint32_t* dst, int stride, const PixelRect& clip, const Point 
         int64_t u = std::llround(u0 * 65536), v = std::llround(v0 * 65536);
         const int64_t du = std::llround(toSource.xx * 65536), dv = std::llround(toSource.yx * 65536);
         const int64_t maxU = int64_t(sw - 1) << 16, maxV = int64_t(sh - 1) << 16;
+        const int64_t lastU = u + du * (xEnd - 1 - xStart), lastV = v + dv * (xEnd - 1 - xStart);
+        auto inside = [&](int64_t a, int64_t b, int64_t hi) {
+            return a >= 0 && a <= hi && b >= 0 && b <= hi;
+        };
+        if (inside(u, lastU, maxU) && inside(v, lastV, maxV)) {
+            // The span's ends are inside the source, so everything between them is too.
+            for (int x = xStart; x < xEnd; ++x, u += du, v += dv)
+                row[x] = sp[size_t(v >> 16) * sw + size_t(u >> 16)] | 0xFF000000u;
+            continue;
+        }
         for (int x = xStart; x < xEnd; ++x, u += du, v += dv) {
             const int64_t cu = u < 0 ? 0 : u > maxU ? maxU : u;
             const int64_t cv = v < 0 ? 0 : v > maxV ? maxV : v;
@@ -229,7 +239,7 @@ bool BitmapTriangles::fillDirect(cairo_t* cr) const {
         // far fewer source pixels to fetch, and less shimmer than skipping over them.
         const double shrink = std::abs(full.xx * full.yy - full.xy * full.yx);
         int level = 0;
-        for (double area = shrink; area < 0.6 && level < 2; area *= 4) ++level;
+        for (double area = shrink; area < 1 && level < 2; area *= 4) ++level;
         const BitmapData& src = reduced(t.bitmap, level);
         const double fx = double(src.width()) / t.bitmap->width(),
                      fy = double(src.height()) / t.bitmap->height();

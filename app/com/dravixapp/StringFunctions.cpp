@@ -612,7 +612,8 @@ struct LinkWriter {
     }
 };
 
-// One pass: find(text, from) gives the next run [begin, end) and its href, or begin = npos.
+// One pass: find(text, from, textStart) gives the next run [begin, end) and its href, or
+// begin = npos; textStart says the piece opens the whole text (not a piece after a tag).
 struct Found {
     size_t begin = StringView::npos, end = 0;
     String href;
@@ -621,15 +622,17 @@ struct Found {
 template <class Finder>
 std::vector<Piece> linkPass(std::vector<Piece> pieces, const LinkWriter& writer, Finder find) {
     std::vector<Piece> out;
-    for (Piece& piece : pieces) {
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = pieces[k];
         if (!piece.plain) {
             out.push_back(std::move(piece));
             continue;
         }
         const StringView s = piece.text;
+        const bool textStart = k == 0;
         size_t from = 0;
         while (true) {
-            Found f = find(s, from);
+            Found f = find(s, from, textStart);
             if (f.begin == StringView::npos) break;
             if (f.begin > from) out.push_back({String(s.substr(from, f.begin - from)), true});
             out.push_back({writer.link(f.href, s.substr(f.begin, f.end - f.begin)), false});
@@ -644,10 +647,12 @@ bool isPhoneChar(char16_t c) {
     return isAsciiDigit(c) || c == u'-' || c == u'+';
 }
 
-Found findPhone(StringView s, size_t from) {
+Found findPhone(StringView s, size_t from, bool textStart) {
     size_t i = from;
     while (i < s.size()) {
-        const bool boundary = i == 0 || StringFunctions::isWhiteSpace(s[i - 1]) || s[i - 1] == u',';
+        // Right after a tag is no boundary: only the text's start, white space or a comma.
+        const bool boundary =
+            i == 0 ? textStart : StringFunctions::isWhiteSpace(s[i - 1]) || s[i - 1] == u',';
         if (!boundary || !isPhoneChar(s[i])) {
             ++i;
             continue;
@@ -660,7 +665,7 @@ Found findPhone(StringView s, size_t from) {
     return {};
 }
 
-Found findWeb(StringView s, size_t from) {
+Found findWeb(StringView s, size_t from, bool) {
     for (size_t i = from; i < s.size(); ++i) {
         size_t scheme = 0;
         if (startsWithNoCase(s, i, u"https://"))
@@ -686,7 +691,7 @@ bool isMailHostChar(char16_t c) {
     return isAsciiLetter(c) || c == u'.' || c == u'-' || c == u'_';
 }
 
-Found findMail(StringView s, size_t from) {
+Found findMail(StringView s, size_t from, bool) {
     const size_t at = s.find(u'@', from);
     if (at == StringView::npos) return {};
     size_t b = at;

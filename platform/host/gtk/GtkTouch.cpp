@@ -72,6 +72,8 @@ void watchTouchFacts(GdkDisplay* display) {
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     readFacts(seat);
     if (!seat) return;
+    // Once per seat, however many windows a process opens.
+    g_signal_handlers_disconnect_by_func(seat, reinterpret_cast<gpointer>(seatChanged), nullptr);
     g_signal_connect(seat, "device-added", G_CALLBACK(seatChanged), nullptr);
     g_signal_connect(seat, "device-removed", G_CALLBACK(seatChanged), nullptr);
 }

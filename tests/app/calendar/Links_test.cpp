@@ -21,6 +21,10 @@ TEST(GenerateLinks, PhoneWebAndMailRuns) {
         {u"09121234567 first", u"<a href=\"tel:09121234567\">09121234567</a> first"},
         {u"a,+98-912-123", u"a,<a href=\"tel:+98-912-123\">+98-912-123</a>"},
         {u"on 1403-01-05 we", u"on <a href=\"tel:1403-01-05\">1403-01-05</a> we"},
+        // Right after a tag a run is not linked; after white space inside markup it is.
+        {u"<br>09121234567", u"<br>09121234567"},
+        {u"<b>09121234567</b> and <br> 09121234567",
+         u"<b>09121234567</b> and <br> <a href=\"tel:09121234567\">09121234567</a>"},
         {u"code 123456 only", u"code 123456 only"},
         {u"id12345678", u"id12345678"},
         {u"see www.example.com today", u"see <a href=\"http://www.example.com\">www.example.com</a> today"},

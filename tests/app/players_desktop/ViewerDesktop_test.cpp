@@ -263,7 +263,8 @@ TEST(ViewerDesktop, VideoPagePdfAndWebAddressInTheWindow) {
              return box && box->stageVewIsOpened && box->myStageWeb() && box->myStageWeb()->attached();
          }},
         {"pdf loaded", [&] { return box->myStageWeb()->location() == files::fileUrl(pdf); }},
-        {"pdf drawn", wait(60)},
+        // The view's own PDF viewer reads and draws the file in its own time.
+        {"pdf drawn", wait(150)},
         {"pdf shot",
          [&] {
              shot("viewer-pdf");

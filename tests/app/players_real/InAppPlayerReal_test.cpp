@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
+#include "app/DeviceImage.h"
 #include "app/Obj.h"
 #include "app/Velandra.h"
 #include "app/appManager/mains/AppLauncher.h"
@@ -205,4 +208,26 @@ TEST(InAppPlayerInTheViewer, PlaysInTheViewersVideoBox) {
     files::setDataDirectory({});
     testrun::resetPlatform();
     fs::remove_all(dir);
+}
+
+// The device services' still picture of a video on the real stream: the surface loads the clip
+// paused, seeks to the middle and the picture drawn a second later shows the clip's frame.
+TEST_F(InAppPlayerReal, VideoThumbnailComesFromTheRealStream) {
+    std::ifstream in(dir / "Data" / "clip.webm", std::ios::binary);
+    auto bytes =
+        std::make_shared<Bytes>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    files::setDataDirectory(dir / "data");
+    int called = 0;
+    DeviceImage::captureVideoDemo([&] { ++called; }, bytes);
+    ASSERT_TRUE(waitFor([&] { return called == 1; }, 15));
+    ASSERT_TRUE(DeviceImage::imageBitmapData);
+    EXPECT_EQ(DeviceImage::imageBitmapData->width(), 320);
+    // The colour bars: white at the left, blue at the right of the top part.
+    const uint32_t left = DeviceImage::imageBitmapData->getPixel32(10, 40);
+    const uint32_t right = DeviceImage::imageBitmapData->getPixel32(310, 40);
+    EXPECT_GT((left >> 16) & 0xFF, 0xC0u) << std::hex << left;
+    EXPECT_GT(right & 0xFF, 0xC0u) << std::hex << right;
+    EXPECT_LT((right >> 16) & 0xFF, 0x40u) << std::hex << right;
+    DeviceImage::resetForTests();
+    files::setDataDirectory({});
 }

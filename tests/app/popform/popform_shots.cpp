@@ -60,12 +60,13 @@ int main(int argc, char** argv) {
 
     shot("message", [] { Hints::show(u"تصویر با موفقیت در گالری ذخیره شد.", true, 0); });
     shot("question", [] {
-        Hints::ask(u"نسخه جدید",
-                   u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن "
-                   u"را "
-                   u"دریافت "
-                   u"کنید؟",
-                   [] {});
+        Hints::ask(
+            u"نسخه جدید",
+            u"نسخه تازه‌ای از برنامه آماده است. آیا می‌خواهید آن "
+            u"را "
+            u"دریافت "
+            u"کنید؟",
+            [] {});
     });
     auto openForm = [] {
         using popForm::PopMenuFields;
@@ -116,6 +117,16 @@ int main(int argc, char** argv) {
     });
     shot(
         "wait", [] { Hints::pleaseWait(); }, 14);
+    // The about panel, as the shell shows it.
+    if (std::getenv("POPFORM_ABOUT"))
+        shot("about", [&] {
+            auto panel = art->createByClass(u"DeveloperPage");
+            std::vector<popForm::PopMenuEntry> buttons{
+                std::make_shared<popForm::PopButtonData>(String(u"بازگشت"), 0)};
+            PopMenu1::popUp(String(), nullptr,
+                            std::make_shared<popForm::PopMenuContent>(String(), nullptr, buttons, panel,
+                                                                      std::nullopt, false, false));
+        });
     // A picture view of a local file, when one is named.
     if (const char* picture = std::getenv("POPFORM_PICTURE"))
         shot(

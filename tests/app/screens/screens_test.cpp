@@ -388,6 +388,9 @@ TEST_F(Bridge, ActsOnNewTextsAndBlanksTheClipboard) {
     EXPECT_EQ(platform::UrlOpener::recorded(), std::vector<String>{u"https://h.example/page.html"});
     EXPECT_EQ(contents(), u" ");
 
+    copy(u"https://h.example/a.html|https://h.example/b.html");
+    EXPECT_EQ(platform::UrlOpener::recorded().back(), u"https://h.example/a.html") << "the first of several";
+
     copy(u"https://h.example/book.PDF");
     ASSERT_TRUE(darkBox::DarkBox::isOpen());
     EXPECT_EQ(darkBox::DarkBox::currentMedia()->type, darkBox::ImageFile::TYPE_PDF);
@@ -396,12 +399,13 @@ TEST_F(Bridge, ActsOnNewTextsAndBlanksTheClipboard) {
     host->step(20);
 
     // Anything else stays on the clipboard, untouched.
+    const size_t opened = platform::UrlOpener::recorded().size();
     for (String text : {String(u"سلام"), String(u"https://h.example/a.mp4\n"), String(u"javascript:x.html")}) {
         copy(text);
         EXPECT_EQ(contents(), text);
         EXPECT_FALSE(darkBox::DarkBox::isOpen());
     }
-    EXPECT_EQ(platform::UrlOpener::recorded().size(), 1u);
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), opened);
 }
 
 TEST_F(Bridge, MusicIsDownloadedIntoTheUsersFolderEachTimeItIsCopied) {

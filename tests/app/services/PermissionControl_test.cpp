@@ -158,7 +158,10 @@ TEST(Caution, FramesTheTextWithAsterisks) {
     expected.push_back(kStars + "\n\n");
     expected.push_back("Add it\n\n");
     for (int i = 0; i < 4; ++i) expected.push_back(kStars);
-    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ(log.lines(platform::TraceLevel::debug), expected);
+    EXPECT_EQ(log.lines(platform::TraceLevel::warning),
+              std::vector<std::string>{
+                  "application descriptor: Add it (the app runs on without it; --verbose shows the whole note)"});
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/myMultiTouch/zoomer2.h"
 #include "platform/core/Trace.h"
 #include "platform/display/Multitouch.h"
+#include "platform/render/BitmapTriangles.h"
+#include "platform/render/Renderer.h"
 
 using namespace darkBox;
 using platform::Rect;
@@ -274,4 +276,38 @@ TEST_F(BoxTest, LargeJpegsAreDecodedReducedButNeverBelowWhatTheBoxNeeds) {
     EXPECT_EQ(bitmap->bitmapData->width(), 400);
     EXPECT_DOUBLE_EQ(bitmap->width(), 400);
     EXPECT_DOUBLE_EQ(bitmap->height(), 300);
+}
+
+TEST_F(BoxTest, BitmapQuadsFillTheirAreaWithTheMappedPicture) {
+    // Left half red, right half blue, mapped onto a quadrilateral in two triangles. (A bitmap
+    // with alpha goes through the rasteriser's own path, an opaque one straight to the pixels.)
+    for (bool transparent : {false, true}) {
+        auto piece = platform::BitmapData::create(20, 10, transparent, 0xFFFF0000);
+        piece->fillRect(Rect{10, 0, 10, 10}, 0xFF0000FF);
+        auto mesh = platform::BitmapTriangles::create();
+        mesh->drawBitmapQuad(piece, {10, 10}, {90, 10}, {90, 50}, {10, 50});
+        ASSERT_EQ(mesh->triangles().size(), 2u);
+        EXPECT_TRUE(mesh->hitContent(50, 30));
+        EXPECT_FALSE(mesh->hitContent(5, 30));
+        auto holder = platform::Container::create();
+        holder->addChild(mesh);
+        for (double scale : {1.0, 0.2}) {  // 0.2: read from a reduced copy
+            auto target = platform::BitmapData::create(100, 60, false, 0xFF000000);
+            platform::drawInto(*target, *holder, platform::Matrix{scale, 0, 0, scale, 0, 0});
+            auto at = [&](double x, double y) { return target->getPixel(int(x * scale), int(y * scale)); };
+            EXPECT_EQ(at(20, 30), 0xFF0000u) << scale;
+            EXPECT_EQ(at(80, 30), 0x0000FFu) << scale;
+            EXPECT_EQ(at(5, 30), 0x000000u) << scale;
+            EXPECT_EQ(at(95, 55), 0x000000u) << scale;
+            // No seam along the cut between the triangles.
+            for (int x = 12; x < 88; x += 4) EXPECT_NE(at(x, 10 + (90 - x) * 0.5) & 0xFFFFFF, 0u) << x;
+        }
+        if (!transparent) continue;
+        // A triangle without area draws nothing and hits nothing.
+        mesh->clear();
+        mesh->drawBitmapQuad(piece, {10, 10}, {10, 10}, {10, 10}, {10, 10});
+        auto target = platform::BitmapData::create(20, 20, false, 0xFF000000);
+        platform::drawInto(*target, *holder, platform::Matrix{});
+        EXPECT_EQ(target->getPixel(10, 10), 0u);
+    }
 }

@@ -98,6 +98,8 @@ TEST_F(ArtworkTest, MalformedFilesNameFileLineAndElement) {
         {"<artwork><symbol id='A'>\n\n<shape><rect fill='blue'/></shape></symbol></artwork>", "bad.xml:3: <rect>: attribute fill is not a colour"},
         {"<artwork><symbol id='A'></artwork>", "bad.xml:1: <>: not well-formed XML"},
         {"<art/>", "the root element must be <artwork>"},
+        {"<artwork><symbol id='A'><frame n='1e12'/></symbol></artwork>", "bad.xml:1: <frame>: attribute n is no frame number"},
+        {"<artwork><symbol id='A'><clip symbol='A' to='-1e300'/></symbol></artwork>", "attribute to is no frame number"},
     };
     for (auto& c : cases) {
         try {

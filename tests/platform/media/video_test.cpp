@@ -5,6 +5,7 @@
 
 #include "platform/core/Trace.h"
 #include "platform/display/BitmapData.h"
+#include "platform/display/DisplayVersion.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/media/Video.h"
 #include "platform/media/VideoStream.h"
@@ -143,9 +144,10 @@ TEST_F(VideoFaces, VideoDrawsTheLatestFrameScaledToItsBox) {
     const BitmapData& empty = host.render();
     EXPECT_EQ(empty.getPixel(5, 1), 0xFFFFFFu) << "no frame yet: nothing drawn";
 
-    uint64_t v0 = video->frameVersion();
+    uint64_t v0 = video->frameVersion(), shown0 = displayVersion();
     scripted->deliverFrame(quads(0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00));
     EXPECT_GT(video->frameVersion(), v0) << "a new frame marks the video changed";
+    EXPECT_GT(displayVersion(), shown0) << "and the stage is drawn again";
     EXPECT_EQ(video->videoWidth(), 2);
     const BitmapData& shot = host.render();
     // Each frame pixel covers 2 x 2 stage pixels (no smoothing).

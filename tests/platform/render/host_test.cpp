@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <set>
 
 #include "platform/core/Trace.h"
@@ -148,7 +151,7 @@ CommandResult velandra(const std::string& args) {
     static int calls = 0;
     std::string outFile = ::testing::TempDir() + "velandra_out_" + std::to_string(getpid()) + "_" +
                           std::to_string(++calls) + ".txt";
-    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY '") + VELANDRA_EXE + "' " + args + " >'" +
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u VELANDRA_LOG '") + VELANDRA_EXE + "' " + args + " >'" +
                       outFile + "' 2>&1";
     int st = std::system(cmd.c_str());
     CommandResult r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, {}};
@@ -325,4 +328,71 @@ TEST(IdleFrames, FrameNoticesAndTimersStillRunOnAStillStage) {
     s.host.stage().addEventListener(Event::ENTER_FRAME, [&](Event&) { ++enterFrames; });
     EXPECT_EQ(s.drawnOver(15), 0u);
     EXPECT_EQ(enterFrames, 15);
+}
+
+namespace {
+
+// A copy of the app folder with one data file changed.
+std::filesystem::path appCopy(const char* name, const char* file, const std::function<void(std::string&)>& change) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(::testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(fs::path(VELANDRA_SOURCE_DIR) / "Data", dir / "Data", fs::copy_options::recursive);
+    std::ifstream in(dir / "Data" / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    change(text);
+    std::ofstream(dir / "Data" / file, std::ios::trunc) << text;
+    return dir;
+}
+
+// Every line is a warning or an error (the debug log is off).
+bool onlyWarnings(const std::string& out) {
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("warning: ", 0) != 0 && line.rfind("error: ", 0) != 0) return false;
+    return true;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(VelandraTerminal, OnlyWarningsShowEachOnceAndTheDebugLogOnAsk) {
+    auto broken = appCopy("broken_data", "data.xml", [](std::string& t) { t.resize(t.size() / 2); });
+    const std::string run = "--headless --frames 60 --app-dir '" + broken.string() + "'";
+    CommandResult quiet = velandra(run);
+    EXPECT_EQ(quiet.code, 0) << quiet.out;
+    // One line: what failed and what the app does instead; no debug lines around it.
+    EXPECT_TRUE(onlyWarnings(quiet.out)) << quiet.out;
+    EXPECT_EQ(count(quiet.out, "data.xml"), 1u) << quiet.out;
+    EXPECT_EQ(count(quiet.out, "warning: Data/data.xml is not well-formed XML"), 1u) << quiet.out;
+    EXPECT_NE(quiet.out.find("every page id gives a blank page"), std::string::npos) << quiet.out;
+
+    CommandResult verbose = velandra(run + " --verbose");
+    EXPECT_NE(verbose.out.find("Config starts"), std::string::npos) << verbose.out;
+    EXPECT_EQ(count(verbose.out, "warning: Data/data.xml is not well-formed XML"), 1u) << verbose.out;
+
+    CommandResult sound = velandra("--headless --frames 60 --app-dir '" VELANDRA_SOURCE_DIR "'");
+    EXPECT_EQ(sound.code, 0);
+    EXPECT_TRUE(onlyWarnings(sound.out)) << sound.out;
+    EXPECT_EQ(sound.out.find("data.xml"), std::string::npos) << sound.out;
+}
+
+TEST(VelandraTerminal, AnArtworkThatHoldsItselfIsRefusedWithItsPlace) {
+    auto looping = appCopy("looping_art", "velandra.xml", [](std::string& t) {
+        const std::string open = "<symbol id=\"TitleBand\">";
+        auto at = t.find(open);
+        ASSERT_NE(at, std::string::npos);
+        t.insert(at + open.size(), "<clip symbol=\"TitleBand\"/>");
+    });
+    CommandResult r = velandra("--headless --frames 5 --app-dir '" + looping.string() + "'");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("velandra.xml:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(": <clip>: symbol \"TitleBand\" contains itself"), std::string::npos) << r.out;
 }

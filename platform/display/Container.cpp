@@ -52,7 +52,8 @@ void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->setParent(this);
-    displayChanged();
+    lookChanged();
+    if (child->isMask()) displayChanged();
 
     Event added(Event::ADDED, true);
     child->dispatchEvent(added);
@@ -89,7 +90,8 @@ std::shared_ptr<DisplayObject> Container::removeChildAt(int index) {
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) children_.erase(it);
         child->setParent(nullptr);
-        displayChanged();
+        lookChanged();
+        if (child->isMask()) displayChanged();
     }
     if (st) st->forgetRemoved(child.get());
     return child;
@@ -127,20 +129,20 @@ void Container::setChildIndex(const DisplayObject* child, int index) {
     auto keep = children_[from];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, keep);
-    displayChanged();
+    lookChanged();
 }
 
 void Container::swapChildren(const DisplayObject* a, const DisplayObject* b) {
     int ia = getChildIndex(a), ib = getChildIndex(b);
     if (ia < 0 || ib < 0) throw TextError(u"ArgumentError: the object is not a child of this container");
     std::swap(children_[ia], children_[ib]);
-    if (ia != ib) displayChanged();
+    if (ia != ib) lookChanged();
 }
 
 void Container::swapChildrenAt(int a, int b) {
     if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren()) rangeError("swapChildrenAt");
     std::swap(children_[a], children_[b]);
-    if (a != b) displayChanged();
+    if (a != b) lookChanged();
 }
 
 bool Container::contains(const DisplayObject* obj) const {

@@ -49,6 +49,18 @@ DisplayObject* DisplayObject::root() const {
     return const_cast<DisplayObject*>(d);
 }
 
+bool DisplayObject::canShowChanges(bool ofSelf) const {
+    const DisplayObject* d = this;
+    if (d->maskOf_) return true;  // masks clip whether shown or not
+    if (ofSelf && !d->visible_) return false;
+    while (d->parent_) {
+        d = d->parent_;
+        if (d->maskOf_) return true;
+        if (!d->visible_) return false;
+    }
+    return dynamic_cast<const Stage*>(d) != nullptr;
+}
+
 void DisplayObject::setX(double v) {
     markScripted();
     changeTo(x_, v);
@@ -59,19 +71,19 @@ void DisplayObject::setY(double v) {
 }
 void DisplayObject::setScaleX(double v) {
     markScripted();
-    if (hasSkew_) displayChanged();
+    if (hasSkew_) lookChanged();
     hasSkew_ = false;
     changeTo(scaleX_, v);
 }
 void DisplayObject::setScaleY(double v) {
     markScripted();
-    if (hasSkew_) displayChanged();
+    if (hasSkew_) lookChanged();
     hasSkew_ = false;
     changeTo(scaleY_, v);
 }
 void DisplayObject::setRotation(double degrees) {
     markScripted();
-    if (hasSkew_) displayChanged();
+    if (hasSkew_) lookChanged();
     hasSkew_ = false;
     changeTo(rotation_, normaliseDegrees(degrees));
 }
@@ -105,7 +117,7 @@ void DisplayObject::setHeight(double h) {
 
 void DisplayObject::setMask(std::shared_ptr<DisplayObject> m) {
     if (m.get() == this) return;
-    if (m != mask_) displayChanged();
+    if (m != mask_) lookChanged();
     if (mask_) mask_->maskOf_ = nullptr;
     mask_ = std::move(m);
     if (mask_) {
@@ -160,7 +172,7 @@ void DisplayObject::applyMatrix(const Matrix& m) {
     const double after[] = {x_, y_, scaleX_, scaleY_, rotation_};
     if (!std::equal(std::begin(before), std::end(before), std::begin(after)) || skewBefore != hasSkew_ ||
         (hasSkew_ && !(skewWas == skew_)))
-        displayChanged();
+        lookChanged();
 }
 
 void DisplayObject::setTransformByTimeline(const Matrix& m, double alpha) {
@@ -174,7 +186,7 @@ void DisplayObject::setTransformByTimeline(double x, double y, double scaleX, do
     // Clips re-apply their keys every frame; a still timeline must not count as a change.
     if (hasSkew_ || x_ != x || y_ != y || scaleX_ != scaleX || scaleY_ != scaleY || rotation_ != rotation ||
         alpha_ != alpha)
-        displayChanged();
+        lookChanged();
     hasSkew_ = false;
     x_ = x;
     y_ = y;

@@ -56,7 +56,11 @@ public:
     void setScaleY(double v);
     void setRotation(double degrees);
     void setAlpha(double v) { changeTo(alpha_, v); }
-    virtual void setVisible(bool v) { changeTo(visible_, v); }
+    virtual void setVisible(bool v) {
+        if (visible_ == v) return;
+        visible_ = v;
+        lookChanged(false);
+    }
 
     // Size of the bounds in the parent's space; setting it changes the scale.
     double width() const;
@@ -71,7 +75,7 @@ public:
     const std::vector<Filter>& filters() const { return filters_; }
     void setFilters(std::vector<Filter> f) {
         filters_ = std::move(f);
-        displayChanged();
+        lookChanged();
     }
     bool cacheAsBitmap = false;
 
@@ -123,13 +127,22 @@ public:
     void setTransformByTimeline(double x, double y, double scaleX, double scaleY, double rotation, double alpha);
     int timelineDepth = 0;  // depth of the placement that made it, 0 = added by code
 
+    // Moves the display version when a change to this object can show: it is on a stage
+    // with itself (ofSelf) and every ancestor visible, or it or an ancestor masks something.
+    // A hidden or detached subtree (a closed viewer's spinner) may animate for free.
+    // Main thread only (it walks the parents); other threads call displayChanged().
+    void lookChanged(bool ofSelf = true) const {
+        if (canShowChanges(ofSelf)) displayChanged();
+    }
+    bool canShowChanges(bool ofSelf = true) const;
+
 protected:
     DisplayObject();
     // Sets a field that shows; the display version moves only when the value does.
-    template <class T> static void changeTo(T& field, const T& v) {
+    template <class T> void changeTo(T& field, const T& v) {
         if (field == v) return;
         field = v;
-        displayChanged();
+        lookChanged();
     }
 
 private:

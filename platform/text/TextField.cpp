@@ -169,7 +169,7 @@ void TextField::setContent(String t, std::vector<uint32_t> fmt) {
 }
 
 void TextField::changed() {
-    displayChanged();
+    lookChanged();
     // Drop formats no character uses any more, so long-lived fields do not pile them up.
     if (formats_.size() > 64) {
         std::vector<uint32_t> remap(formats_.size(), UINT32_MAX);
@@ -508,7 +508,7 @@ void TextField::setScrollV(int line) {
     int before = scrollV();
     scrollV_ = std::clamp(line, 1, maxScrollV());
     if (scrollV_ != before) {
-        displayChanged();
+        lookChanged();
         dispatchEvent(Event(Event::SCROLL));
     }
 }
@@ -541,7 +541,7 @@ void TextField::setScrollH(double px) {
     double before = scrollH();
     scrollH_ = std::clamp(px, 0.0, maxScrollH());
     if (scrollH_ != before) {
-        displayChanged();
+        lookChanged();
         dispatchEvent(Event(Event::SCROLL));
     }
 }

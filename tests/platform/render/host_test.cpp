@@ -295,7 +295,11 @@ TEST(IdleFrames, AStillStageDrawsNothingAndEveryKindOfChangeDrawsAgain) {
         {"moved", [&] { s.box->setX(5); }, 1},
         {"faded", [&] { s.box->setAlpha(0.5); }, 1},
         {"hidden", [&] { s.group->setVisible(false); }, 1},
+        {"moved and redrawn inside a hidden parent", [&] { s.box->setX(7); s.box->setRotation(3); }, 0},
+        {"a child added to a hidden parent", [&] { s.group->addChild(Shape::create()); }, 0},
         {"shown", [&] { s.group->setVisible(true); }, 1},
+        {"the child taken out again", [&] { s.group->removeChildAt(1); }, 1},
+        {"moved back", [&] { s.box->setX(5); s.box->setRotation(0); }, 1},
         {"redrawn", [&] { s.box->graphics().drawCircle(5, 5, 3); }, 1},
         {"a child added", [&] { s.group->addChild(Shape::create()); }, 1},
         {"a child removed", [&] { s.group->removeChildAt(1); }, 1},
@@ -312,7 +316,14 @@ TEST(IdleFrames, AStillStageDrawsNothingAndEveryKindOfChangeDrawsAgain) {
         {"the window resized", [&] { s.host.setSurfaceSize(400, 200); }, 1},
         // Back to frame 1 at once, then frames 2 to 10 each move the tween.
         {"the timeline played again", [&] { s.clip->gotoAndPlay(1); }, 9},
-        {"an object off the stage changed", [&] { s.offStage->setX(99); }, 1},
+        {"an object off the stage changed", [&] { s.offStage->setX(99); }, 0},
+        {"an object off the stage that masks one on it changed",
+         [&] {
+             s.label->setMask(s.offStage);
+             s.host.step(1);
+             s.offStage->setX(98);
+         },
+         1},
         {"something that tells it changed (a video frame)", [] { displayChanged(); }, 1},
     };
     for (const Case& c : cases) {

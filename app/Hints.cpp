@@ -35,6 +35,7 @@ State& state() {
 }
 
 constexpr const char16_t* kPreLoaderClass = u"brimlow.ui.elements.PreLoader";
+constexpr const char16_t* kYesMark = u"Hints.yes";
 
 std::shared_ptr<platform::DisplayObject> makeByClass(const String& cls) {
     std::shared_ptr<platform::DisplayObject> made;
@@ -122,17 +123,22 @@ void Hints::ask(const String& title, const String& question, Done onDone,
                 std::shared_ptr<platform::DisplayObject> innerDisplayObject) {
     state().onQuestionAccepted = std::move(onDone);
     auto yes = text(u"yes");
+    // Without language texts both titles are absent and alike: the yes button also carries a
+    // mark of its own, so a tap on no never accepts.
     std::vector<PopMenuEntry> buttons{
-        PopMenuEntry(keyed(std::make_shared<PopButtonData>(yes, 1, platform::Value(), true, true), u"yes")),
+        PopMenuEntry(keyed(std::make_shared<PopButtonData>(yes, 1, platform::Value(), true, true, true,
+                                                           String(), platform::Value(kYesMark)),
+                           u"yes")),
         PopMenuEntry(
             keyed(std::make_shared<PopButtonData>(text(u"no"), 1, platform::Value(), true, true), u"no"))};
     auto content =
         std::make_shared<PopMenuContent>(question, nullptr, buttons, std::move(innerDisplayObject));
     PopMenu1::popUp(title, nullptr, content, 0, [yes](PopMenuEvent& e) {
-        // An absent yes text equals an absent title and nothing else.
-        if (e.buttonTitle == yes && state().onQuestionAccepted) {
-            auto accepted = state().onQuestionAccepted;
-            accepted();
+        const bool accepted =
+            e.buttonTitle == yes && (yes || (e.buttonData.isString() && e.buttonData.asString() == kYesMark));
+        if (accepted && state().onQuestionAccepted) {
+            auto callback = state().onQuestionAccepted;
+            callback();
         }
     });
 }
@@ -194,19 +200,28 @@ void Hints::selector(const String& title, const String& text, const std::vector<
     // 3. / 6.
     auto content = std::make_shared<PopMenuContent>(
         message, form, buttons, nullptr, std::vector<unsigned>{defButtonFrame, defButtonFrame, itemFrame});
-    PopMenu1::popUp(title, nullptr, content, 0, [backText, searchText](PopMenuEvent& e) {
-        // 7.
-        if (e.buttonTitle == backText) {
-            platform::trace("let this menu close");
-            if (auto cancel = state().onCanseled) cancel();
-        } else if (state().onSearched && e.buttonTitle == searchText) {
-            auto searched = state().onSearched;
-            const platform::Value typed = e.field.get(orEmpty(searchText));
-            searched(typed.isNullish() ? String() : typed.toString());
-        } else if (auto selected = state().onSelected) {
-            selected(e);
-        }
-    });
+    // Without language texts the search and back titles are both absent: those two buttons are
+    // then told apart by their place in the list.
+    const double searchIndex = 0, backIndex = search ? 1 : 0;
+    auto isEntry = [](const PopMenuEvent& e, const std::optional<String>& t, bool present, double index) {
+        if (t) return e.buttonTitle == t;
+        return present && !e.buttonTitle && e.buttonID.isNumber() && e.buttonID.asNumber() == index;
+    };
+    PopMenu1::popUp(
+        title, nullptr, content, 0,
+        [backText, searchText, isEntry, backEnabled, search, backIndex, searchIndex](PopMenuEvent& e) {
+            // 7.
+            if (isEntry(e, backText, backEnabled, backIndex)) {
+                platform::trace("let this menu close");
+                if (auto cancel = state().onCanseled) cancel();
+            } else if (state().onSearched && isEntry(e, searchText, search, searchIndex)) {
+                auto searched = state().onSearched;
+                const platform::Value typed = e.field.get(orEmpty(searchText));
+                searched(typed.isNullish() ? String() : typed.toString());
+            } else if (auto selected = state().onSelected) {
+                selected(e);
+            }
+        });
 }
 
 void Hints::showImage(const String& title, const String& imageURL, bool showBack) {

@@ -195,6 +195,62 @@ TEST_F(PopformTest, UnlabelledFacadeButtonsShowTheirDrawingAndAnswer) {
     EXPECT_EQ(answered, 1);
 }
 
+// With no language texts every facade title is absent, so equal titles cannot tell the
+// buttons apart: no must not accept, and search must not cancel.
+TEST_F(PopformTest, UnlabelledQuestionAndSelectorButtonsKeepTheirOwnMeaning) {
+    int accepted = 0;
+    struct Tap {
+        size_t button;
+        int accepts;
+    };
+    for (const Tap t : {Tap{1, 0}, Tap{0, 1}}) {
+        accepted = 0;
+        Hints::ask(u"?", u"sure", [&] { ++accepted; });
+        frames(6);
+        ASSERT_EQ(body().buttons().size(), 2u);
+        tapObject(*body().buttons()[t.button]);
+        EXPECT_EQ(accepted, t.accepts) << "button " << t.button;
+        frames(3);
+    }
+
+    int searched = 0, cancelled = 0, picked = 0;
+    struct Pick {
+        bool withSearch;
+        size_t button;
+        int searches, cancels, picks;
+    };
+    for (const Pick p :
+         {Pick{true, 0, 1, 0, 0}, Pick{true, 1, 0, 1, 0}, Pick{false, 0, 0, 1, 0}, Pick{true, 3, 0, 0, 1}}) {
+        searched = cancelled = picked = 0;
+        Hints::selector(
+            u"t", u"pick", {PopMenuEntry(std::make_shared<popForm::PopButtonData>(std::nullopt))},
+            [&](PopMenuEvent&) { ++picked; },
+            p.withSearch ? Hints::Searched([&](const String&) { ++searched; }) : nullptr, 1, 2, true,
+            [&] { ++cancelled; });
+        frames(6);
+        ASSERT_TRUE(body().buttons()[p.button]);
+        tapObject(*body().buttons()[p.button]);
+        EXPECT_EQ(searched, p.searches) << p.button;
+        EXPECT_EQ(cancelled, p.cancels) << p.button;
+        EXPECT_EQ(picked, p.picks) << p.button;
+        frames(3);
+    }
+}
+
+TEST_F(PopformTest, AContentThatKeepsTheScrollStartsWhereTheLastOneStood) {
+    std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    frames(6);
+    const double top = body().y();
+    body().scroller()->setPose(ScrollDX::NaN, -120);
+    frames(1);
+    ASSERT_NEAR(body().y(), top - 120, 1e-6);
+    auto keeps = std::make_shared<PopMenuContent>(u"", nullptr, many, nullptr, std::nullopt, false);
+    PopMenu1::popUp(u"", nullptr, keeps);
+    frames(1);
+    EXPECT_NEAR(body().y(), top - 120, 1e-6);
+}
+
 TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
     const double titleY = window().titleContainer()->y(), bodyY = body().y();
     std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));

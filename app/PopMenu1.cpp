@@ -67,7 +67,12 @@ void PopMenu1::popUp(platform::String title, std::shared_ptr<popForm::PopMenuTyp
                std::move(onClosedByTimer), std::move(onClose));
     auto body = me->body();
     if (!body) return;
-    body->setY(me->bodyDesignY_);
+    // The body itself: its scroll container puts a scrolled body back on its next step, so a
+    // content that keeps the scroll keeps it. Only a window that a tall body moved comes back.
+    if (body->scrollTop() == me->bodyDesignY_)
+        body->platform::Clip::setY(me->bodyDesignY_);
+    else
+        body->setY(me->bodyDesignY_);
     // A page height lets a tall body grow over the page, up to the visible page's edges.
     const double H0 = me->bodyDesignHeight_;
     if (gPageHeight == 0 || body->height() <= H0) return;

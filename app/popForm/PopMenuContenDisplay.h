@@ -45,6 +45,8 @@ class PopMenuContenDisplay : public platform::Clip {
     static void addMoreHeight(double moreHeight);
     void localHeight(double H);
     void setY(double value);
+    // The scroll window's top.
+    double scrollTop() const { return scrollTop_; }
     // An absolute scroll-window height instead of the placed one (none: the placed one).
     void setScrollWindowHeight(std::optional<double> h) { absoluteHeight_ = h; }
     platform::Rect getRectArea() const;

@@ -19,6 +19,16 @@ bool breaksAfter(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\u200B' || c == u'\u3000' || c == u'-';
 }
 
+// Fields draw one glyph per character, without shaping, and shaped text shows the isolated
+// heh as the plain letter. The farsiweb fonts (Nazli, Titr, Homa) map that letter to their
+// initial heh, whose stroke runs into the blank after it and joins it to the next word; the
+// isolated presentation form is the glyph meant.
+uint32_t glyphFor(const Font& f, char32_t cp) {
+    if (cp == 0x0647)
+        if (const uint32_t isolated = f.glyphIndex(0xFEE9)) return isolated;
+    return f.glyphIndex(cp);
+}
+
 const FontChoice* choiceFor(Layout& L, const LayoutInput& in, uint32_t id) {
     if (L.choices.size() <= id) L.choices.resize(in.formats.size(), nullptr);
     if (!L.choices[id]) {
@@ -64,10 +74,10 @@ Layout buildLayout(const LayoutInput& in, double boxWidth) {
         cp = Fonts::glyphCodePoint(cp);
         const FontChoice* ch = choiceFor(L, in, in.ids[i]);
         const Font* f = ch->primary;
-        uint32_t gid = f ? f->glyphIndex(cp) : 0;
+        uint32_t gid = f ? glyphFor(*f, cp) : 0;
         if (!gid && ch->fallback) {
             f = ch->fallback;
-            gid = f->glyphIndex(cp);
+            gid = glyphFor(*f, cp);
         }
         if (!gid) continue;
         g.font = f;

@@ -60,6 +60,9 @@ for _ in $(seq 150); do grep -q "Main anim is ready" "$work/log" && break; sleep
 grep -q "Main anim is ready" "$work/log" || fail "the app did not reach its home screen"
 sleep 0.5
 
+# GTK may replace the first window it mapped: look it up again now that the app is ready.
+win=$(find_window)
+[ -n "$win" ] || fail "the window went away"
 read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
 [ "${w:-0}" -gt 0 ] || fail "window has no size"
 scale=$(awk -v w="$w" -v h="$h" 'BEGIN{s=w/768; if (h/1366<s) s=h/1366; print s}')

@@ -26,6 +26,17 @@ namespace {
 
 double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
+// The busy clip loops: hidden, it is stopped too, else its frames would redraw an idle page.
+void showBusy(platform::DisplayObject& busy, bool on) {
+    if (auto* clip = dynamic_cast<platform::Clip*>(&busy)) {
+        if (on)
+            Obj::playAll(clip);
+        else
+            Obj::stopAll(clip);
+    }
+    busy.setVisible(on);
+}
+
 }  // namespace
 
 std::optional<Rect> WebViewPage::devicePixels(const Rect& r, double scale, double surfaceWidth,
@@ -110,12 +121,12 @@ void WebViewPage::createView() {
 
     std::weak_ptr<WebViewPage> weak = sharedAs<WebViewPage>();
     view_->addEventListener(platform::LocationChangeEvent::LOCATION_CHANGING, [weak](Event&) {
-        if (auto me = weak.lock(); me && me->preloader_) me->preloader_->setVisible(true);
+        if (auto me = weak.lock(); me && me->preloader_) showBusy(*me->preloader_, true);
     });
     view_->addEventListener(platform::Event::COMPLETE, [weak](Event&) {
         auto me = weak.lock();
         if (!me) return;
-        if (me->preloader_) me->preloader_->setVisible(false);
+        if (me->preloader_) showBusy(*me->preloader_, false);
         Hints::hide();
     });
     view_->addEventListener(platform::ErrorEvent::ERROR, [weak](Event&) {

@@ -237,6 +237,20 @@ TEST_F(PopformTest, UnlabelledQuestionAndSelectorButtonsKeepTheirOwnMeaning) {
     }
 }
 
+TEST_F(PopformTest, AContentThatKeepsTheScrollStartsWhereTheLastOneStood) {
+    std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", many));
+    frames(6);
+    const double top = body().y();
+    body().scroller()->setPose(ScrollDX::NaN, -120);
+    frames(1);
+    ASSERT_NEAR(body().y(), top - 120, 1e-6);
+    auto keeps = std::make_shared<PopMenuContent>(u"", nullptr, many, nullptr, std::nullopt, false);
+    PopMenu1::popUp(u"", nullptr, keeps);
+    frames(1);
+    EXPECT_NEAR(body().y(), top - 120, 1e-6);
+}
+
 TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
     const double titleY = window().titleContainer()->y(), bodyY = body().y();
     std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));

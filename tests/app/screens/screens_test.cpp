@@ -671,3 +671,20 @@ TEST_F(PageList, TheSampleScrollsItsChildFromItsPlaceDownToTheBottom) {
 }
 
 }  // namespace side
+
+namespace {
+
+// A screen where nothing moves must not change what the stage shows, or every frame is drawn.
+TEST_F(ScreensTest, StillScreensChangeNothingOnTheStage) {
+    startApp();
+    for (const char16_t* id : {u"home", u"Shomarande", u"ScrollerArzyabi", u"moarefi", u"NoNet"}) {
+        SCOPED_TRACE(platform::toUtf8(id));
+        if (String(id) != u"home") go(id, String(id) == u"NoNet" ? 0 : 1);
+        host->step(90);  // fades and slides end
+        const uint64_t before = platform::displayVersion();
+        host->step(60);
+        EXPECT_EQ(platform::displayVersion(), before);
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "app/classFolder/counter.h"
 #include "app/iVOTRA/ui/pages/Enter.h"
 #include "app/iVOTRA/ui/pages/InlineURL.h"
+#include "platform/display/DisplayVersion.h"
 #include "platform/media/WebView.h"
 #include "tests/app/screens/ScreensTestEnv.h"
 
@@ -149,6 +150,22 @@ TEST_F(WebPages, BackGoesThroughTheViewsHistoryBeforeTheShells) {
     settle();
     EXPECT_TRUE(atHome());
     EXPECT_TRUE(v->disposed()) << "the view goes with its page";
+}
+
+TEST_F(WebPages, ALoadedPageStaysStillWhileItsBusyClipIsHidden) {
+    startApp();
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(web() && view());
+    host->step(2);
+    ASSERT_TRUE(busyShown());
+    uint64_t before = platform::displayVersion();
+    host->step(10);
+    EXPECT_NE(platform::displayVersion(), before) << "the busy clip moves while the page loads";
+    arrive();
+    EXPECT_FALSE(busyShown());
+    before = platform::displayVersion();
+    host->step(30);
+    EXPECT_EQ(platform::displayVersion(), before) << "nothing on a loaded page moves";
 }
 
 TEST_F(WebPages, TheBackButtonStepsBackInTheViewThenInTheShell) {

@@ -148,13 +148,15 @@ TEST_F(EffectsTest, TheBusyIndicatorAnimatesOnlyWhileShownOnTheStage) {
     frames(3);
     EXPECT_NE(timelines(*busy), running);
 
-    // Removed: stopped. Added again while hidden: it plays (hidden from view).
+    // Removed: stopped. Added again while hidden: it waits, unseen frames would only cost
+    // redraws; shown: it plays.
     host->stage().removeChild(busy.get());
     EXPECT_FALSE(anyPlaying(*busy));
     busy->setVisible(false);
     host->stage().addChild(busy);
-    EXPECT_TRUE(anyPlaying(*busy));
+    EXPECT_FALSE(anyPlaying(*busy));
     busy->setVisible(true);
+    EXPECT_TRUE(anyPlaying(*busy));
 
     // Through the indicator's base type too, as its users hold it.
     std::shared_ptr<DisplayObject> plain = busy;

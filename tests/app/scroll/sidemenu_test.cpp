@@ -108,3 +108,32 @@ TEST_F(SideMenuAppTest, AReFitOfTheScreenGivesTheMenuANewPlaceAtRest) {
     host->step(10);
     EXPECT_NEAR(menu().y(), y1, 0.5) << "never eased back to the old place";
 }
+
+// The title bar's home button shares the name "home" and stays parked above the screen at
+// home, so the menu's own links are tapped through the page list.
+TEST_F(SideMenuAppTest, AMenuLinkClosesTheMenuAlsoWhenTheRequestIsRefused) {
+    startApp();
+    auto tapLink = [&](const char16_t* id) {
+        auto list = Obj::get<platform::DisplayObject>(u"pageList_mc", &menu());
+        ASSERT_TRUE(list);
+        auto link = Obj::get<platform::DisplayObject>(id, list.get());
+        ASSERT_TRUE(link);
+        const platform::Rect b = link->getBounds(&host->stage());
+        const platform::Point c =
+            host->stage().stageToSurface().apply(platform::Point{b.x + b.width / 2, b.y + b.height / 2});
+        host->tapAt(c.x, c.y);
+        host->step();
+    };
+    // Home at home, a page, and the page already shown (refused as a duplicate).
+    for (const char16_t* id : {u"home", u"moarefi", u"moarefi"}) {
+        SCOPED_TRACE(platform::toUtf8(id));
+        ASSERT_TRUE(host->tap(u"tab_mc"));
+        ASSERT_TRUE(restsAt(768 - 493));
+        tapLink(id);
+        EXPECT_FALSE(SliderManager::isOpen());
+        EXPECT_GT(menu().x(), 768 - 493) << "it slides";
+        ASSERT_TRUE(restsAt(768));
+        host->step(30);
+    }
+    EXPECT_FALSE(atHome());
+}

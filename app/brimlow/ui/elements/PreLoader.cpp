@@ -15,7 +15,8 @@ PreLoader::PreLoader() {
     addEventListener(Event::ADDED_TO_STAGE, [this](Event& e) {
         if (e.target() != this) return;
         platform::trace("Play the preloader");
-        Obj::playAll(this);
+        // A hidden indicator waits for setVisible(true): playing unseen would redraw every frame.
+        if (visible()) Obj::playAll(this);
     });
     addEventListener(Event::REMOVED_FROM_STAGE, [this](Event& e) {
         if (e.target() == this) Obj::stopAll(this);

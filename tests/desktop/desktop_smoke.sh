@@ -23,37 +23,12 @@ fail() { echo "desktop smoke: $*"; echo "--- app log:"; cat "$work/log"; exit 1;
 "$velandra" "${flags[@]}" --verbose --app-dir "$appdir" --exit-after 1800 >"$work/log" 2>&1 &
 pid=$!
 
-# The app's mapped top-level window (GTK may create and drop helper windows of the same name).
-find_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '^Velandra$' 2>/dev/null); do
-    xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return; }
-  done
-}
-win=""
-for _ in $(seq 100); do
-  win=$(find_window)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the app ended before its window opened"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared"
-sleep 1  # a few frames drawn
-if [ -n "$ready" ]; then
-  for _ in $(seq 150); do grep -q "$ready" "$work/log" && break; sleep 0.1; done
-  grep -q "$ready" "$work/log" || fail "the app did not reach its home screen"
-  sleep 0.5
-fi
+source "$(dirname "$0")/window.sh"
+wait_window "$ready"
 
-# The button's centre in design units is (cx, cy); the window shows the design fitted (show-all).
-win=$(find_window)
-[ -n "$win" ] || fail "the window went away"
-read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
-[ "${w:-0}" -gt 0 ] || fail "window has no size"
-scale=$(awk -v w="$w" -v h="$h" -v dw="$dw" -v dh="$dh" 'BEGIN{s=w/dw; if (h/dh<s) s=h/dh; print s}')
-x=$(awk -v w="$w" -v s="$scale" -v dw="$dw" -v c="$cx" 'BEGIN{printf "%d", (w-dw*s)/2 + c*s}')
-y=$(awk -v h="$h" -v s="$scale" -v dh="$dh" -v c="$cy" 'BEGIN{printf "%d", (h-dh*s)/2 + c*s}')
-xdotool mousemove --window "$win" "$x" "$y" click 1
+# The button's centre in design units is (cx, cy).
+read -r x y < <(at "$cx" "$cy")
+click "$cx" "$cy"
 
 for _ in $(seq 50); do
   grep -q "$reached" "$work/log" && break

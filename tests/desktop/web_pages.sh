@@ -42,33 +42,8 @@ export VELANDRA_DATA_DIR="$work/data"
 "$velandra" --size 384x683 --verbose --app-dir "$work/app" --exit-after 20000 >"$work/log" 2>&1 &
 pid=$!
 
-find_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '^Velandra$' 2>/dev/null); do
-    xdotool getwindowgeometry "$id" >/dev/null 2>&1 && { echo "$id"; return; }
-  done
-}
-win=""
-for _ in $(seq 100); do
-  win=$(find_window)
-  [ -n "$win" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the app ended before its window opened"
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window appeared"
-for _ in $(seq 150); do grep -q "Main anim is ready" "$work/log" && break; sleep 0.1; done
-grep -q "Main anim is ready" "$work/log" || fail "the app did not reach its home screen"
-sleep 0.5
-
-# GTK may replace the first window it mapped: look it up again now that the app is ready.
-win=$(find_window)
-[ -n "$win" ] || fail "the window went away"
-read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
-[ "${w:-0}" -gt 0 ] || fail "window has no size"
-scale=$(awk -v w="$w" -v h="$h" 'BEGIN{s=w/768; if (h/1366<s) s=h/1366; print s}')
-at() { awk -v w="$w" -v h="$h" -v s="$scale" -v x="$1" -v y="$2" -v dw=$dw -v dh=$dh \
-         'BEGIN{printf "%d %d", (w-dw*s)/2 + x*s, (h-dh*s)/2 + y*s}'; }
-click() { read -r x y < <(at "$1" "$2"); xdotool mousemove --window "$win" "$x" "$y" click 1; }
+source "$(dirname "$0")/window.sh"
+wait_window "Main anim is ready"
 colour() {  # the window's colour at a design point
   read -r x y < <(at "$1" "$2")
   import -window "$win" "$work/shot.png" 2>/dev/null || return 1

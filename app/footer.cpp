@@ -64,8 +64,22 @@ void footer::onConstructed() {
     view_->setX(box.x);
     view_->setY(box.y);
     view_->mouseEnabled = false;
-    const String address = bannerAddress();
-    if (!address.empty()) view_->setSource(address);
     // On top of the strip's other children.
     addChild(view_);
+    if (contents::Contents::config) {
+        fetch();
+        return;
+    }
+    // The main artwork's strip is built before the app has read its settings: it asks on the
+    // first frame, once the maker's host is known.
+    waiting_ = addEventListener(platform::Event::ENTER_FRAME, [this](platform::Event&) {
+        removeEventListener(waiting_);
+        waiting_ = {};
+        fetch();
+    });
+}
+
+void footer::fetch() {
+    const String address = bannerAddress();
+    if (!address.empty()) view_->setSource(address);
 }

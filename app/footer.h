@@ -23,5 +23,8 @@ class footer : public platform::Clip {
     const std::shared_ptr<platform::RemoteImageView>& scrollMC() const { return view_; }
 
   private:
+    void fetch();
+
     std::shared_ptr<platform::RemoteImageView> view_;
+    platform::ListenerHandle waiting_;
 };

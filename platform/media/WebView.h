@@ -17,7 +17,9 @@
 // call that caused them:
 //   "locationChanging" (LocationChangeEvent)  a main-frame load began, with its address
 //   "locationChange"   (LocationChangeEvent)  the view now shows a new address
-//   "complete"                                the main-frame load finished
+//   "complete"                                the main-frame load finished: the page, or a
+//                                             document a built-in viewer shows, or a download
+//                                             that left the page as it was
 //   "error"            (WebViewErrorEvent)    the main-frame load failed: network, TLS or an
 //                                             HTTP status of 400 and above. A load that was
 //                                             stopped or superseded is no failure.
@@ -99,6 +101,9 @@ class WebView : public NativeView, public EventDispatcher {
     // The address and title of what the view shows (empty before the first load).
     String location() const { return disposed_ ? String() : doLocation(); }
     String title() const { return disposed_ ? String() : doTitle(); }
+    // A main-frame load is under way; false once it ended in any way, also one that no notice
+    // reports (stopped, cancelled by the page).
+    bool loading() const { return !disposed_ && doLoading(); }
 
     // ---- place (the viewport and visibility come from NativeView)
     // In the host's overlay, shown while visible with a non-empty viewport.
@@ -124,6 +129,7 @@ class WebView : public NativeView, public EventDispatcher {
     virtual void doGoForward() = 0;
     virtual String doLocation() const = 0;
     virtual String doTitle() const = 0;
+    virtual bool doLoading() const = 0;
     virtual void doDispose() {}
 
     // Queue a notice for the frame loop's next step.
@@ -193,6 +199,7 @@ class ScriptedWebView : public WebView {
     void doGoForward() override;
     String doLocation() const override;
     String doTitle() const override;
+    bool doLoading() const override { return pending_.has_value(); }
     void doDispose() override;
 
   private:

@@ -121,7 +121,10 @@ void WebViewPage::createView() {
 
     std::weak_ptr<WebViewPage> weak = sharedAs<WebViewPage>();
     view_->addEventListener(platform::LocationChangeEvent::LOCATION_CHANGING, [weak](Event&) {
-        if (auto me = weak.lock(); me && me->preloader_) showBusy(*me->preloader_, true);
+        if (auto me = weak.lock(); me && me->preloader_) {
+            showBusy(*me->preloader_, true);
+            me->locationSeen_ = true;
+        }
     });
     view_->addEventListener(platform::Event::COMPLETE, [weak](Event&) {
         auto me = weak.lock();
@@ -163,6 +166,9 @@ void WebViewPage::everyFrame() {
     const auto rect = areaRectangle();
     view_->setViewport(rect.value_or(Rect{}));
     if (back_) back_->setVisible(view_->canGoBack());
+    // However the load ended (a notice may never come for one the engine handed elsewhere or
+    // the page stopped), the busy clip does not turn on over an idle page.
+    if (preloader_ && preloader_->visible() && locationSeen_ && !view_->loading()) showBusy(*preloader_, false);
     view_->setVisible(rect.has_value() && Obj::isAccesibleByMouse(area_ ? area_.get() : this));
 }
 

@@ -2,7 +2,8 @@
 // A page of the maker's site in the embedded web view, placed over the page area on every
 // frame and hidden while anything of the app covers the page. It keeps its own back history:
 // "back_mc" (shown while the view can go back) and the back and Home keys step back inside the
-// view before the shell sees them. "preloader_mc" shows while a location loads; a failed load
+// view before the shell sees them. "preloader_mc" shows while a location loads, and hides once the
+// load has ended in any way; a failed load
 // leads to the page "NoNet". The page table names it by the artwork class "WebViewPage1".
 //
 // Artwork parts: "area_mc" (the page area, for the covered test), "back_mc", "preloader_mc".
@@ -56,6 +57,7 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     std::shared_ptr<platform::DisplayObject> area_, back_, preloader_;
     platform::ListenerHandle frame_, removed_, key_;
     bool unloaded_ = false;
+    bool locationSeen_ = false;  // till then the busy clip stays as the artwork places it
 };
 
 }  // namespace Skyvane::Pages

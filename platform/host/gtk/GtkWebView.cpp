@@ -71,6 +71,9 @@ void prepareContext() {
         webkit_web_context_add_path_to_sandbox(context, p.c_str(), TRUE);
         s.folders.push_back(p);
     }
+    // Pages, and the engine's own viewers, in Persian where a site offers it (Accept-Language too).
+    static const char* const languages[] = {"fa", "en", nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
     if (WebKitNetworkSession* session = webkit_network_session_get_default())
         webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
 }
@@ -160,6 +163,9 @@ void GtkWebView::doGoForward() {
 String GtkWebView::doLocation() const {
     return widget_ ? text(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget_))) : String();
 }
+bool GtkWebView::doLoading() const {
+    return widget_ && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widget_));
+}
 String GtkWebView::doTitle() const {
     return widget_ ? text(webkit_web_view_get_title(WEBKIT_WEB_VIEW(widget_))) : String();
 }
@@ -200,16 +206,17 @@ void GtkWebView::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoin
 
 gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
-    const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
-    // A navigation turned into a download, or a document handed to a viewer, leaves the page
-    // as it was: nothing failed.
-    const bool policy = error && error->domain == WEBKIT_POLICY_ERROR;
-    const bool viewer = g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD);
-    if (cancelled || policy || viewer) {
-        // Stopped, it never completes; a media document completes in the load that follows.
-        if (cancelled || viewer) self->failed_ = true;
+    // Stopped or superseded: no notice; whoever stopped it, or the next load, says what follows.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+        self->failed_ = true;
         return TRUE;
     }
+    // A navigation turned into a download or refused by the response policy leaves the page as
+    // it was, and a document handed to a built-in viewer (a video, a PDF) is now shown: the load
+    // has ended without a failure, and completes as the engine finishes it.
+    if ((error && error->domain == WEBKIT_POLICY_ERROR) ||
+        g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD))
+        return TRUE;
     self->failed_ = true;
     self->postFailure(text(uri), error ? error->code : -1, error ? text(error->message) : String(u"load failed"));
     // The app shows its own page for a failure, never the engine's.

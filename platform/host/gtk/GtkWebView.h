@@ -3,8 +3,9 @@
 // The web process stays sandboxed; the application folder, the storage folder and the folders
 // named through WebView::addReadableFolder are mounted into it read-only before the first view
 // starts. Certificates are always verified. Main-frame loads report through the face's
-// notices: a stopped or superseded load, a navigation that became a download and a document a
-// built-in viewer took over are no failures; an HTTP status of 400 and above is one.
+// notices: a stopped or superseded load is no failure and no completion; a navigation that became
+// a download and a document a built-in viewer took over complete; an HTTP status of 400 and
+// above is a failure. Pages are asked for in Persian, then English.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -35,6 +36,7 @@ class GtkWebView : public WebView {
     void doGoForward() override;
     String doLocation() const override;
     String doTitle() const override;
+    bool doLoading() const override;
     void doDispose() override;
 
   private:
@@ -44,7 +46,7 @@ class GtkWebView : public WebView {
                                  gpointer self);
 
     GtkWidget* widget_ = nullptr;
-    bool failed_ = false;  // this load already reported, or ended without a page of its own
+    bool failed_ = false;  // this load already reported, or was cancelled
 };
 
 // Makes GtkWebView the platform's web view (the desktop host calls this once GTK is up), or

@@ -533,6 +533,21 @@ TEST_F(Banner, EachCreationFetchesAFreshAddressAndShowsThePicture) {
     EXPECT_EQ(first->scrollMC()->boxHeight(), 52);
 }
 
+// The main artwork's strip is built before the app reads its settings: it still asks the
+// configured host, not the built-in one.
+TEST_F(Banner, AStripBuiltBeforeTheSettingsAsksTheConfiguredHost) {
+    site->set(kPath, {200, "image/png", picture});
+    auto settings = contents::Contents::config;
+    contents::Contents::config = nullptr;
+    auto strip = make();
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->scrollMC()->source().empty()) << "nothing asked before the host is known";
+    contents::Contents::config = settings;
+    ASSERT_TRUE(waitFor([&] { return strip->scrollMC()->loaded(); }));
+    EXPECT_EQ(site->seen(kPath).size(), 1u);
+    EXPECT_TRUE(platform::startsWith(strip->scrollMC()->source(), platform::fromUtf8(site->host())));
+}
+
 TEST_F(Banner, WhatIsNotAPictureShowsNothing) {
     for (auto reply : {screenstest::MakerSite::Reply{200, "text/html", "<script>alert(1)</script>"},
                        screenstest::MakerSite::Reply{200, "image/gif", "GIF89a broken"},

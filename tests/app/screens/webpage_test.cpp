@@ -168,6 +168,34 @@ TEST_F(WebPages, ALoadedPageStaysStillWhileItsBusyClipIsHidden) {
     EXPECT_EQ(platform::displayVersion(), before) << "nothing on a loaded page moves";
 }
 
+// A link straight to a video ends as the engine hands it to its player (a completion), or the
+// load ends with no notice at all (stopped, cancelled by the page): either way the busy clip
+// stops and the page is still again.
+TEST_F(WebPages, TheBusyClipStopsHoweverTheLoadEnds) {
+    startApp();
+    tapLink(u"Videoamoozeshi_filter");
+    ASSERT_TRUE(web() && view());
+    host->step(2);
+    arrive();
+    auto v = view();
+    for (bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "completed" : "ended without a notice");
+        v->followLink(u"https://velandra.example/media/clip.mp4");
+        host->step(2);
+        ASSERT_TRUE(busyShown());
+        if (notice)
+            ASSERT_TRUE(v->completeLoad());
+        else
+            v->stop();
+        host->step(2);
+        EXPECT_FALSE(busyShown());
+        const uint64_t before = platform::displayVersion();
+        host->step(30);
+        EXPECT_EQ(platform::displayVersion(), before) << "the busy clip's animations stopped";
+        EXPECT_TRUE(web()) << "no failure";
+    }
+}
+
 TEST_F(WebPages, TheBackButtonStepsBackInTheViewThenInTheShell) {
     startApp();
     tapLink(u"Darbarema");

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +68,8 @@ std::string tinyPdf() {
     return pdf;
 }
 
-// Pages on 127.0.0.1: /a and /b, /slow (answers after a while) and /missing (404).
+// Pages on 127.0.0.1: /a and /b, /slow (answers after a while), /missing (404), a video the
+// engine shows in its own media document (/clip.mp4) and a file it cannot show (/data.bin).
 class LoopbackSite {
   public:
     LoopbackSite() {
@@ -76,7 +78,9 @@ class LoopbackSite {
             return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body><p>" + title +
                    "</p></body></html>";
         };
-        server_.Get("/a", [page](const httplib::Request&, httplib::Response& res) {
+        server_.Get("/a", [this, page](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            languages_ = req.get_header_value("Accept-Language");
             res.set_content(page("page a"), "text/html");
         });
         server_.Get("/b", [page](const httplib::Request&, httplib::Response& res) {
@@ -85,6 +89,12 @@ class LoopbackSite {
         server_.Get("/slow", [this, page](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 300 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content(page("slow"), "text/html");
+        });
+        server_.Get("/clip.mp4", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(2048, '\0'), "video/mp4");
+        });
+        server_.Get("/data.bin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(64, 'x'), "application/x-velandra-unknown");
         });
         server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
@@ -103,8 +113,16 @@ class LoopbackSite {
         return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
     }
 
+    // The Accept-Language of the last request for /a.
+    std::string languages() const {
+        std::lock_guard lock(mutex_);
+        return languages_;
+    }
+
   private:
     httplib::Server server_;
+    mutable std::mutex mutex_;
+    std::string languages_;
     std::thread thread_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -351,15 +369,40 @@ TEST_F(GtkWebViewTest, RefusedConnectionFailsAndStoppedOrSupersededLoadsDoNot) {
     EXPECT_EQ(count("complete"), 1u);
     EXPECT_EQ(view_->location(), site.url("/a"));
 
-    // Stopped: nothing failed and nothing completed.
+    // Stopped: nothing failed and nothing completed, and the view is idle.
     notices_.clear();
     view_->loadUrl(site.url("/slow"));
     ASSERT_TRUE(waitFor([this] { return arrived("locationChanging"); }));
+    EXPECT_TRUE(view_->loading());
     view_->stop();
+    EXPECT_TRUE(waitFor([this] { return !view_->loading(); }));
     idle(std::chrono::milliseconds(1000));
     EXPECT_EQ(count("error"), 0u);
     EXPECT_EQ(count("complete"), 0u);
     EXPECT_EQ(view_->location(), site.url("/a"));
+}
+
+TEST_F(GtkWebViewTest, PagesAreAskedForInPersianFirst) {
+    LoopbackSite site;
+    ASSERT_TRUE(loadAndWait(site.url("/a")));
+    const std::string languages = site.languages();
+    EXPECT_TRUE(languages.starts_with("fa")) << languages;
+    EXPECT_NE(languages.find("en"), std::string::npos) << languages;
+}
+
+// A link straight to a video or to a file the engine cannot show ends the load as complete: the
+// view shows the video in the engine's own player, or keeps its page, and is idle again.
+TEST_F(GtkWebViewTest, AVideoOrAFileTheViewCannotShowCompletes) {
+    LoopbackSite site;
+    ASSERT_TRUE(loadAndWait(site.url("/a")));
+    for (const char* path : {"/clip.mp4", "/data.bin"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(loadAndWait(site.url(path))) << (notices_.empty() ? "" : notices_.back().text);
+        EXPECT_EQ(count("error"), 0u);
+        EXPECT_TRUE(waitFor([this] { return !view_->loading(); }));
+        idle(std::chrono::milliseconds(300));
+        EXPECT_EQ(count("complete"), 1u);
+    }
 }
 
 TEST_F(GtkWebViewTest, HttpErrorStatusIsAFailure) {

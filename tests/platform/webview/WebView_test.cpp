@@ -109,6 +109,7 @@ TEST_F(WebViewTest, NoticesArriveOnTheNextFrameInOrder) {
     auto view = make();
     view->loadUrl(u"  https://example.test/a  ");
     EXPECT_EQ(view->pendingLoad(), u"https://example.test/a");
+    EXPECT_TRUE(view->loading());
     EXPECT_TRUE(notices.empty()) << "nothing is dispatched inside the call";
     EXPECT_EQ(step(), (Notices{"locationChanging https://example.test/a"}));
 
@@ -117,6 +118,7 @@ TEST_F(WebViewTest, NoticesArriveOnTheNextFrameInOrder) {
     EXPECT_EQ(view->title(), u"\u0635\u0641\u062D\u0647");
     EXPECT_EQ(step(), (Notices{"locationChange https://example.test/a", "complete"}));
     EXPECT_FALSE(view->completeLoad()) << "nothing is loading";
+    EXPECT_FALSE(view->loading());
 
     // A load superseded by the next one ends without a notice of its own.
     view->loadUrl(u"https://example.test/slow");
@@ -128,6 +130,7 @@ TEST_F(WebViewTest, NoticesArriveOnTheNextFrameInOrder) {
     view->loadUrl(u"https://example.test/stopped");
     view->stop();
     EXPECT_FALSE(view->pendingLoad());
+    EXPECT_FALSE(view->loading()) << "stopped: no notice, but idle";
     EXPECT_EQ(step(), (Notices{"locationChanging https://example.test/stopped"}));
     EXPECT_EQ(view->location(), u"https://example.test/b");
 

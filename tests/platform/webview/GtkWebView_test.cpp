@@ -454,6 +454,8 @@ TEST_F(GtkWebViewTest, UntrustedCertificateIsAFailure) {
 }
 
 TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
+    LoopbackSite site;
+    ASSERT_TRUE(loadAndWait(site.url("/a")));
     GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
     g_object_ref(widget);
     EXPECT_NE(gtk_widget_get_parent(widget), nullptr);
@@ -462,7 +464,13 @@ TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
     EXPECT_EQ(view_->webView(), nullptr);
     view_->loadUrl(u"about:blank");
     EXPECT_FALSE(view_->canGoBack());
+    // Ours was the last reference: the engine's view goes with the disposed view.
+    gpointer gone = widget;
+    g_object_add_weak_pointer(G_OBJECT(widget), &gone);
     g_object_unref(widget);
+    pump();
+    EXPECT_EQ(gone, nullptr) << "the engine's view outlives its disposal";
+    if (gone) g_object_remove_weak_pointer(G_OBJECT(gone), &gone);
     EXPECT_EQ(GtkWebView::sandboxFolders().back(), dir_) << "the fixture folder is readable by pages";
 
     // The window closing takes the views still open with it.

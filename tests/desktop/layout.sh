@@ -11,7 +11,8 @@
 #    bar's back button on "GoWeb" leads home.
 # Needs an X display (xvfb-run) for the second part.
 #   layout.sh VELANDRA APPDIR
-# With SHOTS=DIR it also writes layout-<page>-<size>.png there, each web view outlined.
+# With SHOTS=DIR it also writes layout-<page>-<size>.png there, each web view outlined, and
+# desktop-layout-web.png, desktop-layout-web-menu.png, desktop-layout-goweb.png of the window.
 set -uo pipefail
 velandra=$1
 appdir=$2
@@ -170,11 +171,14 @@ read -r cx cy < <(at 384 900)  # the page area's centre, clear of the page's str
 click 569 350  # the home button "Videoamoozeshi_filter"
 wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html || fail "the web page was not requested"
 wait_colour_px "$cx" "$cy" "$page_one" || fail "the web page is not shown"
+[ -n "${SHOTS:-}" ] && cp "$work/shot.png" "$SHOTS/desktop-layout-web.png"
 read -r tx ty < <(at_corner 708 1335)
 click_px "$tx" "$ty"  # the side menu's tab, beside the view
 wait_log "Show the menu" 1 || fail "the click on the tab on a web page did not reach it"
 read -r mx my < <(at_corner 700 900)  # inside the open panel
 wait_colour_px "$mx" "$my" "$white" || fail "the tab did not open the menu over the web page"
+sleep 0.5
+[ -n "${SHOTS:-}" ] && import -window "$win" "$SHOTS/desktop-layout-web-menu.png"
 xdotool key --window "$win" Escape
 wait_colour_px "$cx" "$cy" "$page_one" || fail "the web page did not show again once the menu closed"
 xdotool key --window "$win" Escape
@@ -183,6 +187,7 @@ wait_colour_px "$cx" "$cy" "$cream" || fail "the back key did not lead home"
 click 569 830  # the home button "View": the login form on "GoWeb"
 wait_site "/%D9%81%D8%B1%D9%85" || fail "the login form was not requested"
 wait_colour_px "$cx" "$cy" "$login" || fail "\"GoWeb\" does not show the login form"
+[ -n "${SHOTS:-}" ] && import -window "$win" "$SHOTS/desktop-layout-goweb.png"
 read -r bx by < <(at_top 71 87)  # the title bar's back button
 [ "$(colour_px "$bx" "$by")" != "$login" ] || fail "the web view lies over the title bar's back button"
 click_px "$bx" "$by"

@@ -379,6 +379,7 @@ void SoundPlayer::resetForTests() {
     for (auto& r : e.records)
         if (r->myChan) r->myChan->stop();
     e = Engine{};
+    eventsDispatch().removeAllEventListeners();
 }
 
 }  // namespace soundPlayer

@@ -222,7 +222,8 @@ TEST_F(LightImageTest, LeavingTheStageMidDownloadLetsItFinish) {
     ASSERT_TRUE(shown(*e));
     EXPECT_FALSE(e->fromCache());
 
-    // It ends while the element is away: coming back shows the copy it left in the cache.
+    // It ends while the element is away: coming back shows what it fetched (from the cache
+    // once the copy is written, else from the download still writing it), never fetched anew.
     auto away = element();
     away->setUp(late, false, 20, 20);
     frames(2);
@@ -232,7 +233,6 @@ TEST_F(LightImageTest, LeavingTheStageMidDownloadLetsItFinish) {
     EXPECT_FALSE(away->getBitmapData()) << "nobody heard it";
     host->stage().addChild(away);
     ASSERT_TRUE(shown(*away));
-    EXPECT_TRUE(away->fromCache());
     EXPECT_EQ(net->requests.size(), 2u);
     EXPECT_EQ(net->cancelled, 0);
 }

@@ -38,6 +38,7 @@ class GtkWebView : public WebView {
     String doTitle() const override;
     bool doLoading() const override;
     void doDispose() override;
+    void doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) override;
 
   private:
     void release();
@@ -46,6 +47,7 @@ class GtkWebView : public WebView {
                                  gpointer self);
 
     GtkWidget* widget_ = nullptr;
+    GCancellable* snapshots_ = nullptr;  // cancelled with the engine: no answer outlives it
     bool failed_ = false;  // this load already reported, or was cancelled
 };
 

@@ -1,5 +1,7 @@
 #include "platform/host/gtk/GtkWebView.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -78,6 +80,19 @@ void prepareContext() {
         webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
 }
 
+// An engine's view leaves many megabytes freed across the allocator's per-thread arenas, which
+// the allocator keeps: the pages go back to the system a moment after the last view went, once
+// the page that held it has gone too.
+void returnFreedMemory() {
+    static guint pending = 0;
+    if (pending) return;
+    pending = g_timeout_add_seconds(1, [](gpointer) -> gboolean {
+        pending = 0;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
 std::string utf8(const String& s) {
     return toUtf8(s);
 }
@@ -137,6 +152,7 @@ void GtkWebView::release() {
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(widget_));
     g_object_unref(widget_);
     widget_ = nullptr;
+    returnFreedMemory();
 }
 
 void GtkWebView::doLoadUrl(const String& url) {

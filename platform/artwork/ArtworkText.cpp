@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -38,15 +39,15 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
     return tf;
 }
 
-std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path) {
+std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::unexpected(std::string("it is a folder, not a file"));
     std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
+    if (!in) return std::unexpected(std::string("it cannot be opened"));
     codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(std::string("it cannot be read"));
     auto img = codec::decodeImage(bytes);
-    if (!img) {
-        warn("artwork: " + path + ": " + img.error());
-        return nullptr;
-    }
+    if (!img) return std::unexpected(img.error());
     return *img;
 }
 

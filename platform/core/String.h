@@ -10,7 +10,8 @@ namespace platform {
 using String = std::u16string;
 using StringView = std::u16string_view;
 
-// UTF-8 -> UTF-16. Malformed bytes become U+FFFD.
+// UTF-8 -> UTF-16. Ill-formed bytes become U+FFFD, one for each maximal subpart (as the
+// Unicode standard recommends), so an encoded surrogate never enters the text.
 String fromUtf8(std::string_view utf8);
 // UTF-16 -> UTF-8. A lone surrogate becomes U+FFFD (use a JSON/WTF-8 path to keep it).
 std::string toUtf8(StringView text);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/artwork/ArtworkItems.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
@@ -521,12 +522,16 @@ void refuseLoops(const std::vector<ClipRef>& refs) {
     }
 }
 
-std::string readWhole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream ss;
-    if (ok) ss << in.rdbuf();
-    return ss.str();
+// A FIFO or a device in place of a file is refused before it could block, and a huge file
+// before it is read (the limit of an artwork file).
+std::string readWhole(const std::string& path, bool& ok, std::string* why = nullptr) {
+    auto text = files::readRegularTextFile(path, files::FileKind::Artwork);
+    ok = bool(text);
+    if (!text) {
+        if (why) *why = text.error().message;
+        return {};
+    }
+    return std::move(*text);
 }
 
 // One parsed file of an artwork: its text, tree and the parser that names its lines.
@@ -564,8 +569,9 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
         seen.push_back(name);
         bool ok = false;
         std::string path = baseDir + "/" + name;
-        std::string text = readWhole(path, ok);
-        if (!ok) sources[0]->parser->fail(inc, "cannot open the included file \"" + name + "\"");
+        std::string why;
+        std::string text = readWhole(path, ok, &why);
+        if (!ok) sources[0]->parser->fail(inc, "cannot open the included file \"" + name + "\" (" + why + ")");
         sources.push_back(parseSource(std::move(text), path, *art));
     }
     for (auto& s : sources) s->parser->registerSymbols(s->doc.document_element());
@@ -581,8 +587,9 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
 
 std::shared_ptr<Artwork> Artwork::load(const std::string& path) {
     bool ok = false;
-    std::string text = readWhole(path, ok);
-    if (!ok) throw ArtworkError(path, 0, "", "cannot open the artwork file");
+    std::string why;
+    std::string text = readWhole(path, ok, &why);
+    if (!ok) throw ArtworkError(path, 0, "", "cannot open the artwork file (" + why + ")");
     auto slash = path.find_last_of('/');
     return parse(text, path, slash == std::string::npos ? "." : path.substr(0, slash));
 }

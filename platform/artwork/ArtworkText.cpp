@@ -4,6 +4,7 @@
 #include "platform/artwork/Artwork.h"
 #include "platform/artwork/ArtworkItems.h"
 #include "platform/codec/Image.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Trace.h"
 #include "platform/display/TextField.h"
 
@@ -39,10 +40,12 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
 }
 
 std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto img = codec::decodeImage(bytes);
+    auto bytes = files::readRegularFile(path, files::FileKind::ArtworkBitmap);
+    if (!bytes) {
+        warn("artwork: " + bytes.error().message);
+        return nullptr;
+    }
+    auto img = codec::decodeImage(*bytes);
     if (!img) {
         warn("artwork: " + path + ": " + img.error());
         return nullptr;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <expected>
-#include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "platform/artwork/ArtworkItems.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
@@ -545,16 +545,15 @@ void checkNesting(const std::vector<ClipRef>& refs) {
     }
 }
 
-// The whole file, or why it cannot be read (said after its name).
+// A FIFO or a device in place of a file is refused before it could block, and a huge file
+// before it is read (the limit of an artwork file). The error says what is wrong, after the
+// file's own name: "is a folder, not a file" or "cannot be read (why)".
 std::expected<std::string, std::string> readWhole(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::unexpected(std::string("is a folder, not a file"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(std::string("cannot be opened"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::unexpected(std::string("cannot be read"));
-    return ss.str();
+    auto text = files::readRegularTextFile(path, files::FileKind::Artwork);
+    if (text) return std::move(*text);
+    if (text.error().code == std::errc::is_a_directory) return std::unexpected(std::string("is a folder, not a file"));
+    return std::unexpected("cannot be opened (" + text.error().message + ")");
+}
 }
 
 // One parsed file of an artwork: its text, tree and the parser that names its lines.

@@ -1,10 +1,10 @@
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/artwork/Artwork.h"
 #include "platform/artwork/ArtworkItems.h"
 #include "platform/codec/Image.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Trace.h"
 #include "platform/display/TextField.h"
 
@@ -40,13 +40,12 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
 }
 
 std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::unexpected(std::string("it is a folder, not a file"));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(std::string("it cannot be opened"));
-    codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(std::string("it cannot be read"));
-    auto img = codec::decodeImage(bytes);
+    auto bytes = files::readRegularFile(path, files::FileKind::ArtworkBitmap);
+    if (!bytes) {
+        if (bytes.error().code == std::errc::is_a_directory) return std::unexpected(std::string("it is a folder, not a file"));
+        return std::unexpected(bytes.error().message);
+    }
+    auto img = codec::decodeImage(*bytes);
     if (!img) return std::unexpected(img.error());
     return *img;
 }

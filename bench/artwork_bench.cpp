@@ -57,7 +57,11 @@ void BM_DeepChainFrame(benchmark::State& state) {
     for (auto _ : state) host.step();
     state.SetComplexityN(depth);
 }
-BENCHMARK(BM_DeepChainFrame)->RangeMultiplier(2)->Range(64, 4096)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeepChainFrame)
+    ->RangeMultiplier(2)
+    ->Range(16, Artwork::kMaxNesting)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

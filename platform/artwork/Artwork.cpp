@@ -547,13 +547,12 @@ void checkNesting(const std::vector<ClipRef>& refs) {
 
 // A FIFO or a device in place of a file is refused before it could block, and a huge file
 // before it is read (the limit of an artwork file). The error says what is wrong, after the
-// file's own name: "is a folder, not a file" or "cannot be read (why)".
+// file's own name: "is a folder, not a file" or "cannot be opened (why)".
 std::expected<std::string, std::string> readWhole(const std::string& path) {
     auto text = files::readRegularTextFile(path, files::FileKind::Artwork);
     if (text) return std::move(*text);
     if (text.error().code == std::errc::is_a_directory) return std::unexpected(std::string("is a folder, not a file"));
     return std::unexpected("cannot be opened (" + text.error().message + ")");
-}
 }
 
 // One parsed file of an artwork: its text, tree and the parser that names its lines.

@@ -8,8 +8,10 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Ill-formed input follows the Unicode standard's practice for U+FFFD: each maximal subpart
 // of a sequence (the longest start of a well-formed sequence, or else one byte) becomes one
 // U+FFFD, and decoding resumes at the byte that broke it. Encoded surrogates (ED A0..BF),
-// overlong forms and values above U+10FFFF are never well-formed, so they never reach the text.
-String fromUtf8(std::string_view in) {
+// overlong forms and values above U+10FFFF are never well-formed, so they never reach the text
+// (unless `surrogates` is set, for fromGeneralizedUtf8).
+namespace {
+String decodeUtf8(std::string_view in, bool surrogates) {
     String out;
     out.reserve(in.size());
     const size_t n = in.size();
@@ -30,7 +32,7 @@ String fromUtf8(std::string_view in) {
         } else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
             if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
+            if (c == 0xED && !surrogates) hi = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
             if (c == 0xF0) lo = 0x90;
@@ -61,6 +63,10 @@ String fromUtf8(std::string_view in) {
     }
     return out;
 }
+}  // namespace
+
+String fromUtf8(std::string_view in) { return decodeUtf8(in, false); }
+String fromGeneralizedUtf8(std::string_view in) { return decodeUtf8(in, true); }
 
 std::string toUtf8(StringView in) {
     std::string out;

@@ -143,7 +143,7 @@ void VideoClass::placeWeb() {
     const platform::Point a = localToGlobal({0, 0}), b = localToGlobal({W, H});
     const platform::Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
     web_->setViewport(r);
-    if (!r.isEmpty() && Obj::isAccesibleByMouse(this))
+    if (!r.isEmpty() && Obj::isAreaAccesibleByMouse(this))
         web_->attach();
     else
         web_->detach();

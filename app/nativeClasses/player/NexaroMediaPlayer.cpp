@@ -283,7 +283,7 @@ void NexaroMediaPlayer::stopPlacement() {
 void NexaroMediaPlayer::placement() {
     if (!view_ || isFullScreen) return;
     Rect area;
-    if (Obj::isAccesibleByMouse(this)) area = viewport();
+    if (Obj::isAreaAccesibleByMouse(this)) area = viewport();
     platform::runGuarded("NexaroMediaPlayer resize", [&] { view_->resize(area); });
 }
 

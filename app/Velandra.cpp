@@ -104,6 +104,8 @@ void Velandra::registerClasses() {
     r.add<appManager::displayContentElemets::TitleText>(u"appManager.displayContentElemets.TitleText");
     r.add<appManager::displayContentElemets::TextParag>(u"appManager.displayContentElemets.TextParag");
     classFolder::registerScreenClasses();
+    // Before the artwork makes the viewer: its constructor makes the PDF and web box.
+    darkBox::installViewerPlayers();
 }
 
 void Velandra::onConstructed() {
@@ -126,7 +128,6 @@ void Velandra::startUp() {
     ME = this;
     platform::runGuarded("NexaroMediaPlayer.setUp", [] { nativeClasses::player::NexaroMediaPlayer::setUp(); });
     platform::runGuarded("NexaroPDFReader.setUp", [] { nativeClasses::pdfReader::NexaroPDFReader::setUp(); });
-    darkBox::installViewerPlayers();
     share = std::make_shared<nativeClasses::Sharing>();
     share->setUp();
 

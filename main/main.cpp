@@ -20,6 +20,7 @@
 #include "platform/system/PlatformInfo.h"
 #ifdef VELANDRA_HAVE_DESKTOP
 #include "platform/host/gtk/DesktopHost.h"
+#include "platform/host/gtk/GtkWebView.h"
 #include "platform/system/FrameLoop.h"
 #endif
 
@@ -216,6 +217,8 @@ int runDesktop(const Options& o) {
         scene = velandra::buildDemoScene(*stage);
         if (!scene) return 1;
     } else {
+        // The viewer makes its web box with the artwork: the desktop's view must be there first.
+        platform::host::installGtkWebView();
         auto art = loadAppArtwork();
         if (!art) return 1;
         stage = platform::Stage::create(art->width, art->height);

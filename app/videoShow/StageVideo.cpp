@@ -124,7 +124,7 @@ void StageVideo::loadThiwVideo(const String& videoURL, bool autoPlay, double Wid
             // The system's player plays local files.
             buttonMode = true;
             removeEventListener(press_);
-            press_ = addEventListener(platform::MouseEvent::CLICK, [this](Event&) { openLocal(); });
+            press_ = addEventListener(platform::MouseEvent::MOUSE_DOWN, [this](Event&) { openLocal(); });
             return;
         }
         auto file = localFile(correctedURL);

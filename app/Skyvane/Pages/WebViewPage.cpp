@@ -123,6 +123,9 @@ void WebViewPage::createView() {
     platform::WebViewOptions options;
     options.systemEngine = true;
     options.autoplayMedia = true;
+    options.allowsInlineMediaPlayback = true;
+    options.scalesContentToView = true;
+    options.bouncesAtScrollEnds = false;
     options.background = 0xFFFFFF;
     view_ = platform::WebView::create(options);
     if (!view_) {

@@ -184,6 +184,10 @@ TEST_F(WebPages, BackGoesThroughTheViewsHistoryBeforeTheShells) {
     auto v = view();
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->options().autoplayMedia);
+    EXPECT_TRUE(v->options().systemEngine);
+    EXPECT_TRUE(v->options().allowsInlineMediaPlayback);
+    EXPECT_TRUE(v->options().scalesContentToView);
+    EXPECT_FALSE(v->options().bouncesAtScrollEnds);
     EXPECT_EQ(v->options().background, std::optional<uint32_t>(0xFFFFFF));
     EXPECT_EQ(v->pendingLoad(), web()->pageData()->content);
     EXPECT_TRUE(platform::startsWith(web()->pageData()->content, u"https://velandra.example/vevezevov/"));

@@ -602,6 +602,8 @@ bool isStaleTempFile(const Path& tmp) {
 }
 
 Result<bool> remove(const Path& path) {
+    // Removing a link removes the link; only a folder on the way must not be one.
+    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
     std::error_code ec;
     bool removed = std::filesystem::remove(path, ec);
     if (ec) return std::unexpected(codeError("cannot delete", path, ec));
@@ -609,6 +611,7 @@ Result<bool> remove(const Path& path) {
 }
 
 Result<uint64_t> removeAll(const Path& path) {
+    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
     std::error_code ec;
     auto n = std::filesystem::remove_all(path, ec);
     if (ec) return std::unexpected(codeError("cannot delete", path, ec));

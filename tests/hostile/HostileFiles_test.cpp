@@ -47,8 +47,14 @@ class Sandbox {
         fs::copy(fs::path(VELANDRA_APP_SOURCE) / "Data", app() / "Data", fs::copy_options::recursive);
     }
     ~Sandbox() {
-        std::error_code ec;
-        if (!keep) fs::remove_all(root_, ec);
+        if (keep) return;
+        // A helper the app started (GStreamer's plugin scanner) may still be writing for a moment.
+        for (int i = 0; i < 50; ++i) {
+            std::error_code ec;
+            fs::remove_all(root_, ec);
+            if (!fs::exists(root_, ec)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     const fs::path& root() const { return root_; }
@@ -242,7 +248,30 @@ AppRun runApp(const Sandbox& box, const std::vector<std::string>& extraArgs, dou
     std::vector<std::string> args = {other && *other ? other : VELANDRA_BINARY, "--headless", "--app-dir", box.app().string(),
                                      "--shot", (box.root() / "shot.png").string()};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    const fs::path log = box.root() / "output.log";
+    const std::string log = (box.root() / "output.log").string();
+
+    // The child's environment, made before fork: after it only async-signal-safe calls follow.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("VELANDRA_DATA_DIR=") || v.starts_with("HOME=") || v.starts_with("XDG_DATA_HOME="))
+            continue;
+        env.emplace_back(v);
+    }
+    env.push_back("VELANDRA_DATA_DIR=" + box.data().string());
+    // GStreamer keeps using the caller's plugin registry instead of scanning again per case.
+    if (const char* home = std::getenv("HOME"); home && *home && !std::getenv("GST_REGISTRY")) {
+        const fs::path registry = fs::path(home) / ".cache/gstreamer-1.0/registry.x86_64.bin";
+        if (fs::exists(registry)) env.push_back("GST_REGISTRY=" + registry.string());
+    }
+    env.push_back("HOME=" + (box.root() / "home").string());
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const rlimit as{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20}, core{0, 0};
+
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -251,17 +280,9 @@ AppRun runApp(const Sandbox& box, const std::vector<std::string>& extraArgs, dou
         ::dup2(fd, 2);
         int devnull = ::open("/dev/null", O_RDONLY);
         ::dup2(devnull, 0);
-        ::setenv("VELANDRA_DATA_DIR", box.data().c_str(), 1);
-        ::setenv("HOME", (box.root() / "home").c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-        rlimit as{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20};
         ::setrlimit(RLIMIT_AS, &as);
-        rlimit core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     AppRun run;

@@ -154,8 +154,8 @@ public:
     static void allBoundsChanged() { boundsEpoch_.fetch_add(1, std::memory_order_acq_rel); }
     // Own bounds of the subtree (its drawing and all descendants, in its own space), kept from
     // frame to frame; `any` is false when nothing in it draws. `filtered`: a filter somewhere
-    // in it may spread its drawing beyond those bounds.
-    // `hitAreas`: a container in it has a hit area, which may lie anywhere.
+    // in it may spread its drawing beyond those bounds. `hitAreas`: a container in it has a
+    // hit area, which may lie anywhere.
     struct SubtreeBounds {
         Rect rect;
         bool any = false;

@@ -27,6 +27,33 @@ constexpr size_t kLayerBudget = 48u << 20;     // bytes of kept subtree pixels i
 constexpr size_t kMaxLayerBytes = 24u << 20;   // bytes of kept pixels for one subtree
 constexpr int kLayerOps = 3;                   // fewer fills than this draw faster than a copy
 
+// An image of the device pixels l, t .. l + w, t + h and a context on it that draws in device
+// coordinates, as one on the target does; nullptr when there is no memory for it.
+cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s) {
+    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        s = nullptr;
+        return nullptr;
+    }
+    cairo_surface_set_device_offset(s, -l, -t);
+    cairo_t* rc = cairo_create(s);
+    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    return rc;
+}
+
+// The drawn image, placed at 0, 0 for painting; nullptr when the drawing failed.
+cairo_surface_t* closeOffscreen(cairo_t* rc, cairo_surface_t* s) {
+    const bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(rc);
+    cairo_surface_flush(s);
+    cairo_surface_set_device_offset(s, 0, 0);
+    if (ok) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+}
+
 bool usable(const Matrix& m) {
     double det = m.a * m.d - m.b * m.c;
     return std::isfinite(det) && std::abs(det) > 1e-12 && std::isfinite(m.tx) && std::isfinite(m.ty);
@@ -765,15 +792,9 @@ bool Renderer::keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, cons
     const int w = int(fr - fl), h = int(fb - ft);
     const size_t bytes = size_t(w) * size_t(h) * 4;
     if (w <= 0 || h <= 0 || bytes > kMaxLayerBytes || layerBytes_ + bytes > kLayerBudget) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    cairo_surface_set_device_offset(s, -fl, -ft);
-    cairo_t* rc = cairo_create(s);
-    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    cairo_surface_t* s = nullptr;
+    cairo_t* rc = openOffscreen(int(fl), int(ft), w, h, s);
+    if (!rc) return false;
     // The subtree alone: nothing outside it hides any of it. Its drawings' own kept pixels
     // are placed in device pixels, which the layer shares with the target.
     cairo_t* savedCr = cr_;
@@ -799,15 +820,8 @@ bool Renderer::keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, cons
     hide_ = savedHide;
     cover_.swap(savedCover);
     coverAt_ = savedCoverAt;
-    const bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(rc);
-    cairo_surface_flush(s);
-    cairo_surface_set_device_offset(s, 0, 0);
-    if (!ok) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    l.surface = s;
+    l.surface = closeOffscreen(rc, s);
+    if (!l.surface) return false;
     l.keptM = m;
     l.x = int(fl);
     l.y = int(ft);
@@ -1316,27 +1330,15 @@ bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix&
     }
     size_t bytes = size_t(r - l) * size_t(b - t) * 4;
     if (bytes > kMaxRasterBytes || rasterBytes_ + bytes > kRasterBudget) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r - l, b - t);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    cairo_surface_set_device_offset(s, -l, -t);
-    cairo_t* rc = cairo_create(s);
-    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    cairo_surface_t* s = nullptr;
+    cairo_t* rc = openOffscreen(l, t, r - l, b - t, s);
+    if (!rc) return false;
     cairo_t* saved = cr_;
     cr_ = rc;
     drawPaths(g, e, m, a);
     cr_ = saved;
-    bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(rc);
-    cairo_surface_flush(s);
-    cairo_surface_set_device_offset(s, 0, 0);
-    if (!ok) {
-        cairo_surface_destroy(s);
-        return false;
-    }
+    s = closeOffscreen(rc, s);
+    if (!s) return false;
     e.raster = s;
     e.opaque = opaqueInterior(s);
     e.rasterM = m;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <variant>
 
 #include "app/contents/DataXml.h"
@@ -104,8 +106,31 @@ Config::Config() {
     version_controll_url = unscramble(kVersionURL, sizeof kVersionURL);
 }
 
+namespace {
+std::mutex gSharedMutex;
+std::map<std::filesystem::path, std::shared_ptr<const Config>> gShared;
+}  // namespace
+
+std::shared_ptr<const Config> Config::shared(const std::filesystem::path& file) {
+    const std::filesystem::path key = platform::PlatformInfo::applicationDirectory() / file;
+    std::lock_guard lock(gSharedMutex);
+    auto& slot = gShared[key];
+    if (!slot) {
+        auto config = std::make_shared<Config>();
+        config->load(file);
+        slot = std::move(config);
+    }
+    return slot;
+}
+
+void Config::forgetShared() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.clear();
+}
+
 void Config::load(const std::filesystem::path& file) {
-    std::optional<String> text = TextFile::load(platform::PlatformInfo::applicationDirectory() / file);
+    std::optional<String> text =
+        TextFile::load(platform::PlatformInfo::applicationDirectory() / file, platform::files::FileKind::Settings);
     if (!text) {
         platform::warn(file.string() + " is missing or unreadable; settings keep their defaults");
         platform::trace("Settings keep their defaults");

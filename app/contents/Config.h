@@ -4,6 +4,7 @@
 // from them.
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "platform/core/String.h"
 #include "platform/core/Value.h"
@@ -45,6 +46,10 @@ class Config {
     // Reads a settings file, relative to the application folder. A missing or malformed
     // file is logged and leaves the settings as they are.
     void load(const std::filesystem::path& file);
+    // The settings of the file as read once for the run (under the application folder) and shared
+    // by its readers: the contents take a copy, the store probes read it before the contents exist.
+    static std::shared_ptr<const Config> shared(const std::filesystem::path& file = "Data/config.xml");
+    static void forgetShared();  // tests: the next shared() reads the file again
 
     // Any key, declared or added by the file or by set(); undefined when unknown.
     platform::Value get(StringView key) const;

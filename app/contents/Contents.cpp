@@ -53,8 +53,7 @@ void Contents::setUp(std::function<void()> OnLoaded, bool supportsMultiLanguage,
                      bool loadConfigFile) {
     State& s = state();
     s.onLoaded = std::move(OnLoaded);
-    config = std::make_shared<Config>();
-    if (loadConfigFile) config->load("Data/config.xml");
+    config = loadConfigFile ? std::make_shared<Config>(*Config::shared("Data/config.xml")) : std::make_shared<Config>();
     lang = std::make_shared<multiLanguage::Language>();
     langEnabled = supportsMultiLanguage;
     autoLangUpdate = supportsMultiLanguage && autoConvertFontsAndContentTextsByLanguage;
@@ -84,7 +83,8 @@ void Contents::readPageTable() {
     bool debugMode = false;
     bool read = false;
     std::optional<String> text =
-        TextFile::load(platform::PlatformInfo::applicationDirectory() / std::filesystem::path(dataFile));
+        TextFile::load(platform::PlatformInfo::applicationDirectory() / std::filesystem::path(dataFile),
+                       platform::files::FileKind::PageTable);
     if (text) {
         pugi::xml_document doc;
         if (dataXml::parse(doc, platform::toUtf8(*text), platform::toUtf8(dataFile),
@@ -235,6 +235,7 @@ void Contents::activateSanctionForThesePages(const std::vector<String>& pageIds)
 void Contents::resetForTests() {
     state() = State{};
     config.reset();
+    Config::forgetShared();
     lang.reset();
     langEnabled = false;
     autoLangUpdate = false;

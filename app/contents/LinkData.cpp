@@ -4,22 +4,53 @@
 #include "app/contents/DataXml.h"
 #include "app/contents/PageData.h"
 #include "platform/core/Number.h"
+#include "platform/core/Trace.h"
 
 namespace contents {
 
-LinkData::LinkData(const pugi::xml_node& link) {
-    name = dataXml::attrOf(link, "name");
-    id = dataXml::attrOf(link, "id");
-    iconURL = dataXml::attrOf(link, "icon");
+namespace {
+void readAttributes(LinkData& l, const pugi::xml_node& link) {
+    l.name = dataXml::attrOf(link, "name");
+    l.id = dataXml::attrOf(link, "id");
+    l.iconURL = dataXml::attrOf(link, "icon");
     // An absent or empty size reads as 0 here, unlike a link built in code.
-    w = dataXml::numberOf(dataXml::attrOf(link, "w"), "link w");
-    h = dataXml::numberOf(dataXml::attrOf(link, "h"), "link h");
-    x = dataXml::numberOf(dataXml::attrOf(link, "x"), "link x");
-    y = dataXml::numberOf(dataXml::attrOf(link, "y"), "link y");
+    l.w = dataXml::numberOf(dataXml::attrOf(link, "w"), "link w");
+    l.h = dataXml::numberOf(dataXml::attrOf(link, "h"), "link h");
+    l.x = dataXml::numberOf(dataXml::attrOf(link, "x"), "link x");
+    l.y = dataXml::numberOf(dataXml::attrOf(link, "y"), "link y");
     String levelText = dataXml::attrOf(link, "level");
-    if (!levelText.empty()) level = platform::number::toInt32(dataXml::numberOf(levelText, "link level"));
-    for (pugi::xml_node sub = link.child("link"); sub; sub = sub.next_sibling("link"))
-        subLinks.push_back(std::make_shared<LinkData>(sub));
+    if (!levelText.empty()) l.level = platform::number::toInt32(dataXml::numberOf(levelText, "link level"));
+}
+}  // namespace
+
+LinkData::LinkData(const pugi::xml_node& link) {
+    readAttributes(*this, link);
+    // Built without recursion, and no deeper than kMaxDepth: a hostile page table nesting links
+    // by the thousand would otherwise exhaust the stack here and wherever links are walked.
+    struct Pending {
+        LinkData* into;
+        pugi::xml_node node;
+        int depth;
+    };
+    std::vector<Pending> work{{this, link, 1}};
+    bool cut = false;
+    while (!work.empty()) {
+        Pending p = work.back();
+        work.pop_back();
+        for (pugi::xml_node sub = p.node.child("link"); sub; sub = sub.next_sibling("link")) {
+            if (p.depth >= kMaxDepth) {
+                cut = true;
+                break;
+            }
+            auto child = std::make_shared<LinkData>();
+            readAttributes(*child, sub);
+            p.into->subLinks.push_back(child);
+            work.push_back({child.get(), sub, p.depth + 1});
+        }
+    }
+    if (cut)
+        platform::warn("data.xml: the link \"" + platform::toUtf8(id) + "\" nests links deeper than " +
+                       std::to_string(kMaxDepth) + " levels; the deeper ones are left out");
 }
 
 std::shared_ptr<appManager::event::AppEventContent> LinkData::event(bool skipHistory, bool reload) const {

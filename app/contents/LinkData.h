@@ -24,8 +24,10 @@ class LinkData {
   public:
     // An empty link: level -1, position and size NaN.
     LinkData() = default;
-    // A "link" element of the page table.
+    // A "link" element of the page table, with its sub-links down to kMaxDepth levels (deeper
+    // ones are left out with a log line).
     explicit LinkData(const pugi::xml_node& link);
+    static constexpr int kMaxDepth = 32;
     // Records own their lists; copies are made with clone().
     LinkData(const LinkData&) = delete;
     LinkData& operator=(const LinkData&) = delete;

@@ -11,19 +11,16 @@
 
 namespace contents {
 
-std::optional<String> TextFile::load(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        platform::trace(file.string() + " file is not exists");
+std::optional<String> TextFile::load(const std::filesystem::path& file, platform::files::FileKind kind) {
+    auto bytes = platform::files::readRegularTextFile(file, kind);
+    if (!bytes) {
+        if (bytes.error().notFound())
+            platform::trace(file.string() + " file is not exists");
+        else
+            platform::warn(bytes.error().message);
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) {
-        platform::trace(file.string() + " file cannot be read: " + std::strerror(errno));
-        return std::nullopt;
-    }
-    std::string_view view(bytes);
+    std::string_view view(*bytes);
     if (view.starts_with("\xEF\xBB\xBF")) view.remove_prefix(3);
     return platform::fromUtf8(view);
 }

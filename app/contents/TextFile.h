@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/String.h"
 
 namespace contents {
@@ -12,8 +13,9 @@ using platform::String;
 class TextFile {
   public:
     // The file's text (a leading byte-order mark dropped), or none with a log line when the
-    // file does not exist or cannot be read.
-    static std::optional<String> load(const std::filesystem::path& file);
+    // file does not exist or cannot be read: not a regular file, or larger than its kind allows.
+    static std::optional<String> load(const std::filesystem::path& file,
+                                      platform::files::FileKind kind = platform::files::FileKind::PageTable);
     // Replaces the file's contents with the text as UTF-8 (no byte-order mark). Returns the
     // write status: "" on success, "Error:" and the reason otherwise. Never throws.
     static String save(const std::filesystem::path& file, platform::StringView text);

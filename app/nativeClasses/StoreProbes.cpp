@@ -43,7 +43,7 @@ struct State {
     std::optional<String> androidOtherId;
     std::function<void()> onCanceled, onRedirected;
     platform::TimerId retry = 0;
-    std::shared_ptr<contents::Config> ownConfig;
+    std::shared_ptr<const contents::Config> ownConfig;
 };
 
 State& state() {
@@ -92,10 +92,7 @@ std::optional<String> storeIdText(const Value& v) {
 Value setting(StringView key) {
     if (contents::Contents::config) return contents::Contents::config->get(key);
     auto& s = state();
-    if (!s.ownConfig) {
-        s.ownConfig = std::make_shared<contents::Config>();
-        s.ownConfig->load("Data/config.xml");
-    }
+    if (!s.ownConfig) s.ownConfig = contents::Config::shared("Data/config.xml");
     return s.ownConfig->get(key);
 }
 

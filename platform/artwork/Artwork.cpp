@@ -1,11 +1,13 @@
 #include "platform/artwork/Artwork.h"
 
 #include <algorithm>
+#include <expected>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "platform/artwork/ArtworkItems.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
@@ -67,6 +69,7 @@ struct ArtworkParser {
     std::vector<size_t> lineStarts;
     std::vector<ClipRef>* refs = nullptr;
     String currentSymbol;
+    bool included = false;  // a file named by the main file's <include>
 
     ArtworkParser(const std::string& t, const std::string& f, Artwork& a) : text(t), file(f), art(a) {
         lineStarts.push_back(0);
@@ -163,6 +166,10 @@ struct ArtworkParser {
                 currentSymbol = str(n.attribute("id"));
                 parseSymbol(n, *art.symbols_.at(currentSymbol));
             }
+            else if (name == "include" && included)
+                warn("artwork: " + file + ":" + std::to_string(lineOf(n)) +
+                     ": <include> is read from the main artwork file only; \"" + n.attribute("src").as_string() +
+                     "\" is not included");
             else if (name != "include")
                 skip(n);
         }
@@ -373,9 +380,9 @@ struct ArtworkParser {
             if (src.find("..") != std::string::npos || src[0] == '/')
                 fail(n, "a bitmap's src must be a file beside the artwork");
             auto data = loadArtworkBitmap(art.baseDir_ + "/" + src);
-            if (!data) fail(n, "cannot read bitmap \"" + src + "\"");
+            if (!data) fail(n, "cannot read bitmap \"" + src + "\": " + data.error());
             bool smoothing = flag(n, "smoothing", true);
-            return [data, name, smoothing]() -> std::shared_ptr<DisplayObject> {
+            return [data = *data, name, smoothing]() -> std::shared_ptr<DisplayObject> {
                 auto b = Bitmap::create(data, smoothing);
                 b->setName(name);
                 return b;
@@ -471,12 +478,16 @@ struct ArtworkParser {
 };
 
 namespace {
-// A symbol that holds itself, directly or through others, would be built without end.
-void refuseLoops(const std::vector<ClipRef>& refs) {
+// A symbol that holds itself, directly or through others, would be built without end; one
+// that nests symbols deeper than Artwork::kMaxNesting would exhaust the stack while it is
+// built and drawn. Both are refused at the clip that makes them so.
+void checkNesting(const std::vector<ClipRef>& refs) {
     std::map<StringView, std::vector<const ClipRef*>> out;
     for (auto& r : refs) out[r.from].push_back(&r);
     enum Mark { Unseen, Open, Done };
     std::map<StringView, Mark> mark;
+    // Levels of symbols a finished symbol holds, itself included.
+    std::map<StringView, int> levels;
     std::vector<const ClipRef*> path;
     // Iterative depth-first walk: a deep chain of nested symbols must not exhaust the stack.
     struct Step {
@@ -491,6 +502,19 @@ void refuseLoops(const std::vector<ClipRef>& refs) {
             Step& top = stack.back();
             auto it = out.find(top.id);
             if (it == out.end() || top.next >= it->second.size()) {
+                // Every symbol it holds is finished: its depth is known.
+                int deepest = 0;
+                const ClipRef* via = nullptr;
+                if (it != out.end())
+                    for (const ClipRef* edge : it->second)
+                        if (int l = levels[edge->to]; l > deepest) {
+                            deepest = l;
+                            via = edge;
+                        }
+                if (deepest + 1 > Artwork::kMaxNesting)
+                    via->parser->fail(via->node, "symbol \"" + toUtf8(top.id) + "\" nests symbols more than " +
+                                                     std::to_string(Artwork::kMaxNesting) + " levels deep");
+                levels[top.id] = deepest + 1;
                 mark[top.id] = Done;
                 stack.pop_back();
                 if (!path.empty()) path.pop_back();
@@ -521,12 +545,14 @@ void refuseLoops(const std::vector<ClipRef>& refs) {
     }
 }
 
-std::string readWhole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream ss;
-    if (ok) ss << in.rdbuf();
-    return ss.str();
+// A FIFO or a device in place of a file is refused before it could block, and a huge file
+// before it is read (the limit of an artwork file). The error says what is wrong, after the
+// file's own name: "is a folder, not a file" or "cannot be opened (why)".
+std::expected<std::string, std::string> readWhole(const std::string& path) {
+    auto text = files::readRegularTextFile(path, files::FileKind::Artwork);
+    if (text) return std::move(*text);
+    if (text.error().code == std::errc::is_a_directory) return std::unexpected(std::string("is a folder, not a file"));
+    return std::unexpected("cannot be opened (" + text.error().message + ")");
 }
 
 // One parsed file of an artwork: its text, tree and the parser that names its lines.
@@ -558,15 +584,17 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
     sources[0]->parser->parseHeader(root);
     // Includes are read from the main file only, each once.
     std::vector<std::string> seen;
+    const std::string ownName = fileName.substr(fileName.find_last_of('/') + 1);
     for (auto inc : root.children("include")) {
         std::string name = sources[0]->parser->includeName(inc);
+        if (name == ownName) sources[0]->parser->fail(inc, "the file includes itself");
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         seen.push_back(name);
-        bool ok = false;
         std::string path = baseDir + "/" + name;
-        std::string text = readWhole(path, ok);
-        if (!ok) sources[0]->parser->fail(inc, "cannot open the included file \"" + name + "\"");
-        sources.push_back(parseSource(std::move(text), path, *art));
+        auto text = readWhole(path);
+        if (!text) sources[0]->parser->fail(inc, "the included file \"" + name + "\" " + text.error());
+        sources.push_back(parseSource(std::move(*text), path, *art));
+        sources.back()->parser->included = true;
     }
     for (auto& s : sources) s->parser->registerSymbols(s->doc.document_element());
     std::vector<ClipRef> refs;
@@ -574,17 +602,16 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
         s->parser->refs = &refs;
         s->parser->parseSymbols(s->doc.document_element());
     }
-    refuseLoops(refs);
+    checkNesting(refs);
     sources[0]->parser->checkDocument(root);
     return art;
 }
 
 std::shared_ptr<Artwork> Artwork::load(const std::string& path) {
-    bool ok = false;
-    std::string text = readWhole(path, ok);
-    if (!ok) throw ArtworkError(path, 0, "", "cannot open the artwork file");
+    auto text = readWhole(path);
+    if (!text) throw ArtworkError(path, 0, "", "the artwork file " + text.error());
     auto slash = path.find_last_of('/');
-    return parse(text, path, slash == std::string::npos ? "." : path.substr(0, slash));
+    return parse(*text, path, slash == std::string::npos ? "." : path.substr(0, slash));
 }
 
 bool Artwork::hasSymbol(StringView id) const { return symbols_.find(id) != symbols_.end(); }

@@ -44,6 +44,10 @@ public:
     static void setParagraphHook(ParagraphHook hook);
     static const ParagraphHook& paragraphHook();
 
+    // Symbols may hold symbols this many levels deep (the outermost counts); a deeper file is
+    // refused, as its instances would exhaust the stack while they are built and drawn.
+    static constexpr int kMaxNesting = 256;
+
     double width = 550, height = 400, frameRate = 30;
     uint32_t background = 0xFFFFFF;
     String documentSymbol;  // the symbol the stage shows

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the artwork loader builds items from.
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ struct TextSpec {
 };
 
 std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& spec);
-// PNG or JPEG beside the artwork file; nullptr when it cannot be read.
-std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path);
+// PNG or JPEG beside the artwork file, or why it cannot be read or decoded.
+std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/artwork/Artwork.h"
 #include "platform/artwork/ArtworkItems.h"
 #include "platform/codec/Image.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Trace.h"
 #include "platform/display/TextField.h"
 
@@ -38,15 +39,14 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
     return tf;
 }
 
-std::shared_ptr<BitmapData> loadArtworkBitmap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    codec::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto img = codec::decodeImage(bytes);
-    if (!img) {
-        warn("artwork: " + path + ": " + img.error());
-        return nullptr;
+std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path) {
+    auto bytes = files::readRegularFile(path, files::FileKind::ArtworkBitmap);
+    if (!bytes) {
+        if (bytes.error().code == std::errc::is_a_directory) return std::unexpected(std::string("it is a folder, not a file"));
+        return std::unexpected(bytes.error().message);
     }
+    auto img = codec::decodeImage(*bytes);
+    if (!img) return std::unexpected(img.error());
     return *img;
 }
 

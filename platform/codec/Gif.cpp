@@ -80,6 +80,11 @@ std::expected<std::vector<AnimationFrame>, std::string> decodeGif(std::span<cons
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
 
+        if (frames.size() >= std::max<size_t>(limits.maxFrames, 1)) {
+            warn("GIF: more than " + std::to_string(frames.size()) + " frames; playing the first " +
+                 std::to_string(frames.size()));
+            return frames;
+        }
         if (DGifGetImageHeader(gif) == GIF_ERROR) return partial(gifError(gif->Error));
         const GifImageDesc& desc = gif->Image;
         const int fw = desc.Width, fh = desc.Height;

@@ -24,9 +24,14 @@ const char* formatName(ImageFormat format);
 
 inline constexpr uint64_t kDefaultMaxPixels = 40'000'000;
 
+inline constexpr size_t kDefaultMaxFrames = 1000;
+
 struct DecodeLimits {
     uint64_t maxPixels = kDefaultMaxPixels;       // width x height of one image
     uint64_t maxTotalPixels = kDefaultMaxPixels;  // all frames of an animation together
+    // Frames of an animation kept; the rest of the file is not read. Every frame is a whole
+    // canvas with its own bookkeeping, so a file of countless tiny frames is cut here.
+    size_t maxFrames = kDefaultMaxFrames;
 };
 
 struct ImageInfo {
@@ -54,7 +59,8 @@ struct AnimationFrame {
     int delayMs = 0;                     // as the file says (GIF: hundredths x 10); 0 when none
 };
 
-// Every frame of a GIF, composed with its disposal rules; other formats give one frame.
+// Every frame of a GIF (up to limits.maxFrames, with a log line when there are more), composed
+// with its disposal rules; other formats give one frame.
 std::expected<std::vector<AnimationFrame>, std::string> decodeFrames(std::span<const uint8_t> data,
                                                                      const DecodeLimits& limits = {});
 

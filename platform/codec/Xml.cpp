@@ -39,14 +39,14 @@ std::expected<Value, std::string> elementValue(const pugi::xml_node& el, size_t 
         if (isElement(c))
             hasChildElements = true;
         else if (isText(c))
-            joined += fromUtf8(c.value());
+            joined += fromGeneralizedUtf8(c.value());
     }
     if (!hasChildElements && !el.first_attribute()) return Value(std::move(joined));
 
     Value obj = Value::object();
     ValueObject& o = obj.asObject();
     for (auto a = el.first_attribute(); a; a = a.next_attribute())
-        o.insert_or_assign(u"@" + fromUtf8(a.name()), Value(fromUtf8(a.value())));
+        o.insert_or_assign(u"@" + fromUtf8(a.name()), Value(fromGeneralizedUtf8(a.value())));
     for (auto c = el.first_child(); c; c = c.next_sibling()) {
         if (!isElement(c)) continue;
         auto child = elementValue(c, depth + 1, maxDepth);
@@ -232,7 +232,11 @@ std::expected<void, std::string> writeElement(std::string& out, const Value& v, 
 
 }  // namespace
 
-std::expected<pugi::xml_document, ParseError> parse(std::string_view utf8, unsigned options) {
+std::expected<pugi::xml_document, ParseError> parse(std::string_view raw, unsigned options) {
+    // Ill-formed bytes become U+FFFD here, so that an encoded surrogate in the tree can only
+    // have come from a character reference (which the writer uses for a lone surrogate).
+    const std::string clean = toUtf8(fromUtf8(raw));
+    const std::string_view utf8 = clean;
     pugi::xml_document doc;
     // No parse_doctype: a DOCTYPE is skipped, never expanded.
     pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), options, pugi::encoding_utf8);
@@ -256,7 +260,7 @@ String name(const pugi::xml_node& node) {
 
 String attribute(const pugi::xml_node& node, const char* attributeName, StringView fallback) {
     pugi::xml_attribute a = node.attribute(attributeName);
-    return a ? fromUtf8(a.value()) : String(fallback);
+    return a ? fromGeneralizedUtf8(a.value()) : String(fallback);
 }
 
 bool hasAttribute(const pugi::xml_node& node, const char* attributeName) {
@@ -266,7 +270,7 @@ bool hasAttribute(const pugi::xml_node& node, const char* attributeName) {
 String text(const pugi::xml_node& node) {
     String out;
     for (auto c = node.first_child(); c; c = c.next_sibling())
-        if (isText(c)) out += fromUtf8(c.value());
+        if (isText(c)) out += fromGeneralizedUtf8(c.value());
     return out;
 }
 

@@ -21,6 +21,8 @@ struct ParseError {
 };
 
 // No DTDs are read and no entities beyond XML's five and character references are expanded.
+// Ill-formed UTF-8 reads as U+FFFD; a character reference to a lone surrogate (as fromValue
+// writes one) reads back as that surrogate through the readers below.
 std::expected<pugi::xml_document, ParseError> parse(std::string_view utf8,
                                                     unsigned options = pugi::parse_default);
 std::expected<pugi::xml_document, ParseError> parse(StringView text, unsigned options = pugi::parse_default);

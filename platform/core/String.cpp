@@ -5,36 +5,55 @@ namespace platform {
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-String fromUtf8(std::string_view in) {
+// Ill-formed input follows the Unicode standard's practice for U+FFFD: each maximal subpart
+// of a sequence (the longest start of a well-formed sequence, or else one byte) becomes one
+// U+FFFD, and decoding resumes at the byte that broke it. Encoded surrogates (ED A0..BF),
+// overlong forms and values above U+10FFFF are never well-formed, so they never reach the text
+// (unless `surrogates` is set, for fromGeneralizedUtf8).
+namespace {
+String decodeUtf8(std::string_view in, bool surrogates) {
     String out;
     out.reserve(in.size());
-    size_t i = 0, n = in.size();
-    auto cont = [&](size_t k) { return k < n && (static_cast<unsigned char>(in[k]) & 0xC0) == 0x80; };
+    const size_t n = in.size();
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(in[k]); };
+    size_t i = 0;
     while (i < n) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        char32_t cp;
-        size_t len;
+        const unsigned char c = byte(i);
         if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-            cp = ((c & 0x1F) << 6) | (in[i + 1] & 0x3F);
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-            cp = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-            len = 3;
-            if (cp < 0x800) cp = 0xFFFD;  // overlong
-        } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = ((c & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
-                 (in[i + 3] & 0x3F);
-            len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-        } else {
-            cp = 0xFFFD;
-            len = 1;
+            out.push_back(c);
+            ++i;
+            continue;
         }
-        i += len;
-        if (cp >= 0x10000) {
+        // The sequence's length, and the range its second byte must fall in (Table 3-7).
+        size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED && !surrogates) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = c & (0x7F >> len);
+        size_t k = 1;
+        for (; k < len && i + k < n; ++k) {
+            const unsigned char b = byte(i + k);
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        i += k;
+        if (k < len) {
+            out.push_back(0xFFFD);
+        } else if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
@@ -44,6 +63,10 @@ String fromUtf8(std::string_view in) {
     }
     return out;
 }
+}  // namespace
+
+String fromUtf8(std::string_view in) { return decodeUtf8(in, false); }
+String fromGeneralizedUtf8(std::string_view in) { return decodeUtf8(in, true); }
 
 std::string toUtf8(StringView in) {
     std::string out;

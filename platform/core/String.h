@@ -10,8 +10,13 @@ namespace platform {
 using String = std::u16string;
 using StringView = std::u16string_view;
 
-// UTF-8 -> UTF-16. Malformed bytes become U+FFFD.
+// UTF-8 -> UTF-16. Ill-formed bytes become U+FFFD, one for each maximal subpart (as the
+// Unicode standard recommends), so an encoded surrogate never enters the text.
 String fromUtf8(std::string_view utf8);
+// The same decoder, but an encoded surrogate (ED A0..BF 80..BF) comes through as the lone
+// surrogate it stands for: the form an XML parser gives a character reference such as
+// &#xD800;. Only for text whose raw bytes were made well-formed first (xml::parse does).
+String fromGeneralizedUtf8(std::string_view utf8);
 // UTF-16 -> UTF-8. A lone surrogate becomes U+FFFD (use a JSON/WTF-8 path to keep it).
 std::string toUtf8(StringView text);
 

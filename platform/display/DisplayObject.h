@@ -40,6 +40,9 @@ public:
 
     Container* parent() const { return parent_; }
     Stage* stage() const;
+    // Moves whenever any object gains or loses a parent: what was found by walking up the
+    // display list stays true while it stands still.
+    static uint64_t parentChanges() { return parentChanges_; }
     // The topmost container below the stage (the document clip), or the top of a detached tree.
     DisplayObject* root() const;
 
@@ -197,7 +200,11 @@ private:
     // The transform changed: the parent's kept bounds no longer hold, this object's own do.
     void moved() const;
     void markScripted() { transformScripted_ = true; }
-    void setParent(Container* p) { parent_ = p; }
+    void setParent(Container* p) {
+        parent_ = p;
+        ++parentChanges_;
+    }
+    static inline uint64_t parentChanges_ = 0;
     void applyMatrix(const Matrix& m);
 
     String name_;

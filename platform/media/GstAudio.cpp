@@ -1,6 +1,7 @@
 #include "platform/media/GstAudio.h"
 
 #include <gst/app/gstappsrc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,6 +62,15 @@ GstElement* makeAudioSink() {
     return sink;
 }
 
+// GStreamer's file source would block for ever in open() on a FIFO, and read a device without
+// end: only a regular file is handed over (a missing one fails in GStreamer with its own words).
+static bool isPlainOrMissing(const std::string& path, std::string& why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    why = path + " is not a regular file";
+    return false;
+}
+
 std::string toUri(const String& url, std::string& why) {
     std::string text = toUtf8(trim(url));
     if (text.empty()) {
@@ -71,12 +81,22 @@ std::string toUri(const String& url, std::string& why) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     auto has = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
-    if (has("http://") || has("https://") || has("file://")) {
+    if (has("http://") || has("https://")) {
         if (!gst_uri_is_valid(text.c_str())) {
             why = "malformed address";
             return {};
         }
         return text;
+    }
+    if (has("file://")) {
+        if (!gst_uri_is_valid(text.c_str())) {
+            why = "malformed address";
+            return {};
+        }
+        gchar* local = gst_uri_get_location(text.c_str());
+        const bool plain = !local || isPlainOrMissing(local, why);
+        g_free(local);
+        return plain ? text : std::string();
     }
     // Any other scheme (ftp:, data:, rtsp: ...) is refused; a bare name is a local path.
     size_t colon = text.find(':');
@@ -90,6 +110,7 @@ std::string toUri(const String& url, std::string& why) {
             return {};
         }
     }
+    if (!isPlainOrMissing(text, why)) return {};
     GError* err = nullptr;
     gchar* uri = gst_filename_to_uri(text.c_str(), &err);
     if (!uri) {

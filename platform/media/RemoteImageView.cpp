@@ -56,9 +56,16 @@ void RemoteImageView::setBoxSize(double width, double height) {
     layout();
 }
 
+int RemoteImageView::delayOf(int frame) const {
+    if (frame < 0 || size_t(frame) >= frames_.size()) return kDefaultDelayMs;
+    int d = frames_[size_t(frame)].delayMs;
+    return d <= kShortDelayMs ? kDefaultDelayMs : d;
+}
+
 std::vector<int> RemoteImageView::delays() const {
     std::vector<int> out;
-    for (auto& f : frames_) out.push_back(f.delayMs <= kShortDelayMs ? kDefaultDelayMs : f.delayMs);
+    out.reserve(frames_.size());
+    for (size_t i = 0; i < frames_.size(); ++i) out.push_back(delayOf(int(i)));
     return out;
 }
 
@@ -124,7 +131,8 @@ void RemoteImageView::showFrame(int index) {
 
 void RemoteImageView::schedule() {
     if (frames_.size() < 2) return;
-    int delay = delays()[size_t(current_)];
+    // Only the next delay: a frame change costs the same however many frames there are.
+    int delay = delayOf(current_);
     std::weak_ptr<RemoteImageView> self = std::static_pointer_cast<RemoteImageView>(shared_from_this());
     timer_ = setTimeout(
         [self] {

@@ -53,6 +53,7 @@ class RemoteImageView : public Container {
     int currentFrame() const { return current_; }  // 0-based
     // Delays in ms as played.
     std::vector<int> delays() const;
+    int delayOf(int frame) const;
     // The bitmap that shows the picture (null before one is shown).
     const std::shared_ptr<Bitmap>& picture() const { return picture_; }
 

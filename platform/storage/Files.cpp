@@ -37,6 +37,32 @@ FileError codeError(const std::string& what, const Path& path, std::error_code e
     return FileError{what + " " + path.string() + ": " + ec.message(), ec};
 }
 
+FileError linkRefused(const Path& path) {
+    return FileError{path.string() + " is reached through a symbolic link; not followed",
+                     std::error_code(ELOOP, std::generic_category())};
+}
+
+// A symbolic link at a folder between the storage folder and the path (and at the path itself
+// when `last`).
+bool linkOnTheWay(const Path& path, bool last) {
+    std::error_code ec;
+    const Path root = std::filesystem::absolute(dataDirectory(), ec).lexically_normal();
+    const Path full = std::filesystem::absolute(path, ec).lexically_normal();
+    const Path rel = full.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == ".." || rel == ".") return false;
+    Path cur = root;
+    size_t count = size_t(std::distance(rel.begin(), rel.end())), i = 0;
+    for (const Path& part : rel) {
+        ++i;
+        if (i == count && !last) break;
+        cur /= part;
+        struct stat st;
+        if (::lstat(cur.c_str(), &st) != 0) return false;  // missing from here on
+        if (S_ISLNK(st.st_mode)) return true;
+    }
+    return false;
+}
+
 Path homeFromSystem() {
     if (const char* h = std::getenv("HOME"); h && *h) return Path(h);
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return Path(pw->pw_dir);
@@ -251,8 +277,20 @@ void setDataDirectory(const Path& dir) {
 
 Result<Path> privateDirectory() {
     Path dir = dataDirectory() / "private";
+    if (linkOnTheWay(dir, true)) return std::unexpected(linkRefused(dir));
     if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
-    if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(errnoError("cannot protect", dir, errno));
+    // The mode is set on the folder that was opened, so a link swapped in cannot redirect it.
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(linkRefused(dir));
+        return std::unexpected(errnoError("cannot protect", dir, errno));
+    }
+    if (::fchmod(fd, 0700) != 0) {
+        int e = errno;
+        ::close(fd);
+        return std::unexpected(errnoError("cannot protect", dir, e));
+    }
+    ::close(fd);
     return dir;
 }
 
@@ -381,43 +419,37 @@ Result<double> modificationTime(const Path& path) {
     return msFromStat(st);
 }
 
+bool inDataDirectory(const Path& path) {
+    std::error_code ec;
+    const Path root = std::filesystem::absolute(dataDirectory(), ec).lexically_normal();
+    const Path rel = std::filesystem::absolute(path, ec).lexically_normal().lexically_relative(root);
+    return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
+
+bool reachedThroughLink(const Path& path) {
+    return linkOnTheWay(path, true);
+}
+
+Result<OpenFile> openForReading(const Path& path) {
+    const bool guarded = inDataDirectory(path);
+    if (guarded && linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
+    auto file = openRegularFile(path, guarded);
+    if (!file && guarded && file.error().code == std::errc::too_many_symbolic_link_levels)
+        return std::unexpected(linkRefused(path));
+    return file;
+}
+
 Result<Bytes> readFile(const Path& path, uint64_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(errnoError("cannot open", path, errno));
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return std::unexpected(errnoError("cannot stat", path, e));
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(errnoError("cannot read", path, EISDIR));
-    }
-    if (uint64_t(st.st_size) > maxBytes) {
-        ::close(fd);
-        return std::unexpected(errnoError("cannot read", path, EFBIG));
-    }
-    Bytes out;
-    out.reserve(size_t(st.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            return std::unexpected(errnoError("cannot read", path, e));
-        }
-        if (n == 0) break;
-        if (out.size() + size_t(n) > maxBytes) {
-            ::close(fd);
-            return std::unexpected(errnoError("cannot read", path, EFBIG));
-        }
-        out.insert(out.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return out;
+    auto file = openForReading(path);
+    if (!file) return std::unexpected(file.error());
+    return readAll(*file, path, maxBytes);
+}
+
+Result<Bytes> readFile(const Path& path, FileKind kind) {
+    auto file = openForReading(path);
+    if (!file) return std::unexpected(file.error());
+    const FileLimit& limit = fileLimit(kind);
+    return readAll(*file, path, limit.maxBytes, limit.what);
 }
 
 Result<std::string> readTextFile(const Path& path, uint64_t maxBytes) {
@@ -426,10 +458,21 @@ Result<std::string> readTextFile(const Path& path, uint64_t maxBytes) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+Result<std::string> readTextFile(const Path& path, FileKind kind) {
+    auto bytes = readFile(path, kind);
+    if (!bytes) return std::unexpected(bytes.error());
+    return std::string(bytes->begin(), bytes->end());
+}
+
 Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes) {
     if (faults().failWrite) return std::unexpected(errnoError("cannot write", path, EIO));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(errnoError("cannot open", path, errno));
+    const bool guarded = inDataDirectory(path);
+    if (guarded && linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (guarded ? O_NOFOLLOW : 0), 0644);
+    if (fd < 0) {
+        if (errno == ELOOP && guarded) return std::unexpected(linkRefused(path));
+        return std::unexpected(errnoError("cannot open", path, errno));
+    }
     if (!writeAll(fd, bytes.data(), bytes.size())) {
         int e = errno;
         ::close(fd);
@@ -463,6 +506,8 @@ Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, u
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     TempInFlight inFlight(tmp);
     if (f.failWrite) return std::unexpected(errnoError("cannot write", path, EIO));
+    // A link in place of the file itself is replaced by the rename, never written through.
+    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected(errnoError("cannot create", tmp, errno));
     if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
@@ -535,7 +580,8 @@ Path asideName(const Path& file, std::string_view why) {
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
     Path base = file.parent_path() / (file.stem().string() + "." + std::string(why) + "-" + stamp);
     Path p = base;
-    for (int n = 1; files::exists(p); ++n) p = base.string() + "-" + std::to_string(n);
+    struct stat st;
+    for (int n = 1; ::lstat(p.c_str(), &st) == 0; ++n) p = base.string() + "-" + std::to_string(n);
     return p;
 }
 
@@ -556,6 +602,8 @@ bool isStaleTempFile(const Path& tmp) {
 }
 
 Result<bool> remove(const Path& path) {
+    // Removing a link removes the link; only a folder on the way must not be one.
+    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
     std::error_code ec;
     bool removed = std::filesystem::remove(path, ec);
     if (ec) return std::unexpected(codeError("cannot delete", path, ec));
@@ -563,6 +611,7 @@ Result<bool> remove(const Path& path) {
 }
 
 Result<uint64_t> removeAll(const Path& path) {
+    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
     std::error_code ec;
     auto n = std::filesystem::remove_all(path, ec);
     if (ec) return std::unexpected(codeError("cannot delete", path, ec));
@@ -570,6 +619,8 @@ Result<uint64_t> removeAll(const Path& path) {
 }
 
 Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
+    if (linkOnTheWay(from, true)) return std::unexpected(linkRefused(from));
+    if (linkOnTheWay(to, true)) return std::unexpected(linkRefused(to));
     std::error_code ec;
     auto opts =
         overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
@@ -579,11 +630,18 @@ Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
 }
 
 Result<void> moveFile(const Path& from, const Path& to, bool overwrite) {
-    if (!overwrite && files::exists(to)) return std::unexpected(errnoError("cannot move onto", to, EEXIST));
+    // Renaming a link moves the link itself (that is how one is set aside), so only the folders
+    // on the way are checked.
+    if (linkOnTheWay(from, false)) return std::unexpected(linkRefused(from));
+    if (linkOnTheWay(to, false)) return std::unexpected(linkRefused(to));
+    struct stat st;
+    if (!overwrite && ::lstat(to.c_str(), &st) == 0)
+        return std::unexpected(errnoError("cannot move onto", to, EEXIST));
     if (::rename(from.c_str(), to.c_str()) == 0) return {};
     if (errno != EXDEV)
         return std::unexpected(errnoError("cannot move onto " + to.string() + " from", from, errno));
-    // Another file system: copy, then delete the original.
+    // Another file system: copy, then delete the original (a link is never copied through).
+    if (::lstat(from.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return std::unexpected(linkRefused(from));
     if (auto c = copyFile(from, to, overwrite); !c) return c;
     if (auto r = files::remove(from); !r) return std::unexpected(r.error());
     return {};

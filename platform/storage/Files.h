@@ -13,9 +13,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/String.h"
 
 namespace platform {
@@ -25,14 +28,6 @@ namespace files {
 
 using Path = std::filesystem::path;
 
-struct FileError {
-    std::string message;  // names the file and the cause
-    std::error_code code;
-    bool notFound() const { return code == std::errc::no_such_file_or_directory; }
-};
-
-template <typename T>
-using Result = std::expected<T, FileError>;
 
 // ---- folders
 
@@ -78,9 +73,22 @@ Result<uint64_t> fileSize(const Path& path);
 // Milliseconds since 1970-01-01 UTC.
 Result<double> modificationTime(const Path& path);
 
+// Every whole-file read opens the file the same way: a FIFO, a device or a folder in place of a
+// file is refused before it could block the caller, and inside the storage folder a symbolic
+// link (in place of the file or of a folder on the way) is refused and never followed.
 inline constexpr uint64_t kDefaultMaxReadBytes = 1ull << 31;
 Result<Bytes> readFile(const Path& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+Result<Bytes> readFile(const Path& path, FileKind kind);
 Result<std::string> readTextFile(const Path& path, uint64_t maxBytes = kDefaultMaxReadBytes);
+Result<std::string> readTextFile(const Path& path, FileKind kind);
+// The same open, for a caller that reads or inspects the descriptor itself (closed on scope
+// exit); read it with readAll (platform/core/FileRead.h).
+Result<OpenFile> openForReading(const Path& path);
+// True when the path lies in the storage folder (where links are not followed).
+bool inDataDirectory(const Path& path);
+// A symbolic link at the path or at a folder between the storage folder and it (only inside the
+// storage folder; elsewhere links are the user's business).
+bool reachedThroughLink(const Path& path);
 // Truncates and writes in place: a failure can leave a partial file. Prefer writeFileAtomic.
 Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes);
 // Writes a temporary file beside the target, flushes it to the disk and renames it over

@@ -121,7 +121,7 @@ void PersistentObject::load() {
             if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path)) (void)files::remove(e.path);
     }
 
-    auto bytes = files::readFile(file_);
+    auto bytes = files::readFile(file_, files::FileKind::StoredObject);
     if (!bytes) {
         if (bytes.error().notFound()) return;
         std::filesystem::path aside = asideName(file_, "unreadable");

@@ -35,19 +35,40 @@ std::filesystem::path FileSecureStore::file() const {
 // The file is a JSON object of item name -> Base64 of the item's bytes.
 std::optional<FileSecureStore::Items> FileSecureStore::read() {
     const auto path = file();
-    auto bytes = files::readFile(path, 16u << 20);
-    if (!bytes) {
-        if (bytes.error().notFound()) return Items{};
-        warn("SecureStore: " + bytes.error().message);
+    // Opened once: the mode is checked and narrowed on the file that is read, never on whatever
+    // the name points to.
+    auto opened = files::openForReading(path);
+    std::optional<files::Result<Bytes>> bytes;
+    if (opened) {
+        struct stat st;
+        if (::fstat(opened->fd(), &st) == 0 && (st.st_mode & 077) != 0) {
+            warn("SecureStore: " + path.string() + " was readable by others; mode set back to 0600");
+            ::fchmod(opened->fd(), 0600);
+        }
+        const auto& limit = files::fileLimit(files::FileKind::SecureItems);
+        bytes = files::readAll(*opened, path, limit.maxBytes, limit.what);
+    } else {
+        bytes = std::unexpected(opened.error());
+    }
+    if (!*bytes) {
+        const files::FileError& e = bytes->error();
+        if (e.notFound()) return Items{};
+        if (!files::isNotPlainFile(e)) {
+            warn("SecureStore: " + e.message);
+            return std::nullopt;
+        }
+        // A link, a FIFO or a folder in its place is set aside as a damaged store is; a link's
+        // target is never opened.
+        auto aside = files::asideName(path, "unreadable");
+        auto moved = files::moveFile(path, aside, false);
+        if (moved) {
+            warn("SecureStore: " + e.message + "; kept as " + aside.string() + ", starting empty");
+            return Items{};
+        }
+        warn("SecureStore: " + e.message + " and it cannot be kept aside (" + moved.error().message + ")");
         return std::nullopt;
     }
-    // Someone widened the file's mode: narrow it again.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-        warn("SecureStore: " + path.string() + " was readable by others; mode set back to 0600");
-        ::chmod(path.c_str(), 0600);
-    }
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
     auto parsed = json::parseUtf8(text);
     Items items;
     if (parsed && parsed->isObject()) {

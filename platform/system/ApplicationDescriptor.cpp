@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Trace.h"
 #include "platform/system/PlatformInfo.h"
 
@@ -71,11 +72,9 @@ void ApplicationDescriptor::resetCurrent() {
 }
 
 std::expected<ApplicationDescriptor, String> ApplicationDescriptor::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(u"cannot open " + fromUtf8(file.string()));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    auto d = parse(ss.str());
+    auto text = files::readRegularTextFile(file, files::FileKind::Descriptor);
+    if (!text) return std::unexpected(fromUtf8(text.error().message));
+    auto d = parse(*text);
     if (!d) return std::unexpected(fromUtf8(file.string()) + u": " + d.error());
     return d;
 }

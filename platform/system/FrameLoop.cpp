@@ -1,6 +1,7 @@
 #include "platform/system/FrameLoop.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/core/Error.h"
 #include "platform/display/Clip.h"
@@ -17,6 +18,41 @@ void collectClips(const std::shared_ptr<DisplayObject>& obj, std::vector<std::sh
     if (auto* c = dynamic_cast<Container*>(obj.get()))
         for (auto& child : c->children()) collectClips(child, out);
 }
+
+// "Is this clip still on the stage?" for every clip of a frame. Walking up from each clip
+// would cost the square of the nesting depth; what earlier walks found is kept until any
+// object gains or loses a parent.
+class OnStage {
+  public:
+    explicit OnStage(const Stage* stage) : stage_(stage) {}
+    bool operator()(const DisplayObject* obj) {
+        if (DisplayObject::parentChanges() != seen_) {
+            known_.clear();
+            seen_ = DisplayObject::parentChanges();
+        }
+        path_.clear();
+        bool on = false;
+        for (const DisplayObject* d = obj;; d = d->parent()) {
+            if (auto it = known_.find(d); it != known_.end()) {
+                on = it->second;
+                break;
+            }
+            path_.push_back(d);
+            if (!d->parent()) {
+                on = d == stage_;
+                break;
+            }
+        }
+        for (const DisplayObject* d : path_) known_[d] = on;
+        return on;
+    }
+
+  private:
+    const Stage* stage_;
+    uint64_t seen_ = 0;
+    std::unordered_map<const DisplayObject*, bool> known_;
+    std::vector<const DisplayObject*> path_;
+};
 }  // namespace
 
 FrameLoop& FrameLoop::instance() {
@@ -78,13 +114,14 @@ void FrameLoop::step() {
         // 4: only clips on the stage move.
         std::vector<std::shared_ptr<Clip>> clips;
         collectClips(stage, clips);
+        OnStage onStage(stage.get());
         for (auto& clip : clips)
-            if (clip->stage() == stage.get()) runGuarded("playhead", [&] { clip->advancePlayhead(); });
+            if (onStage(clip.get())) runGuarded("playhead", [&] { clip->advancePlayhead(); });
         // 5: every clip on the stage whose frame is due, including the ones just placed.
         clips.clear();
         collectClips(stage, clips);
         for (auto& clip : clips)
-            if (clip->stage() == stage.get()) runGuarded("frame scripts", [&] { clip->runFrameScripts(); });
+            if (onStage(clip.get())) runGuarded("frame scripts", [&] { clip->runFrameScripts(); });
     }
     runGuarded("exitFrame", [] { EventDispatcher::broadcast(Event::EXIT_FRAME); });  // 6
     runGuarded("callLater", [] { timers::runLater(); });

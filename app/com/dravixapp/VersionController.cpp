@@ -1,5 +1,6 @@
 #include "app/com/dravixapp/VersionController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/core/FileRead.h"
 #include "platform/storage/PersistentObject.h"
 #include "platform/system/Application.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/system/Timer.h"
 #include "platform/system/UrlOpener.h"
+#include "platform/system/Workers.h"
 
 using platform::String;
 using platform::StringView;
@@ -34,8 +37,14 @@ constexpr const char16_t* kTestIdNotice =
     u"This build uses the application id \"test\". Set the real id in the application descriptor "
     u"before publishing.";
 
+using Answer = VersionController::Answer;
+
 struct Check {
     std::shared_ptr<platform::HttpRequest> request;
+    // The answer is read on a worker thread; a newer answer makes an older reading stale.
+    std::shared_ptr<platform::Worker> reader;
+    std::shared_ptr<platform::MessageChannel> readerReply;
+    uint64_t generation = 0;
     platform::HttpRequestData data;
     VersionController::CurrentCallback current;
     VersionController::OldCallback old;
@@ -91,27 +100,42 @@ void callCurrent() {
     if (current) platform::runGuarded("version check", current);
 }
 
-void judge() {
+platform::Value toValue(const std::optional<Answer>& a) {
+    platform::Value v = platform::Value::object();
+    if (!a) return v;
+    v[u"id"] = a->id;
+    v[u"url_ios"] = a->urlIos;
+    v[u"url_android"] = a->urlAndroid;
+    v[u"text"] = a->text;
+    return v;
+}
+
+std::optional<Answer> fromValue(const platform::Value& v) {
+    if (!v.isObject() || !v.get(u"id").isString()) return std::nullopt;
+    return Answer{v.get(u"id").asString(), v.get(u"url_ios").asString(), v.get(u"url_android").asString(),
+                  v.get(u"text").asString()};
+}
+
+// Judges a fresh answer, or without one the cached answer.
+void judge(std::optional<Answer> fresh = std::nullopt) {
     Check& c = check();
-    const platform::Value cached = cache()->data.get(cacheKey(c.data));
-    std::optional<pugi::xml_document> doc;
-    if (cached.isString()) {
-        auto parsed = platform::xml::parse(cached.asString());
-        if (parsed && parsed->document_element()) doc = std::move(*parsed);
+    std::optional<Answer> answer = std::move(fresh);
+    if (!answer) {
+        const platform::Value cached = cache()->data.get(cacheKey(c.data));
+        if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
     }
-    if (!doc) {
+    if (!answer) {
         callCurrent();
         return;
     }
-    const pugi::xml_node root = doc->document_element();
-    const String required = childText(root, "id");
+    const String required = answer->id;
     trace(u"Controll version : " + required + u" vs " + c.appVersion);
     if (VersionController::isCurrent(c.appVersion, required)) {
         callCurrent();
         return;
     }
-    const String store = childText(root, DevicePrefrence::isIOS() ? "url_ios" : "url_android");
-    VersionController::hintText = childText(root, "text");
+    const String store = DevicePrefrence::isIOS() ? answer->urlIos : answer->urlAndroid;
+    VersionController::hintText = answer->text;
     VersionController::appStoreURL = store;
     VersionController::OldCallback old = c.old;
     if (old) {
@@ -120,20 +144,42 @@ void judge() {
     }
 }
 
-void answered() {
-    Check& c = check();
-    trace("XML is receved");
-    const String text = c.request->text();
-    auto parsed = platform::xml::parse(text);
-    if (!parsed || !parsed->document_element()) {
+// Back on the loop's thread with the reading of the answer `text`.
+void answerRead(const String& text, std::optional<Answer> answer) {
+    if (!answer) {
         trace("xml version controller is crash");
         callCurrent();
         return;
     }
     auto store = cache();
-    store->data[cacheKey(c.data)] = text;
+    store->data[cacheKey(check().data)] = text;
     store->flush();
-    judge();
+    judge(std::move(answer));
+}
+
+void answered() {
+    Check& c = check();
+    trace("XML is receved");
+    const String text = c.request->text();
+    const uint64_t generation = ++c.generation;
+    if (!platform::Worker::isSupported()) {
+        answerRead(text, VersionController::readAnswer(text));
+        return;
+    }
+    // The answer is small (its size is capped), but reading XML is still kept off the frame loop.
+    auto reply = platform::MessageChannel::create(platform::MessageChannel::Receiver::Loop);
+    reply->addEventListener(platform::MessageChannel::CHANNEL_MESSAGE, [generation, text](platform::Event&) {
+        Check& now = check();
+        if (!now.readerReply) return;
+        auto message = now.readerReply->receive();
+        if (!message || generation != now.generation) return;
+        answerRead(text, fromValue(message->value));
+    });
+    auto reader = platform::Worker::create([text, reply](platform::Worker&) { reply->send(toValue(VersionController::readAnswer(text))); });
+    if (c.reader) c.reader->terminate();
+    c.reader = reader;
+    c.readerReply = reply;
+    reader->start();
 }
 
 void send() {
@@ -143,6 +189,14 @@ void send() {
 }
 
 }  // namespace
+
+std::optional<VersionController::Answer> VersionController::readAnswer(StringView text) {
+    auto parsed = platform::xml::parse(text);
+    if (!parsed || !parsed->document_element()) return std::nullopt;
+    const pugi::xml_node root = parsed->document_element();
+    return Answer{childText(root, "id"), childText(root, "url_ios"), childText(root, "url_android"),
+                  childText(root, "text")};
+}
 
 platform::HttpRequestData VersionController::versionRequest(const String& endpoint, const String& appId) {
     platform::Value body = platform::Value::object();
@@ -161,12 +215,19 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
     c.current = std::move(current);
     c.old = std::move(old);
     c.data = std::move(request);
+    // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
+    c.data.maxReplyBytes =
+        std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();
         c.request->addEventListener(platform::HttpRequest::COMPLETE, [](platform::Event&) { answered(); });
-        c.request->addEventListener(platform::HttpRequest::IO_ERROR, [](platform::Event&) {
+        c.request->addEventListener(platform::HttpRequest::IO_ERROR, [](platform::Event& e) {
             trace("No connection stablished");
+            // An answer over the cap also ends here: it is neither read nor stored.
+            if (auto* err = dynamic_cast<platform::ErrorEvent*>(&e); err && !err->text.empty())
+                trace(u"Version check: " + err->text);
+            ++check().generation;
             judge();
         });
     }

@@ -45,6 +45,13 @@ class VersionController {
                                 std::optional<platform::String> appVersion = std::nullopt,
                                 bool recheckOnActivation = false);
 
+    // What judging needs of an answer: its child elements' texts (a missing one is empty).
+    struct Answer {
+        platform::String id, urlIos, urlAndroid, text;
+    };
+    // None when the text does not read as XML. Any thread.
+    static std::optional<Answer> readAnswer(platform::StringView text);
+
     // The comparison: true when appVersion is at least requiredVersion, or when either cannot
     // be read as dot-separated numbers (logged). Missing parts count as 0; "" is 0.
     static bool isCurrent(platform::StringView appVersion, platform::StringView requiredVersion);

@@ -53,7 +53,7 @@ Language::~Language() {
 void Language::setUp(const String& languageFile, platform::Stage* stage) {
     const auto path =
         platform::PlatformInfo::applicationDirectory() / std::filesystem::path(utf8Name(languageFile));
-    std::optional<String> text = TextFile::load(path);
+    std::optional<String> text = TextFile::load(path, platform::files::FileKind::Language);
     if (!text) throw platform::TextError(u"The language file is missing: " + languageFile);
     pugi::xml_document doc;
     if (!dataXml::parse(doc, platform::toUtf8(*text), utf8Name(languageFile)))

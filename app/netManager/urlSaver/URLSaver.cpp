@@ -21,7 +21,10 @@ using platform::Value;
 
 namespace {
 
+// A copy reached through a symbolic link in the storage folder counts as no copy: the link is
+// never followed, and the next download replaces the link itself.
 bool isRegularFile(const fs::path& p) {
+    if (files::reachedThroughLink(p)) return false;
     std::error_code ec;
     return fs::is_regular_file(p, ec);
 }

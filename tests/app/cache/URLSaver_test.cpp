@@ -498,6 +498,25 @@ TEST_F(URLSaverFake, ACopyGoneFromTheDiskIsDownloadedAgain) {
     EXPECT_EQ(readAll(heard.file()), "fresh");
 }
 
+TEST_F(URLSaverFake, ACopyReplacedByALinkIsDownloadedAgainAndTheTargetKept) {
+    const String url = u"https://cdn.example/linked.jpg";
+    fs::path file = recordCopy(url, "was here", 1000.0);
+    const fs::path target = file.parent_path().parent_path().parent_path() / "elsewhere.txt";
+    { std::ofstream(target) << "not the app's"; }
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    net->respond(url, platform::FakeHttpReply::text(u"fresh"));
+    URLSaver saver(true);
+    Heard heard;
+    heard.attach(saver);
+    saver.load(url);
+    ASSERT_TRUE(stepUntil([&] { return heard.complete > 0; }));
+    EXPECT_FALSE(heard.wasLoadedBefor);
+    EXPECT_FALSE(fs::is_symlink(heard.file()));
+    EXPECT_EQ(readAll(heard.file()), "fresh");
+    EXPECT_EQ(readAll(target), "not the app's");
+}
+
 TEST_F(URLSaverFake, DeletingForgetsTheCopy) {
     const String url = u"https://cdn.example/d.jpg";
     fs::path file = recordCopy(url, "copy", 5.0);

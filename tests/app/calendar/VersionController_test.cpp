@@ -146,6 +146,25 @@ TEST_F(VersionCheck, AnErrorStatusIsNoAnswer) {
     EXPECT_TRUE(cached().isUndefined());
 }
 
+// A version answer is a few hundred bytes: one over its cap is cut off, neither read nor
+// stored, and the stored answer decides as when offline.
+TEST_F(VersionCheck, AnAnswerOverItsCapIsNoAnswer) {
+    setReply(answer("2.0", "Old"));
+    EXPECT_EQ(checkOnce(u"1.4.0").old, 1);
+    const platform::Value before = cached();
+    platform::TraceCapture log;
+    setReply(answer("0.1", std::string(70000, 'x')));
+    Outcome o = checkOnce(u"1.4.0");
+    EXPECT_EQ(o.old, 1);
+    EXPECT_EQ(o.message, u"Old");
+    EXPECT_TRUE(log.contains("Version check: The reply is larger than 65536 bytes"));
+    EXPECT_TRUE(cached().deepEquals(before));
+    // Just under the cap is an answer like any other.
+    setReply(answer("0.1", std::string(60000, 'x')));
+    EXPECT_EQ(checkOnce(u"1.4.0").current, 1);
+    EXPECT_FALSE(cached().deepEquals(before));
+}
+
 TEST(VersionCompare, PartByPartAsNumbers) {
     struct Case {
         const char16_t* app;

@@ -1,5 +1,6 @@
 // The page table: the shipped rows, lookups that hand out copies, broken files, run-time
 // additions, the region test and whole-file text reading.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,30 @@ TEST_F(ContentsTest, AddMoreDataAndExportAll) {
     Contents::addMoreData(u"<page id=\"broken\"><title></page>");
     EXPECT_TRUE(log.contains("is not well-formed XML"));
     EXPECT_EQ(Contents::getPage(u"broken")->id, u"");
+}
+
+TEST_F(ContentsTest, LinksNestedByTheThousandAreCutWithOneLineAndTheRestLoads) {
+    useFixture("duplicates");
+    Contents::setUp();
+    String deep = u"<page id=\"deep\"><links>";
+    const int levels = 50000;
+    for (int i = 0; i < levels; ++i) deep += u"<link id=\"L\">";
+    for (int i = 0; i < levels; ++i) deep += u"</link>";
+    deep += u"</links></page><page id=\"after\"><title>still here</title></page>";
+    platform::TraceCapture log;
+    Contents::addMoreData(deep);
+    EXPECT_EQ(Contents::getPage(u"after")->title, u"still here");
+    auto page = Contents::getPage(u"deep");
+    ASSERT_EQ(page->links1.size(), 1u);
+    int depth = 0;
+    for (auto l = page->links1[0]; l; l = l->subLinks.empty() ? nullptr : l->subLinks[0]) ++depth;
+    EXPECT_EQ(depth, contents::LinkData::kMaxDepth);
+    auto warnings = log.lines(platform::TraceLevel::warning);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& l) { return l.find("nests links deeper than") != l.npos; }),
+              1);
+    // Copies and exports walk what was kept.
+    EXPECT_NE(Contents::exportAll().find(u"id=\"deep\""), String::npos);
 }
 
 TEST_F(ContentsTest, DebugModeRereadsTheTableAndDropsAdditions) {

@@ -174,7 +174,7 @@ TEST_F(ArtworkTest, IncludedFilesShareOneSetOfSymbols) {
     } cases[] = {
         {"<artwork><include src='../x.xml'/></artwork>", "must lie beside the artwork file"},
         {"<artwork><include/></artwork>", "an include needs a src"},
-        {"<artwork><include src='gone.xml'/></artwork>", "cannot open the included file"},
+        {"<artwork><include src='gone.xml'/></artwork>", "m.xml:1: <include>: the included file \"gone.xml\" cannot be opened"},
     };
     for (auto& c : cases) {
         try {
@@ -244,6 +244,85 @@ TEST_F(ArtworkTest, SymbolsThatContainThemselvesAreRefused) {
         EXPECT_NE(std::string(e.what()).find("other.xml:2: <clip>: symbol \"A\" contains itself"), std::string::npos)
             << e.what();
     }
+    std::filesystem::remove_all(dir);
+}
+
+// s0 > s1 > ... : each symbol holds the next; the innermost draws a square.
+std::string chain(int levels) {
+    std::string xml = "<artwork document='s0'>\n";
+    for (int i = 0; i < levels; ++i) {
+        xml += "<symbol id='s" + std::to_string(i) + "'>";
+        if (i + 1 < levels) xml += "<clip name='c' symbol='s" + std::to_string(i + 1) + "'/>";
+        else xml += "<shape name='leaf'><rect width='4' height='4' fill='#123'/></shape>";
+        xml += "</symbol>\n";
+    }
+    return xml + "</artwork>\n";
+}
+
+// Symbols nested past the limit would exhaust the stack while built and drawn: the file is
+// refused at the clip where the limit is passed, before anything is built.
+TEST_F(ArtworkTest, SymbolsNestedPastTheLimitAreRefused) {
+    auto art = Artwork::parse(chain(Artwork::kMaxNesting), "deep.xml", ".");
+    auto doc = std::dynamic_pointer_cast<Container>(art->createDocument());
+    int levels = 1;
+    for (auto c = doc; c && c->getChildByName(u"c"); c = std::dynamic_pointer_cast<Container>(c->getChildByName(u"c")))
+        ++levels;
+    EXPECT_EQ(levels, Artwork::kMaxNesting);
+
+    for (int depth : {Artwork::kMaxNesting + 1, 50000}) {
+        try {
+            Artwork::parse(chain(depth), "deep.xml", ".");
+            ADD_FAILURE() << "no error at " << depth << " levels";
+        } catch (const ArtworkError& e) {
+            // The symbol whose clip makes the chain one level too deep, on its own line.
+            int holder = depth - Artwork::kMaxNesting - 1;
+            std::string want = "deep.xml:" + std::to_string(holder + 2) + ": <clip>: symbol \"s" +
+                               std::to_string(holder) + "\" nests symbols more than " +
+                               std::to_string(Artwork::kMaxNesting) + " levels deep";
+            EXPECT_EQ(std::string(e.what()), want);
+        }
+    }
+}
+
+// What cannot be read says which file and why, on one line.
+TEST_F(ArtworkTest, UnreadableFilesAndMisplacedIncludesSayWhichFileAndWhy) {
+    auto dir = std::filesystem::temp_directory_path() / ("artwork-messages-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "velandra.xml");
+    std::filesystem::create_directories(dir / "pic.png");
+    auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+    write("self.xml", "<artwork document='Main'>\n<include src='self.xml'/><symbol id='Main'/></artwork>");
+    write("folderpic.xml", "<artwork>\n<symbol id='A'>\n<bitmap src='pic.png'/></symbol></artwork>");
+    write("main.xml", "<artwork document='A'><include src='part.xml'/><symbol id='A'><clip symbol='B'/></symbol></artwork>");
+    write("part.xml", "<artwork>\n<include src='more.xml'/><symbol id='B'/></artwork>");
+    write("more.xml", "<artwork><symbol id='C'/></artwork>");
+
+    struct Case {
+        const char* file;
+        std::string expected;
+    } cases[] = {
+        {"velandra.xml", (dir / "velandra.xml").string() + ":0: <>: the artwork file is a folder, not a file"},
+        {"self.xml", (dir / "self.xml").string() + ":2: <include>: the file includes itself"},
+        {"folderpic.xml", (dir / "folderpic.xml").string() +
+                              ":3: <bitmap>: cannot read bitmap \"pic.png\": it is a folder, not a file"},
+    };
+    for (auto& c : cases) {
+        try {
+            Artwork::load((dir / c.file).string());
+            ADD_FAILURE() << "no error for " << c.file;
+        } catch (const ArtworkError& e) {
+            EXPECT_EQ(std::string(e.what()), c.expected);
+        }
+    }
+
+    // An include in an included file stays unread, and one line says so.
+    TraceCapture log;
+    auto art = Artwork::load((dir / "main.xml").string());
+    EXPECT_TRUE(art->hasSymbol(u"B"));
+    EXPECT_FALSE(art->hasSymbol(u"C"));
+    auto warnings = log.lines(TraceLevel::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "artwork: " + (dir / "part.xml").string() +
+                               ":2: <include> is read from the main artwork file only; \"more.xml\" is not included");
     std::filesystem::remove_all(dir);
 }
 

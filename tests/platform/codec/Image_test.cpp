@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Trace.h"
+#include "tests/support/ManyFrameGif.h"
 
 using namespace platform;
 using namespace platform::codec;
@@ -237,5 +238,24 @@ TEST(Exif, OrientUprightMovesTheCornerWhereTheTagSays) {
         EXPECT_EQ(out->width(), c.width) << c.orientation;
         EXPECT_EQ(out->width() * out->height(), 6);
         EXPECT_EQ(out->getPixel32(c.x, c.y), 0xFFFFFFFFu) << "orientation " << c.orientation;
+    }
+}
+
+TEST(ImageDecode, GifFramesStopAtTheFrameCap) {
+    std::string gif = testgif::manyFrameGif(10, 3);
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(gif.data()), gif.size());
+    auto all = decodeFrames(bytes);
+    ASSERT_TRUE(all.has_value()) << all.error();
+    ASSERT_EQ(all->size(), 10u);
+    DecodeLimits caps;
+    caps.maxFrames = 4;
+    TraceCapture log;
+    auto cut = decodeFrames(bytes, caps);
+    ASSERT_TRUE(cut.has_value());
+    ASSERT_EQ(cut->size(), 4u);
+    EXPECT_TRUE(log.contains("GIF: more than 4 frames; playing the first 4"));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ((*cut)[i].delayMs, 30);
+        EXPECT_EQ((*cut)[i].bitmap->getPixel32(0, 0), i % 2 ? 0xFFFFFFFFu : 0xFF000000u) << i;
     }
 }

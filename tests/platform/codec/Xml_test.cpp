@@ -99,3 +99,14 @@ TEST(Xml, NestingIsLimited) {
     EXPECT_FALSE(xml::toValue(doc->document_element()).has_value());
     EXPECT_TRUE(xml::toValue(doc->document_element(), 400).has_value());
 }
+
+// Raw encoded surrogates are ill-formed bytes and read as U+FFFD; a reference to a surrogate is
+// the writer's own form for one and reads back as it.
+TEST(Xml, EncodedSurrogateBytesReadAsReplacementReferencesAsThemselves) {
+    auto doc = xml::parse(std::string_view("<r a=\"\xED\xA5\xA5\" b=\"&#xD965;\">\xED\xA5\xA5|&#xD965;</r>"));
+    ASSERT_TRUE(doc.has_value());
+    auto root = doc->document_element();
+    EXPECT_EQ(xml::attribute(root, "a"), (String{0xFFFD, 0xFFFD, 0xFFFD}));
+    EXPECT_EQ(xml::attribute(root, "b"), (String{0xD965}));
+    EXPECT_EQ(xml::text(root), (String{0xFFFD, 0xFFFD, 0xFFFD, u'|', 0xD965}));
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
@@ -10,6 +11,7 @@
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Timer.h"
+#include "tests/support/ManyFrameGif.h"
 
 using namespace platform;
 
@@ -139,4 +141,29 @@ TEST_F(RemotePicture, ANewSourceDropsTheFetchStillRunning) {
     EXPECT_EQ(net->cancelled, 1);
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(view->source(), u"http://banner.test/2");
+}
+
+// A banner of 300,000 one-pixel frames (6.9 MB): the first frames up to the cap are kept and
+// played, one line says the rest is left out, and each frame change costs one delay's lookup.
+TEST_F(RemotePicture, CountlessTinyFramesAreCutToTheCapAndPlay) {
+    std::string gif = testgif::manyFrameGif(300000, 2);
+    EXPECT_GT(gif.size(), 6'000'000u);
+    net->respond(u"http://banner.test/many.gif", bytesReply(Bytes(gif.begin(), gif.end())));
+    TraceCapture log;
+    view->setSource(u"http://banner.test/many.gif");
+    host.step();
+    ASSERT_TRUE(view->loaded());
+    EXPECT_EQ(size_t(view->frameCount()), codec::kDefaultMaxFrames);
+    auto warnings = log.lines(TraceLevel::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "GIF: more than 1000 frames; playing the first 1000");
+    EXPECT_EQ(view->delayOf(0), 20);
+    // 20 ms a frame at 30 frames a second: the playhead moves on and wraps round the kept frames.
+    std::set<int> seen;
+    for (int i = 0; i < 1200; ++i) {
+        host.step();
+        seen.insert(view->currentFrame());
+    }
+    EXPECT_GT(seen.size(), 500u);
+    EXPECT_LT(*seen.rbegin(), view->frameCount());
 }

@@ -1,5 +1,7 @@
 #include "platform/storage/Files.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -138,6 +140,61 @@ TEST_F(FilesTest, ReadWriteAndQueries) {
     EXPECT_EQ(*files::remove(f), false);
     EXPECT_EQ(*files::removeAll(dir / "sub"), 3u);
     EXPECT_FALSE(files::exists(dir / "sub"));
+}
+
+// Inside the storage folder a link is never followed, for a read, a write or a folder on the
+// way; outside it links are the user's. A FIFO is refused anywhere without blocking.
+TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
+    const fs::path data = files::dataDirectory(), outside = root / "outside";
+    ASSERT_TRUE(files::createDirectories(data / "objects").has_value());
+    ASSERT_TRUE(files::createDirectories(outside / "dir").has_value());
+    ASSERT_TRUE(files::writeFile(outside / "target", bytesOf("secret")).has_value());
+    fs::create_symlink(outside / "target", data / "objects/link.json");
+    fs::create_symlink(outside / "dir", data / "linked");
+    fs::create_symlink(outside / "target", root / "user-link");
+    ASSERT_EQ(::mkfifo((data / "objects/pipe.json").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0644), 0);
+
+    for (const fs::path& p : {data / "objects/link.json", data / "linked/x.json"}) {
+        auto r = files::readFile(p);
+        ASSERT_FALSE(r.has_value()) << p;
+        EXPECT_NE(r.error().message.find("symbolic link; not followed"), std::string::npos) << r.error().message;
+        EXPECT_TRUE(files::isNotPlainFile(r.error()));
+        EXPECT_TRUE(files::reachedThroughLink(p));
+    }
+    EXPECT_FALSE(files::writeFile(data / "objects/link.json", bytesOf("x")).has_value());
+    EXPECT_FALSE(files::writeFileAtomic(data / "linked/new.json", bytesOf("x")).has_value());
+    EXPECT_FALSE(files::copyFile(data / "objects/link.json", data / "objects/copy.json").has_value());
+    EXPECT_FALSE(fs::exists(outside / "dir/new.json"));
+    // Setting a link aside moves the link itself; an atomic write replaces it.
+    ASSERT_TRUE(files::moveFile(data / "objects/link.json", data / "objects/aside").has_value());
+    EXPECT_TRUE(fs::is_symlink(data / "objects/aside"));
+    fs::create_symlink(outside / "target", data / "objects/link.json");
+    ASSERT_TRUE(files::writeFileAtomic(data / "objects/link.json", bytesOf("new")).has_value());
+    EXPECT_FALSE(fs::is_symlink(data / "objects/link.json"));
+    EXPECT_EQ(*files::readTextFile(outside / "target"), "secret");
+    EXPECT_EQ(*files::readTextFile(root / "user-link"), "secret");  // outside the storage folder
+
+    for (const fs::path& p : {data / "objects/pipe.json", root / "pipe"}) {
+        auto r = files::readFile(p);
+        ASSERT_FALSE(r.has_value()) << p;
+        EXPECT_NE(r.error().message.find("not a regular file"), std::string::npos) << r.error().message;
+        EXPECT_TRUE(files::isNotPlainFile(r.error()));
+    }
+    // Each kind has its limit, named in the refusal.
+    ASSERT_TRUE(files::writeFile(data / "big.xml", std::vector<uint8_t>((1u << 20) + 1, 'x')).has_value());
+    auto big = files::readFile(data / "big.xml", files::FileKind::Settings);
+    ASSERT_FALSE(big.has_value());
+    EXPECT_EQ(big.error().code, std::errc::file_too_large);
+    EXPECT_NE(big.error().message.find("File too large (the settings may hold at most 1 MB)"), std::string::npos)
+        << big.error().message;
+    EXPECT_TRUE(files::readFile(data / "big.xml", files::FileKind::PageTable).has_value());
+
+    // The private folder is not made or protected through a link.
+    fs::create_symlink(outside / "dir", data / "private");
+    const auto mode = fs::status(outside / "dir").permissions();
+    EXPECT_FALSE(files::privateDirectory().has_value());
+    EXPECT_EQ(fs::status(outside / "dir").permissions(), mode);
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsTheOldFileOnFailure) {

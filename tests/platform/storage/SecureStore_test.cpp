@@ -84,6 +84,28 @@ TEST_F(SecureStoreTest, AWidenedModeIsNarrowedAndADamagedFileStartsOver) {
     EXPECT_EQ(kept, (std::vector<std::string>{"second damage", "{\"uniqueId\": 12"}));
 }
 
+// A link in place of the store: its target is neither read as the app's items nor chmodded;
+// the link is set aside and the store starts over.
+TEST_F(SecureStoreTest, ALinkInPlaceOfTheStoreIsSetAsideAndItsTargetKept) {
+    FileSecureStore store;
+    fs::create_directories(store.file().parent_path());
+    const fs::path target = root / "elsewhere.json";
+    { std::ofstream(target) << R"({"uniqueId":"c2VjcmV0"})"; }
+    fs::permissions(target, fs::perms(0644));
+    fs::create_symlink(target, store.file());
+    EXPECT_FALSE(store.getItem(u"uniqueId").has_value());
+    EXPECT_FALSE(fs::is_symlink(store.file()));
+    EXPECT_EQ(modeOf(target), 0644u);
+    bool asideFound = false;
+    for (const auto& e : fs::directory_iterator(store.file().parent_path()))
+        if (e.path().filename().string().starts_with("secure-items.unreadable-")) asideFound = e.is_symlink();
+    EXPECT_TRUE(asideFound);
+    ASSERT_TRUE(store.setItem(u"uniqueId", utfItem("new")));
+    EXPECT_FALSE(fs::is_symlink(store.file()));
+    std::ifstream in(target);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), R"({"uniqueId":"c2VjcmV0"})");
+}
+
 TEST_F(SecureStoreTest, TheCurrentStoreCanBeADouble) {
     auto mem = std::make_shared<MemorySecureStore>();
     SecureStore::setCurrent(mem);

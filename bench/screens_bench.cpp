@@ -1,12 +1,16 @@
 // Opening each page of the page table from the home screen until the page, its title and the
 // main animation have settled, every frame stepped and drawn at 1080x1920 device pixels (the
-// time is the whole swap; "frames" counts them, "slowest_ms" is the slowest one); and one frame
-// of the stopwatch while it counts. Goals: every swap frame under 8 ms, the stopwatch's frame
-// under 2 ms. Web pages use the headless web view, which draws nothing of its own.
+// time is the whole swap; "frames" counts them, "median_ms" and "slowest_ms" are the median and
+// the slowest one, in thread CPU time so that a busy machine does not count); and one frame of
+// the stopwatch while it counts. The yardstick, BM_FullFrameBlend, is one full-frame ARGB32 blend
+// with Cairo at the same size. Goals: every swap frame under 8 ms and their median under 2.5
+// blends; the stopwatch's frame under 2 ms. Web pages use the headless web view, which draws
+// nothing of its own.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "app/DevicePrefrence.h"
@@ -41,6 +45,12 @@ namespace fs = std::filesystem;
 using platform::String;
 
 namespace {
+
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct App {
     std::unique_ptr<platform::HeadlessHost> host;
@@ -85,10 +95,10 @@ struct App {
     std::vector<double> framesUntil(const std::function<bool()>& done, int maxFrames = 300) {
         std::vector<double> times;
         for (int i = 0; i < maxFrames && !done(); ++i) {
-            auto t0 = std::chrono::steady_clock::now();
+            const double t0 = threadMs();
             host->step();
             benchmark::DoNotOptimize(host->render());
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            times.push_back(threadMs() - t0);
         }
         return times;
     }
@@ -102,6 +112,7 @@ App& shared() {
 void BM_OpenPage(benchmark::State& state, const char16_t* id) {
     App& a = shared();
     double slowest = 0, frames = 0, runs = 0;
+    std::vector<double> all;
     for (auto _ : state) {
         state.PauseTiming();
         Hints::hide();
@@ -112,6 +123,7 @@ void BM_OpenPage(benchmark::State& state, const char16_t* id) {
         state.PauseTiming();
         if (!a.settled()) state.SkipWithError("the page did not settle");
         for (double t : times) slowest = std::max(slowest, t);
+        all.insert(all.end(), times.begin(), times.end());
         frames += times.size();
         ++runs;
         a.request(u"home", 0);
@@ -120,6 +132,30 @@ void BM_OpenPage(benchmark::State& state, const char16_t* id) {
     }
     state.counters["frames"] = runs ? frames / runs : 0;
     state.counters["slowest_ms"] = slowest;
+    if (!all.empty()) {
+        std::nth_element(all.begin(), all.begin() + long(all.size() / 2), all.end());
+        state.counters["median_ms"] = all[all.size() / 2];
+    }
+}
+
+// The yardstick: one full-frame ARGB32 blend (a half-transparent frame over another).
+void BM_FullFrameBlend(benchmark::State& state) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 1920);
+    cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1080, 1920);
+    cairo_t* fill = cairo_create(layer);
+    cairo_set_source_rgba(fill, 0.3, 0.6, 0.5, 0.5);
+    cairo_paint(fill);
+    cairo_destroy(fill);
+    cairo_t* cr = cairo_create(target);
+    for (auto _ : state) {
+        cairo_set_source_surface(cr, layer, 0, 0);
+        cairo_paint(cr);
+        cairo_surface_flush(target);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(layer);
+    cairo_surface_destroy(target);
 }
 
 void BM_StopwatchRunningFrame(benchmark::State& state) {
@@ -163,6 +199,7 @@ const char16_t* const kPages[] = {u"MatalebAmoozande_filter", u"Video_Angizeshi_
                                   u"TamasBama", u"View", u"SafheMan", u"Musics", u"AmoozeshBaziha", u"NoNet"};
 
 const bool registered = [] {
+    benchmark::RegisterBenchmark("BM_FullFrameBlend", BM_FullFrameBlend)->Unit(benchmark::kMillisecond);
     for (const char16_t* id : kPages)
         benchmark::RegisterBenchmark(("BM_OpenPage/" + platform::toUtf8(id)).c_str(),
                                      [id](benchmark::State& s) { BM_OpenPage(s, id); })

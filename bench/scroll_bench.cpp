@@ -1,8 +1,9 @@
-// One frame of a long scrolling page during a fling, at 1080x1920 device pixels: 200 rows, each
-// a card with a picture, a Persian title and a line of Persian text, under a vertical-free
-// scroller that is kept gliding (pushed again whenever it slows, turned round at the ends).
-// The frame is the scroller's step and everything else of the frame loop, then the drawing.
-// Goal: under 4 ms.
+// One frame of a long scrolling page during a fling, at 1080x1920 device pixels: 50 to 5000 rows
+// (the argument), each a card with a picture, a Persian title and a line of Persian text, under
+// a vertical-free scroller that is kept gliding (pushed again whenever it slows, turned round at
+// the ends). The frame is the scroller's step and everything else of the frame loop, then the
+// drawing. The 50-row page is the yardstick: rows off the screen should cost nothing. Goal:
+// under 4 ms at 5000 rows, and within 1.5 times the 50-row frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,7 +34,6 @@ const char* const kLines[] = {
 };
 
 constexpr double kRowHeight = 150;
-constexpr int kRows = 200;
 
 // A small picture: a soft two-colour disc on a tinted square.
 std::shared_ptr<BitmapData> picture(int i) {
@@ -70,8 +70,9 @@ struct Page {
     std::unique_ptr<HeadlessHost> host;
     std::shared_ptr<Container> holder, page;
     std::shared_ptr<ScrollDX> scroller;
+    int rows;
 
-    Page() {
+    explicit Page(int rows) : rows(rows) {
         setTraceQuiet(true);
         Clock::useVirtual(true);
         storage = std::filesystem::temp_directory_path() / ("velandra-scroll-bench-" + std::to_string(getpid()));
@@ -82,7 +83,7 @@ struct Page {
         holder = Container::create();
         host->stage().addChild(holder);
         page = Container::create();
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             auto row = Container::create();
             row->setY(i * kRowHeight);
             row->graphics().beginFill(0xFFFFFF);
@@ -112,14 +113,14 @@ struct Page {
 
     // Keeps the fling going: pushed again when slow, toward the far end or back.
     void keepFlinging() {
-        const double y = page->y(), bottom = 1366 - kRows * kRowHeight;
+        const double y = page->y(), bottom = 1366 - rows * kRowHeight;
         if (std::abs(scroller->Vy()) > 30) return;
         scroller->stepSlide(0, y < bottom + 3000 ? 90 : -90);
     }
 };
 
 void BM_FlingFrame1080x1920(benchmark::State& state) {
-    Page p;
+    Page p(int(state.range(0)));
     p.scroller->stepSlide(0, -90);
     double travel = 0;
     for (auto _ : state) {
@@ -132,7 +133,15 @@ void BM_FlingFrame1080x1920(benchmark::State& state) {
     // Design units the page moved per frame, on average: the fling is real.
     state.counters["travel"] = travel / double(state.iterations());
 }
-BENCHMARK(BM_FlingFrame1080x1920)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FlingFrame1080x1920)
+    ->ArgName("rows")
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

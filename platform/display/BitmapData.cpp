@@ -84,6 +84,7 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 
 void BitmapData::dispose() {
     width_ = height_ = 0;
+    DisplayObject::allBoundsChanged();  // every Bitmap showing it shrinks to nothing
     displayChanged();
     pixels_.clear();
     pixels_.shrink_to_fit();

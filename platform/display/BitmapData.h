@@ -52,11 +52,28 @@ private:
 class Bitmap : public DisplayObject {
 public:
     explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr, bool smoothing = false)
-        : bitmapData(std::move(data)), smoothing(smoothing) {}
+        : bitmapData(this, std::move(data)), smoothing(smoothing) {}
     static std::shared_ptr<Bitmap> create(std::shared_ptr<BitmapData> d = nullptr, bool smoothing = false) {
         return std::make_shared<Bitmap>(std::move(d), smoothing);
     }
-    Watched<std::shared_ptr<BitmapData>> bitmapData;
+    // Another bitmap is another extent.
+    class DataField : public Watched<std::shared_ptr<BitmapData>> {
+    public:
+        DataField(const Bitmap* owner, std::shared_ptr<BitmapData> d) : Watched(std::move(d)), owner_(owner) {}
+        DataField(const DataField&) = delete;
+        DataField& operator=(const DataField& o) { return *this = o.get(); }
+        DataField& operator=(std::shared_ptr<BitmapData> d) {
+            if (setQuietly(std::move(d))) {
+                owner_->boundsChanged();
+                owner_->lookChanged();
+            }
+            return *this;
+        }
+
+    private:
+        const Bitmap* owner_;
+    };
+    DataField bitmapData;
     Watched<bool> smoothing;
     Rect contentBounds() const override;
     bool hitContent(double x, double y) const override { return contentBounds().contains(x, y); }

@@ -52,6 +52,7 @@ void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     index = std::clamp(index, 0, numChildren());
     children_.insert(children_.begin() + index, child);
     child->setParent(this);
+    boundsChanged();
     lookChanged();
     if (child->isMask()) displayChanged();
 
@@ -90,6 +91,7 @@ std::shared_ptr<DisplayObject> Container::removeChildAt(int index) {
         auto it = std::find(children_.begin(), children_.end(), child);
         if (it != children_.end()) children_.erase(it);
         child->setParent(nullptr);
+        boundsChanged();
         lookChanged();
         if (child->isMask()) displayChanged();
     }
@@ -129,6 +131,7 @@ void Container::setChildIndex(const DisplayObject* child, int index) {
     auto keep = children_[from];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, keep);
+    boundsChanged();  // the kept bounds of the children are in child order
     lookChanged();
 }
 
@@ -136,13 +139,19 @@ void Container::swapChildren(const DisplayObject* a, const DisplayObject* b) {
     int ia = getChildIndex(a), ib = getChildIndex(b);
     if (ia < 0 || ib < 0) throw TextError(u"ArgumentError: the object is not a child of this container");
     std::swap(children_[ia], children_[ib]);
-    if (ia != ib) lookChanged();
+    if (ia != ib) {
+        boundsChanged();
+        lookChanged();
+    }
 }
 
 void Container::swapChildrenAt(int a, int b) {
     if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren()) rangeError("swapChildrenAt");
     std::swap(children_[a], children_[b]);
-    if (a != b) lookChanged();
+    if (a != b) {
+        boundsChanged();
+        lookChanged();
+    }
 }
 
 bool Container::contains(const DisplayObject* obj) const {
@@ -156,6 +165,7 @@ namespace {
 bool collectUnder(const std::shared_ptr<DisplayObject>& obj, Point pt, const Matrix& concat,
                   std::vector<std::shared_ptr<DisplayObject>>& out) {
     if (!obj->visible() || obj->isMask()) return false;
+    if (!obj->mayContain(pt, concat)) return false;
     if (obj->mask() && !obj->mask()->hitShapeAt(pt, obj->mask()->concatenatedMatrix(), false)) return false;
     size_t at = out.size();
     bool own = false;
@@ -193,9 +203,12 @@ struct Picker {
         auto& kids = c.children();
         for (size_t n = kids.size(); n-- > 0;) {
             DisplayObject& child = *kids[n];
-            if (!child.visible() || child.isMask() || !maskAllows(child)) continue;
-            if (c.hitArea && kids[n].get() == c.hitArea.get()) continue;
+            if (!child.visible() || child.isMask()) continue;
             Matrix m = child.matrix().then(concat);
+            // Nothing beyond a subtree's bounds takes the pointer, unless a hit area does.
+            if (!child.subtreeBounds().hitAreas && !child.mayContain(pt, m)) continue;
+            if (!maskAllows(child)) continue;
+            if (c.hitArea && kids[n].get() == c.hitArea.get()) continue;
             if (auto* k = dynamic_cast<Container*>(&child)) {
                 if (k->mouseChildren) {
                     if (InteractiveObject* t = pick(*k, m)) return t;

@@ -9,7 +9,7 @@ namespace platform {
 // A plain container (the runtime's sprite): children, its own vector drawing under them.
 class Container : public InteractiveObject {
 public:
-    Container() = default;
+    Container() { graphics_.ownedBy(this); }
     ~Container() override;
     static std::shared_ptr<Container> create() { return std::make_shared<Container>(); }
 
@@ -43,7 +43,28 @@ public:
     bool mouseChildren = true;
     bool buttonMode = false;
     bool useHandCursor = true;
-    std::shared_ptr<Container> hitArea;
+    // The shape that takes this container's pointer hits instead of its drawing.
+    class HitAreaField {
+    public:
+        explicit HitAreaField(const Container* owner) : owner_(owner) {}
+        HitAreaField(const HitAreaField&) = delete;
+        HitAreaField& operator=(const HitAreaField& o) { return *this = o.area_; }
+        HitAreaField& operator=(std::shared_ptr<Container> a) {
+            if (a != area_) owner_->boundsChanged();  // hit tests look for hit areas by subtree
+            area_ = std::move(a);
+            return *this;
+        }
+        Container* get() const { return area_.get(); }
+        Container* operator->() const { return area_.get(); }
+        Container& operator*() const { return *area_; }
+        explicit operator bool() const { return static_cast<bool>(area_); }
+        operator const std::shared_ptr<Container>&() const { return area_; }  // NOLINT: reads as the pointer
+
+    private:
+        const Container* owner_;
+        std::shared_ptr<Container> area_;
+    };
+    HitAreaField hitArea{this};
 
     Rect contentBounds() const override { return graphics_.bounds(); }
     bool hitContent(double x, double y) const override { return graphics_.hitFill(x, y); }
@@ -60,7 +81,7 @@ private:
 
 class Shape : public DisplayObject {
 public:
-    Shape() = default;
+    Shape() { graphics_.ownedBy(this); }
     static std::shared_ptr<Shape> create() { return std::make_shared<Shape>(); }
     Graphics& graphics() { return graphics_; }
     const Graphics& graphics() const { return graphics_; }

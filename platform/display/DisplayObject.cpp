@@ -22,9 +22,9 @@ double normaliseDegrees(double d) {
 }
 
 Matrix composeMatrix(double x, double y, double sx, double sy, double degrees) {
+    if (degrees == 0) return {sx, sx * 0.0, -sy * 0.0, sy, x, y};  // as cos 0 and sin 0 give
     double r = degrees * kDegToRad;
     double cs = std::cos(r), sn = std::sin(r);
-    if (degrees == 0) cs = 1, sn = 0;
     return {sx * cs, sx * sn, -sy * sn, sy * cs, x, y};
 }
 }  // namespace
@@ -61,31 +61,65 @@ bool DisplayObject::canShowChanges(bool ofSelf) const {
     return dynamic_cast<const Stage*>(d) != nullptr;
 }
 
+void DisplayObject::boundsChanged() const {
+    for (const DisplayObject* d = this; d; d = d->parent_) d->kept_.valid = false;
+}
+
+void DisplayObject::contentChanged() const {
+    // A mask's change shows on what it masks, which may sit elsewhere: that path is marked too,
+    // a few masks deep at most (a mask inside its own maskee must not loop).
+    const DisplayObject* from = this;
+    for (int masks = 0; from && masks < 8; ++masks) {
+        const DisplayObject* masked = nullptr;
+        for (const DisplayObject* d = from; d; d = d->parent_) {
+            ++d->content_;
+            if (d->maskOf_ && !masked) masked = d->maskOf_;
+        }
+        from = masked;
+    }
+}
+
+void DisplayObject::placeChanged(bool ofSelf) const {
+    if (parent_) parent_->contentChanged();
+    else if (maskOf_) maskOf_->contentChanged();  // a detached mask placed beside its maskee
+    if (canShowChanges(ofSelf)) detail::objectChanged();
+}
+
+void DisplayObject::moved() const {
+    if (parent_) parent_->boundsChanged();
+}
+
 void DisplayObject::setX(double v) {
     markScripted();
-    changeTo(x_, v);
+    if (x_ != v) moved();
+    placeTo(x_, v);
 }
 void DisplayObject::setY(double v) {
     markScripted();
-    changeTo(y_, v);
+    if (y_ != v) moved();
+    placeTo(y_, v);
 }
 void DisplayObject::setScaleX(double v) {
     markScripted();
-    if (hasSkew_) lookChanged();
+    if (hasSkew_) placeChanged();
+    if (hasSkew_ || scaleX_ != v) moved();
     hasSkew_ = false;
-    changeTo(scaleX_, v);
+    placeTo(scaleX_, v);
 }
 void DisplayObject::setScaleY(double v) {
     markScripted();
-    if (hasSkew_) lookChanged();
+    if (hasSkew_) placeChanged();
+    if (hasSkew_ || scaleY_ != v) moved();
     hasSkew_ = false;
-    changeTo(scaleY_, v);
+    placeTo(scaleY_, v);
 }
 void DisplayObject::setRotation(double degrees) {
     markScripted();
-    if (hasSkew_) lookChanged();
+    if (hasSkew_) placeChanged();
+    const double r = normaliseDegrees(degrees);
+    if (hasSkew_ || rotation_ != r) moved();
     hasSkew_ = false;
-    changeTo(rotation_, normaliseDegrees(degrees));
+    placeTo(rotation_, r);
 }
 
 double DisplayObject::width() const {
@@ -171,22 +205,26 @@ void DisplayObject::applyMatrix(const Matrix& m) {
     if (hasSkew_) skew_ = m;
     const double after[] = {x_, y_, scaleX_, scaleY_, rotation_};
     if (!std::equal(std::begin(before), std::end(before), std::begin(after)) || skewBefore != hasSkew_ ||
-        (hasSkew_ && !(skewWas == skew_)))
-        lookChanged();
+        (hasSkew_ && !(skewWas == skew_))) {
+        moved();
+        placeChanged();
+    }
 }
 
 void DisplayObject::setTransformByTimeline(const Matrix& m, double alpha) {
     applyMatrix(m);
-    changeTo(alpha_, alpha);
+    placeTo(alpha_, alpha);
 }
 
 void DisplayObject::setTransformByTimeline(double x, double y, double scaleX, double scaleY, double rotation,
                                            double alpha) {
     rotation = normaliseDegrees(rotation);
     // Clips re-apply their keys every frame; a still timeline must not count as a change.
+    if (hasSkew_ || x_ != x || y_ != y || scaleX_ != scaleX || scaleY_ != scaleY || rotation_ != rotation)
+        moved();
     if (hasSkew_ || x_ != x || y_ != y || scaleX_ != scaleX || scaleY_ != scaleY || rotation_ != rotation ||
         alpha_ != alpha)
-        lookChanged();
+        placeChanged();
     hasSkew_ = false;
     x_ = x;
     y_ = y;
@@ -202,30 +240,94 @@ Matrix DisplayObject::concatenatedMatrix() const {
     return m;
 }
 
-Rect DisplayObject::boundsIn(const Matrix& toSpace) const {
-    Rect r;
-    Rect own = contentBounds();
-    if (own.width > 0 || own.height > 0) r = toSpace.applyBounds(own);
-    bool any = own.width > 0 || own.height > 0;
+namespace {
+// Pieces that have no extent at all (a child drawing nothing) do not widen the bounds.
+bool hasExtent(const Rect& r) {
+    return r.width > 0 || r.height > 0;
+}
+
+void addPiece(Rect& r, bool& any, const Rect& piece) {
+    if (!hasExtent(piece)) return;
+    if (!any) {
+        r = piece;
+        any = true;
+        return;
+    }
+    double l = std::min(r.x, piece.x), t = std::min(r.y, piece.y);
+    r = {l, t, std::max(r.right(), piece.right()) - l, std::max(r.bottom(), piece.bottom()) - t};
+}
+
+// Containers with this many children keep each child's bounds.
+constexpr size_t kListedChildren = 16;
+
+// Maps boxes onto boxes: the box of a mapped subtree is its mapped box.
+bool keepsBoxes(const Matrix& m) {
+    return m.b == 0 && m.c == 0;
+}
+}  // namespace
+
+const DisplayObject::SubtreeBounds& DisplayObject::subtreeBounds() const {
+    const uint64_t epoch = boundsEpoch_.load(std::memory_order_acquire);
+    if (kept_.valid && kept_.epoch == epoch) return kept_;
+    Kept k;
+    k.epoch = epoch;
+    k.filtered = !filters_.empty();
+    const Rect own = contentBounds();
+    if (hasExtent(own)) {
+        k.rect = own;
+        k.any = true;
+    }
     if (auto* c = dynamic_cast<const Container*>(this)) {
+        k.hitAreas = static_cast<bool>(c->hitArea);
+        const bool listed = c->children().size() >= kListedChildren;
+        if (listed) k.pieces.reserve(c->children().size());
         for (auto& child : c->children()) {
-            Rect cb = child->boundsIn(child->matrix().then(toSpace));
-            if (cb.width > 0 || cb.height > 0) {
-                if (!any) {
-                    r = cb;
-                    any = true;
-                } else {
-                    double l = std::min(r.x, cb.x), t = std::min(r.y, cb.y);
-                    r = {l, t, std::max(r.right(), cb.right()) - l, std::max(r.bottom(), cb.bottom()) - t};
-                }
+            const Matrix cm = child->matrix();
+            const SubtreeBounds& cb = child->subtreeBounds();
+            k.filtered = k.filtered || cb.filtered;
+            k.hitAreas = k.hitAreas || cb.hitAreas;
+            Rect piece;
+            if (keepsBoxes(cm)) {
+                if (cb.any) piece = cm.applyBounds(cb.rect);
+            } else {
+                piece = child->boundsIn(cm);
             }
+            addPiece(k.rect, k.any, piece);
+            if (listed) k.pieces.push_back({piece, cb.any && !cb.filtered});
         }
     }
+    k.valid = true;
+    kept_ = std::move(k);
+    return kept_;
+}
+
+Rect DisplayObject::boundsIn(const Matrix& toSpace) const {
+    if (keepsBoxes(toSpace)) {
+        const SubtreeBounds& k = subtreeBounds();
+        if (k.any) return toSpace.applyBounds(k.rect);
+        Point o = toSpace.apply({0, 0});
+        return {o.x, o.y, 0, 0};
+    }
+    // Turned or skewed: each piece mapped on its own gives tighter bounds than the kept box.
+    Rect r;
+    Rect own = contentBounds();
+    bool any = hasExtent(own);
+    if (any) r = toSpace.applyBounds(own);
+    if (auto* c = dynamic_cast<const Container*>(this))
+        for (auto& child : c->children()) addPiece(r, any, child->boundsIn(child->matrix().then(toSpace)));
     if (!any) {
         Point o = toSpace.apply({0, 0});
         return {o.x, o.y, 0, 0};
     }
     return r;
+}
+
+bool DisplayObject::mayContain(Point p, const Matrix& concat) const {
+    if (!subtreeBounds().any) return false;
+    Rect b = boundsIn(concat);
+    // A hair of room: a point on the edge is decided by the exact test.
+    double e = 1e-6 * (1 + std::abs(b.x) + std::abs(b.y) + b.width + b.height);
+    return p.x >= b.x - e && p.x <= b.right() + e && p.y >= b.y - e && p.y <= b.bottom() + e;
 }
 
 Rect DisplayObject::getBounds(const DisplayObject* space) const {
@@ -255,6 +357,7 @@ double DisplayObject::mouseY() const {
 
 bool DisplayObject::hitShapeAt(Point global, const Matrix& concat, bool honourVisible) const {
     if (honourVisible && !visible_) return false;
+    if (!mayContain(global, concat)) return false;
     if (mask_ && !mask_->hitShapeAt(global, mask_->concatenatedMatrix(), false)) return false;
     double det = concat.a * concat.d - concat.b * concat.c;
     if (det != 0 && std::isfinite(det)) {

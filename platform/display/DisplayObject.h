@@ -58,11 +58,11 @@ public:
     void setScaleX(double v);
     void setScaleY(double v);
     void setRotation(double degrees);
-    void setAlpha(double v) { changeTo(alpha_, v); }
+    void setAlpha(double v) { placeTo(alpha_, v); }
     virtual void setVisible(bool v) {
         if (visible_ == v) return;
         visible_ = v;
-        lookChanged(false);
+        placeChanged(false);
     }
 
     // Size of the bounds in the parent's space; setting it changes the scale.
@@ -78,6 +78,7 @@ public:
     const std::vector<Filter>& filters() const { return filters_; }
     void setFilters(std::vector<Filter> f) {
         filters_ = std::move(f);
+        boundsChanged();
         lookChanged();
     }
     bool cacheAsBitmap = false;
@@ -135,9 +136,47 @@ public:
     // A hidden or detached subtree (a closed viewer's spinner) may animate for free.
     // Main thread only (it walks the parents); other threads call displayChanged().
     void lookChanged(bool ofSelf = true) const {
-        if (canShowChanges(ofSelf)) displayChanged();
+        contentChanged();
+        if (canShowChanges(ofSelf)) detail::objectChanged();
     }
+    // The drawing of this subtree changed: it and its ancestors (and what a mask among them
+    // masks) count a new content version, which pixels kept of them are checked against.
+    // Their own place and alpha are not content: a subtree that only moves or fades keeps it.
+    void contentChanged() const;
+    uint64_t contentVersion() const { return content_; }
+    // Unique for the process's life: tells a new object from an old one at the same address.
+    uint64_t serial() const { return serial_; }
     bool canShowChanges(bool ofSelf = true) const;
+
+    // The extent of this object's drawing or children changed (not its own transform): the
+    // bounds kept for it and every ancestor are measured again when next asked. Objects whose
+    // contentBounds() changes call it, as the built-in ones do.
+    void boundsChanged() const;
+    // Every object's kept bounds are measured again (a change whose owners are not known, such
+    // as a shared bitmap disposed). Safe from any thread.
+    static void allBoundsChanged() { boundsEpoch_.fetch_add(1, std::memory_order_acq_rel); }
+    // Own bounds of the subtree (its drawing and all descendants, in its own space), kept from
+    // frame to frame; `any` is false when nothing in it draws. `filtered`: a filter somewhere
+    // in it may spread its drawing beyond those bounds. `hitAreas`: a container in it has a
+    // hit area, which may lie anywhere.
+    struct SubtreeBounds {
+        Rect rect;
+        bool any = false;
+        bool filtered = false;
+        bool hitAreas = false;
+        // Of a container with many children: each child's bounds in this object's space, in
+        // child order, for skipping the ones off the screen without visiting them. `bounded`:
+        // the child draws nothing beyond them (no filter, and some extent).
+        struct Piece {
+            Rect rect;
+            bool bounded = false;
+        };
+        std::vector<Piece> pieces;
+    };
+    // Whether a stage point lies within the subtree's bounds under `concatenated`: nothing
+    // outside them can be hit (hit areas aside).
+    bool mayContain(Point stagePoint, const Matrix& concatenated) const;
+    const SubtreeBounds& subtreeBounds() const;
 
 protected:
     DisplayObject();
@@ -147,10 +186,19 @@ protected:
         field = v;
         lookChanged();
     }
+    // The same for this object's place and alpha, which its ancestors show.
+    template <class T> void placeTo(T& field, const T& v) {
+        if (field == v) return;
+        field = v;
+        placeChanged();
+    }
+    void placeChanged(bool ofSelf = true) const;
 
 private:
     friend class Container;
     friend class Stage;
+    // The transform changed: the parent's kept bounds no longer hold, this object's own do.
+    void moved() const;
     void markScripted() { transformScripted_ = true; }
     void setParent(Container* p) {
         parent_ = p;
@@ -169,6 +217,18 @@ private:
     std::shared_ptr<DisplayObject> mask_;
     DisplayObject* maskOf_ = nullptr;
     std::vector<Filter> filters_;
+    struct Kept : SubtreeBounds {
+        bool valid = false;
+        uint64_t epoch = 0;
+    };
+    mutable Kept kept_;
+    mutable uint64_t content_ = 0;
+    const uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial() {
+        static std::atomic<uint64_t> n{0};
+        return n.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    static inline std::atomic<uint64_t> boundsEpoch_{1};
 };
 
 class InteractiveObject : public DisplayObject {

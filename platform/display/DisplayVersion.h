@@ -18,11 +18,20 @@ namespace platform {
 
 namespace detail {
 inline std::atomic<uint64_t> displayVersion{1};
-}
+// Changes not known to belong to one display object (a bitmap's pixels, a video frame, a font):
+// pixels a renderer keeps of a subtree are good only while this stands still.
+inline std::atomic<uint64_t> looseChanges{1};
+// A change that an object has already marked on itself and its ancestors.
+inline void objectChanged() { displayVersion.fetch_add(1, std::memory_order_acq_rel); }
+}  // namespace detail
 
 inline uint64_t displayVersion() { return detail::displayVersion.load(std::memory_order_acquire); }
+inline uint64_t looseChangesVersion() { return detail::looseChanges.load(std::memory_order_acquire); }
 // Safe from any thread (decoders and workers fill bitmaps).
-inline void displayChanged() { detail::displayVersion.fetch_add(1, std::memory_order_acq_rel); }
+inline void displayChanged() {
+    detail::looseChanges.fetch_add(1, std::memory_order_acq_rel);
+    detail::displayVersion.fetch_add(1, std::memory_order_acq_rel);
+}
 
 // A public field whose assignment is a visible change: reads as the value, writes bump the
 // counter when the value differs.
@@ -59,6 +68,14 @@ public:
         return static_cast<bool>(v_);
     }
     template <class U> friend bool operator==(const Watched& a, const U& b) { return a.v_ == b; }
+
+protected:
+    // For owners that mark the change themselves: true when the value differs.
+    bool setQuietly(T v) {
+        if (v_ == v) return false;
+        v_ = std::move(v);
+        return true;
+    }
 
 private:
     T v_{};

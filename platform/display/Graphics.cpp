@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/display/DisplayObject.h"
+
 namespace platform {
 
 namespace {
@@ -112,6 +114,12 @@ struct PathReader {
     }
 };
 }  // namespace
+
+void Graphics::Owner::changed() const {
+    if (!object) return;
+    object->boundsChanged();
+    object->contentChanged();
+}
 
 uint64_t Graphics::Stamp::next() {
     static std::atomic<uint64_t> counter{0};

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class DisplayObject;
+
 struct GradientFill {
     bool radial = false;
     std::vector<uint32_t> colors;  // 0xRRGGBB
@@ -76,7 +78,22 @@ public:
     // mistakes a new drawing for an old one.
     uint64_t version() const { return stamp_.value; }
 
+    // The Shape or Container that draws this: told when the drawing's extent may change.
+    void ownedBy(const DisplayObject* owner) { owner_.object = owner; }
+
 private:
+    // A copy belongs to no object; a drawing assigned over this one keeps this one's owner,
+    // whose extent it changes.
+    struct Owner {
+        const DisplayObject* object = nullptr;
+        Owner() = default;
+        Owner(const Owner&) {}
+        Owner& operator=(const Owner&) {
+            changed();
+            return *this;
+        }
+        void changed() const;
+    };
     struct Stamp {
         uint64_t value = next();
         Stamp() = default;
@@ -89,7 +106,12 @@ private:
     };
     void touch() {
         stamp_.value = Stamp::next();
-        displayChanged();
+        if (owner_.object) {
+            owner_.changed();
+            detail::objectChanged();
+        } else {
+            displayChanged();
+        }
     }
 
     GraphicsPath& current();
@@ -103,6 +125,7 @@ private:
     bool polyOpen_ = false;  // the last polygon of the current path is still being drawn
     Point pen_, start_;
     Stamp stamp_;
+    Owner owner_;  // last: assigned after the drawing it tells of
 };
 
 }  // namespace platform

@@ -52,6 +52,7 @@ void RemoteImageView::close() {
 void RemoteImageView::setBoxSize(double width, double height) {
     boxW_ = std::max(0.0, width);
     boxH_ = std::max(0.0, height);
+    boundsChanged();
     layout();
 }
 

@@ -41,6 +41,7 @@ void BitmapTriangles::clear() {
         it = it->second.of.expired() ? reduced_.erase(it) : std::next(it);
     bounds_ = {};
     hasBounds_ = false;
+    boundsChanged();
 }
 
 void BitmapTriangles::drawTriangle(std::shared_ptr<BitmapData> bitmap, const Point (&corners)[3],
@@ -65,6 +66,7 @@ void BitmapTriangles::drawTriangle(std::shared_ptr<BitmapData> bitmap, const Poi
         bounds_ = {x0, y0, x1 - x0, y1 - y0};
         hasBounds_ = true;
     }
+    boundsChanged();
     triangles_.push_back(std::move(t));
 }
 

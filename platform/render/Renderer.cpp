@@ -23,6 +23,36 @@ constexpr double kEdge = 2;             // device pixels beyond a drawing's boun
 constexpr size_t kRasterBudget = 64u << 20;    // bytes of kept pixels in all
 constexpr size_t kMaxRasterBytes = 16u << 20;  // bytes of kept pixels for one drawing
 constexpr unsigned kKeepFrames = 30;           // frames an unused drawing's cache is kept
+constexpr size_t kLayerBudget = 48u << 20;     // bytes of kept subtree pixels in all
+constexpr size_t kMaxLayerBytes = 24u << 20;   // bytes of kept pixels for one subtree
+constexpr int kLayerOps = 3;                   // fewer fills than this draw faster than a copy
+
+// An image of the device pixels l, t .. l + w, t + h and a context on it that draws in device
+// coordinates, as one on the target does; nullptr when there is no memory for it.
+cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s) {
+    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        s = nullptr;
+        return nullptr;
+    }
+    cairo_surface_set_device_offset(s, -l, -t);
+    cairo_t* rc = cairo_create(s);
+    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    return rc;
+}
+
+// The drawn image, placed at 0, 0 for painting; nullptr when the drawing failed.
+cairo_surface_t* closeOffscreen(cairo_t* rc, cairo_surface_t* s) {
+    const bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(rc);
+    cairo_surface_flush(s);
+    cairo_surface_set_device_offset(s, 0, 0);
+    if (ok) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+}
 
 bool usable(const Matrix& m) {
     double det = m.a * m.d - m.b * m.c;
@@ -317,6 +347,7 @@ struct Renderer::GraphicsEntry {
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
+    for (auto& [key, l] : layers_) dropLayer(l);
     for (auto& [key, e] : graphics_) dropEntry(*e);
     for (auto& [key, e] : surfaces_) cairo_surface_destroy(e.surface);
     if (stageCr_) cairo_destroy(stageCr_);
@@ -332,6 +363,14 @@ void Renderer::setPixelCache(bool on) {
     pixelCache_ = on;
     if (!on)
         for (auto& [key, e] : graphics_) dropRaster(*e);
+}
+
+void Renderer::setLayerCache(bool on) {
+    layerCache_ = on;
+    if (!on) {
+        for (auto& [key, l] : layers_) dropLayer(l);
+        layers_.clear();
+    }
 }
 
 void Renderer::ensureTarget(int w, int h) {
@@ -507,6 +546,7 @@ const BitmapData& Renderer::render(const Stage& stage) {
     drawnPlacement_ = base;
     ++framesDrawn_;
     if (renders_ % 8 == 0 || rasterBytes_ > kRasterBudget) pruneGraphics();
+    if (!layers_.empty()) pruneLayers();
     if (renders_ % 120 == 0) pruneSurfaces();
     return *target_;
 }
@@ -642,6 +682,9 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
             if (me.known && !visibleOnClip(me.bounds, maskM, kEdge)) return;
         }
     }
+    if (!mask && layerCache_ && rasterOn_ && !keeping_ && !maskMode_ && o.filters().empty() &&
+        drawFromLayer(o, m, a))
+        return;
     ++depth_;
     const bool filtered = !maskMode_ && !o.filters().empty();
     const bool groupAlpha = a < 1 && drawOps(o, 2) > 1;
@@ -659,6 +702,133 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
         drawBody(o, m, a);
     }
     --depth_;
+}
+
+void Renderer::dropLayer(Layer& l) {
+    if (!l.surface) return;
+    cairo_surface_destroy(l.surface);
+    layerBytes_ -= size_t(l.w) * size_t(l.h) * 4;
+    l.surface = nullptr;
+}
+
+void Renderer::pruneLayers() {
+    // A subtree not drawn in this frame has no last frame to compare the next one with.
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (it->second.drawn != renders_) {
+            dropLayer(it->second);
+            it = layers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) {
+    if (o.drawsItself() || !dynamic_cast<const Container*>(&o)) return false;
+    const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
+    if (sb.filtered || !sb.any || drawOps(o, kLayerOps) < kLayerOps) return false;
+    auto [it, added] = layers_.try_emplace(&o);
+    Layer& l = it->second;
+    const uint64_t loose = looseChangesVersion();
+    // Drawn in the last frame with the same content, scale and turn: only its place or alpha
+    // may differ.
+    const bool same = !added && l.serial == o.serial() && l.content == o.contentVersion() && l.loose == loose &&
+                      l.drawn + 1 == renders_ && m.a == l.m.a && m.b == l.m.b && m.c == l.m.c && m.d == l.m.d;
+    const bool still = same && m.tx == l.m.tx && m.ty == l.m.ty && a == l.alpha;
+    // Moving by parts of a pixel (a fling, a slide) it is drawn afresh: see below.
+    const double stepX = m.tx - l.m.tx, stepY = m.ty - l.m.ty;
+    const bool wholeStep = stepX == std::nearbyint(stepX) && stepY == std::nearbyint(stepY);
+
+    l.serial = o.serial();
+    l.content = o.contentVersion();
+    l.loose = loose;
+    l.m = m;
+    l.alpha = a;
+    l.drawn = renders_;
+    // Changed, standing still or moving by parts of a pixel: drawn afresh, exactly as it is.
+    if (!same || still || !wholeStep) {
+        dropLayer(l);
+        return false;
+    }
+    const Rect device = grown(m.b == 0 && m.c == 0 ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
+    const Rect need = device.intersection(clip_);
+    if (need.isEmpty()) return false;
+    bool covers = false;
+    int dx = 0, dy = 0;
+    if (l.surface) {
+        // Pixels moved by whole device pixels are the same pixels; by part of a pixel they
+        // would have to be resampled, which costs more than drawing them afresh.
+        const double fx = m.tx - l.keptM.tx, fy = m.ty - l.keptM.ty;
+        if (fx != std::nearbyint(fx) || fy != std::nearbyint(fy) || !(std::abs(fx) < 1e6 && std::abs(fy) < 1e6)) {
+            dropLayer(l);
+            return false;
+        }
+        dx = int(fx);
+        dy = int(fy);
+        covers = need.x >= l.x + dx && need.y >= l.y + dy && need.right() <= l.x + dx + l.w &&
+                 need.bottom() <= l.y + dy + l.h;
+    }
+    if (!covers) {
+        if (!keepLayer(o, l, m, need)) return false;
+        dx = dy = 0;
+    }
+    const int hidden = clipOutHidden(need);
+    if (hidden == 1) return true;
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, l.surface, l.x + dx, l.y + dy);
+    if (a < 1)
+        cairo_paint_with_alpha(cr_, a);
+    else
+        cairo_paint(cr_);
+    if (hidden == 2) cairo_restore(cr_);
+    return true;
+}
+
+bool Renderer::keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, const Rect& need) {
+    dropLayer(l);
+    // What shows of it now, in whole pixels.
+    const double fl = std::floor(need.x), ft = std::floor(need.y);
+    const double fr = std::ceil(need.right()), fb = std::ceil(need.bottom());
+    const int w = int(fr - fl), h = int(fb - ft);
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (w <= 0 || h <= 0 || bytes > kMaxLayerBytes || layerBytes_ + bytes > kLayerBudget) return false;
+    cairo_surface_t* s = nullptr;
+    cairo_t* rc = openOffscreen(int(fl), int(ft), w, h, s);
+    if (!rc) return false;
+    // The subtree alone: nothing outside it hides any of it. Its drawings' own kept pixels
+    // are placed in device pixels, which the layer shares with the target.
+    cairo_t* savedCr = cr_;
+    const Rect savedClip = clip_;
+    const bool savedPixelClip = pixelClip_;
+    const Occluders savedHide = hide_;
+    std::vector<const DisplayObject*> savedCover;
+    savedCover.swap(cover_);
+    const size_t savedCoverAt = coverAt_;
+    cr_ = rc;
+    clip_ = {fl, ft, double(w), double(h)};
+    pixelClip_ = true;
+    hide_ = {};
+    coverAt_ = 0;
+    keeping_ = true;
+    ++depth_;
+    drawBody(o, m, 1);
+    --depth_;
+    keeping_ = false;
+    cr_ = savedCr;
+    clip_ = savedClip;
+    pixelClip_ = savedPixelClip;
+    hide_ = savedHide;
+    cover_.swap(savedCover);
+    coverAt_ = savedCoverAt;
+    l.surface = closeOffscreen(rc, s);
+    if (!l.surface) return false;
+    l.keptM = m;
+    l.x = int(fl);
+    l.y = int(ft);
+    l.w = w;
+    l.h = h;
+    layerBytes_ += bytes;
+    return true;
 }
 
 bool Renderer::clipToShapeMask(const DisplayObject& mask, const Matrix& maskM) {
@@ -929,23 +1099,50 @@ int Renderer::clipOutHidden(const Rect& device) {
     return 2;
 }
 
+bool Renderer::offClip(const DisplayObject& o, const Matrix& parentM) const {
+    const DisplayObject::SubtreeBounds& k = o.subtreeBounds();
+    // A filter spreads the drawing beyond its bounds; a subtree of no extent may still draw a
+    // dot: both are left to the drawing itself.
+    if (k.filtered || !k.any) return false;
+    const Matrix m = o.matrix().then(parentM);
+    const Rect d = m.b == 0 && m.c == 0 ? m.applyBounds(k.rect) : o.boundsIn(m);
+    return !grown(d, kEdge).intersects(clip_);
+}
+
 void Renderer::drawContainer(const Container& c, size_t first, const Matrix& m, double a, bool own) {
     const auto& kids = c.children();
-    const size_t n = kids.size();
+    // Only the children that reach the clip: a long page draws what is on the screen.
+    const size_t base = shown_.size();
+    const auto& pieces = c.subtreeBounds().pieces;
+    const double det = m.a * m.d;
+    if (pieces.size() == kids.size() && m.b == 0 && m.c == 0 && det != 0 && std::isfinite(det)) {
+        // The clip in the container's space, against the children's kept bounds in a row.
+        const Rect lc = m.inverted().applyBounds(grown(clip_, kEdge));
+        for (size_t k = first; k < kids.size(); ++k) {
+            const Rect& r = pieces[k].rect;
+            const bool off = pieces[k].bounded && (r.x >= lc.right() || r.right() <= lc.x || r.y >= lc.bottom() ||
+                                                   r.bottom() <= lc.y);
+            if (kids[k] && !off) shown_.push_back(kids[k].get());
+        }
+    } else {
+        for (size_t k = first; k < kids.size(); ++k)
+            if (kids[k] && !offClip(*kids[k], m)) shown_.push_back(kids[k].get());
+    }
+    const size_t n = shown_.size() - base;
     // Opaque drawings of later children hide what earlier ones (and the container's own
     // drawing) put under them; not inside a blur, which would spread what is left out.
-    if (!occlude_ || maskMode_ || !(a >= 1) || n <= first) {
+    if (!occlude_ || maskMode_ || !(a >= 1) || n == 0) {
         if (own) drawGraphics(c.graphics(), m, a);
-        for (size_t k = first; k < n; ++k)
-            if (kids[k]) drawObject(*kids[k], m, a);
+        for (size_t k = 0; k < n; ++k) drawObject(*shown_[base + k], m, a);
+        shown_.resize(base);
         return;
     }
-    const size_t base = occStack_.size();
-    occStack_.resize(base + (n - first));
+    const size_t occBase = occStack_.size();
+    occStack_.resize(occBase + n);
     Occluders later;
-    for (size_t k = n; k-- > first;) {
-        occStack_[base + (k - first)] = later;
-        if (kids[k]) gatherOccluders(*kids[k], m, 0, later);
+    for (size_t k = n; k-- > 0;) {
+        occStack_[occBase + k] = later;
+        gatherOccluders(*shown_[base + k], m, 0, later);
     }
     const Occluders outer = hide_;
     auto use = [&](const Occluders& more) {
@@ -956,20 +1153,20 @@ void Renderer::drawContainer(const Container& c, size_t first, const Matrix& m, 
         use(later);
         drawGraphics(c.graphics(), m, a);
     }
-    for (size_t k = first; k < n; ++k) {
-        if (!kids[k]) continue;
-        use(occStack_[base + (k - first)]);
-        drawObject(*kids[k], m, a);
+    for (size_t k = 0; k < n; ++k) {
+        use(occStack_[occBase + k]);
+        drawObject(*shown_[base + k], m, a);
     }
     hide_ = outer;
-    occStack_.resize(base);
+    occStack_.resize(occBase);
+    shown_.resize(base);
 }
 
 void Renderer::drawChildren(const DisplayObject& o, const Matrix& m, double a) {
     auto* c = dynamic_cast<const Container*>(&o);
     if (!c) return;
     for (const auto& ch : c->children())
-        if (ch) drawObject(*ch, m, a);
+        if (ch && !offClip(*ch, m)) drawObject(*ch, m, a);
 }
 
 size_t Renderer::frontSlot(const Graphics* g) {
@@ -1133,27 +1330,15 @@ bool Renderer::drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix&
     }
     size_t bytes = size_t(r - l) * size_t(b - t) * 4;
     if (bytes > kMaxRasterBytes || rasterBytes_ + bytes > kRasterBudget) return false;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r - l, b - t);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return false;
-    }
-    cairo_surface_set_device_offset(s, -l, -t);
-    cairo_t* rc = cairo_create(s);
-    cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+    cairo_surface_t* s = nullptr;
+    cairo_t* rc = openOffscreen(l, t, r - l, b - t, s);
+    if (!rc) return false;
     cairo_t* saved = cr_;
     cr_ = rc;
     drawPaths(g, e, m, a);
     cr_ = saved;
-    bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(rc);
-    cairo_surface_flush(s);
-    cairo_surface_set_device_offset(s, 0, 0);
-    if (!ok) {
-        cairo_surface_destroy(s);
-        return false;
-    }
+    s = closeOffscreen(rc, s);
+    if (!s) return false;
     e.raster = s;
     e.opaque = opaqueInterior(s);
     e.rasterM = m;

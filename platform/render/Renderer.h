@@ -47,6 +47,13 @@ class Renderer {
     // Bytes held by kept pixels.
     size_t pixelCacheBytes() const { return rasterBytes_; }
 
+    // Stage frames keep the pixels of a subtree that fades or moves by whole device pixels
+    // while nothing in it changes (a page fading out), and draw it from them. Once it stands
+    // still it is drawn afresh. On by default.
+    void setLayerCache(bool on);
+    // Bytes held by kept subtree pixels.
+    size_t layerCacheBytes() const { return layerBytes_; }
+
     // Draws `source` onto `cr` with `m` as its whole transform. As the runtime's bitmap draw,
     // the source's own transform, alpha, visibility, mask and filters are not applied; its
     // descendants keep theirs. `smoothing` smooths every bitmap drawn.
@@ -71,10 +78,27 @@ class Renderer {
         void add(const Rect& r);
     };
 
+    // What the renderer keeps of a subtree that may move or fade (Renderer.cpp).
+    struct Layer {
+        uint64_t serial = 0, content = 0, loose = 0;  // what it showed in the last frame
+        Matrix m;                                     // its device matrix then
+        double alpha = 1;
+        unsigned drawn = 0;  // that frame
+        cairo_surface_t* surface = nullptr;
+        Matrix keptM;  // device matrix the pixels were drawn with
+        int x = 0, y = 0, w = 0, h = 0;  // their device rectangle under keptM
+    };
+
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
+    bool drawFromLayer(const DisplayObject& o, const Matrix& m, double alpha);
+    bool keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, const Rect& need);
+    void dropLayer(Layer& l);
+    void pruneLayers();
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
     void drawContainer(const Container& c, size_t first, const Matrix& m, double alpha, bool own);
+    // The subtree's drawing lies wholly outside the clip.
+    bool offClip(const DisplayObject& o, const Matrix& parentM) const;
     void gatherOccluders(const DisplayObject& o, const Matrix& parentM, int depth, Occluders& out);
     void graphicsOccluder(const Graphics& g, const Matrix& m, Occluders& out);
     int clipOutHidden(const Rect& device);
@@ -137,12 +161,17 @@ class Renderer {
     size_t coverAt_ = 0;
     Occluders hide_;                   // what later drawings hide of the one being drawn
     std::vector<Occluders> occStack_;  // per child of the containers being drawn
+    std::vector<const DisplayObject*> shown_;  // children on the clip, of the containers being drawn
     bool occlude_ = false;
     bool pixelCache_ = true;
     bool rasterOn_ = false;  // this frame keeps pixels (stage frames only)
     int targetW_ = 0, targetH_ = 0;
     size_t rasterBytes_ = 0;
     std::vector<uint32_t> scratch_;  // blur line buffer
+    std::unordered_map<const DisplayObject*, Layer> layers_;
+    size_t layerBytes_ = 0;
+    bool layerCache_ = true;
+    bool keeping_ = false;  // drawing a layer's pixels
 };
 
 // The runtime's BitmapData.draw: `source` drawn onto `target` with `m` as its whole transform,

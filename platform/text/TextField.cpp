@@ -214,6 +214,7 @@ void TextField::applyAutoSize() {
     }
     boxH_ = L->textHeight + 2 * GUTTER;
     layout_ = std::move(L);
+    boundsChanged();
 }
 
 // ---- content
@@ -369,12 +370,14 @@ void TextField::setTextColor(uint32_t rgb) {
 void TextField::setWidth(double w) {
     double s = std::abs(scaleX());
     boxW_ = std::max(0.0, s > 0 ? w / s : w);
+    boundsChanged();
     changed();
 }
 
 void TextField::setHeight(double h) {
     double s = std::abs(scaleY());
     boxH_ = std::max(0.0, s > 0 ? h / s : h);
+    boundsChanged();
     changed();
 }
 

@@ -410,6 +410,7 @@ int worstDiff(const BitmapData& a, const BitmapData& b) {
 std::shared_ptr<BitmapData> directFrame(const Stage& stage) {
     Renderer r;
     r.setPixelCache(false);
+    r.setLayerCache(false);
     return r.render(stage).clone();
 }
 
@@ -698,5 +699,126 @@ TEST(Renderer, NarrowGradientsDrawOverTallShapes) {
             EXPECT_LT(blue(px(img, x, y)), 60) << x << "," << y;
             EXPECT_GT(blue(px(img, x + 24, y)), 200) << x + 24 << "," << y;
         }
+    }
+}
+
+// ---- long pages and kept layers: a frame drawn from what is kept equals one drawn afresh.
+
+TEST(RendererCulling, ALongPageShowsTheRowsOnTheScreenAsDrawnAfresh) {
+    auto stage = Stage::create(100, 100);
+    stage->setSurfaceSize(141, 141);
+    stage->color = 0xFFFFFF;
+    auto page = Container::create();
+    for (int i = 0; i < 500; ++i) {
+        auto row = Container::create();
+        row->graphics().beginFill(0x2A9D8F + uint32_t(i) * 0x010203);
+        row->graphics().drawRoundRect(4, 2, 92, 16, 6);
+        row->graphics().endFill();
+        row->addChild(circle(12, 10, 5, 0xE76F51));
+        if (i % 7 == 0) row->setFilters({BlurFilter{6, 6, 1}});  // reaches beyond its bounds
+        row->setY(i * 20);
+        page->addChild(row);
+    }
+    stage->addChild(page);
+    Renderer r;
+    for (double y : {0.0, -3000.3, -3010.0, -9950.5, 30.0}) {
+        page->setY(y);
+        EXPECT_LE(worstDiff(r.render(*stage), *directFrame(*stage)), 2) << "page at " << y;
+    }
+}
+
+TEST(RendererLayers, FadingAndMovingSubtreesShowWhatDrawingAnewShows) {
+    // A tolerance of 2 in any channel: a kept layer is blended once where drawing afresh
+    // blends each drawing, and the two round apart by a unit or two.
+    constexpr int kTolerance = 2;
+    for (int scaled = 0; scaled < 2; ++scaled) {
+        auto stage = Stage::create(160, 120);
+        stage->setSurfaceSize(scaled ? 226 : 160, scaled ? 170 : 120);
+        stage->color = 0xFFF8EE;
+        stage->addChild(rect(0, 0, 160, 120, 0xF4F1EA));
+        auto page = Container::create();
+        page->graphics().beginFill(0xFFFFFF);
+        page->graphics().drawRoundRect(10, 10, 120, 90, 12);
+        page->graphics().endFill();
+        auto inner = Container::create();
+        auto deepShape = circle(40, 40, 14, 0x2A9D8F);
+        inner->addChild(deepShape);
+        inner->addChild(rect(60, 30, 30, 20, 0xE76F51, 0.7));
+        page->addChild(inner);
+        // A masked child: its mask lives inside the page too.
+        auto stripes = Container::create();
+        for (int k = 0; k < 5; ++k) stripes->addChild(rect(20 + k * 8, 60, 4, 30, 0x6D597A));
+        auto mask = circle(36, 75, 14, 0);
+        page->addChild(mask);
+        stripes->setMask(mask);
+        page->addChild(stripes);
+        auto pixels = checker(6, 0xFF264653, 0xFFE9C46A);
+        auto picture = Bitmap::create(pixels);
+        picture->setX(100);
+        picture->setY(70);
+        page->addChild(picture);
+        stage->addChild(page);
+        // A filtered subtree beside it is drawn afresh as it fades.
+        auto blurred = Container::create();
+        blurred->addChild(rect(130, 90, 20, 20, 0x264653));
+        blurred->addChild(rect(135, 95, 10, 10, 0xFFCC00));
+        blurred->addChild(rect(140, 100, 5, 5, 0x000000));
+        blurred->setFilters({BlurFilter{4, 4, 1}});
+        stage->addChild(blurred);
+
+        Renderer r;
+        size_t kept = 0;
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+        };
+        const Step steps[] = {
+            {"still", [] {}},
+            {"fading", [&] { page->setAlpha(page->alpha() - 0.1); }},
+            {"fading on", [&] { page->setAlpha(page->alpha() - 0.1); }},
+            {"fading with its neighbour", [&] {
+                 page->setAlpha(page->alpha() - 0.1);
+                 blurred->setAlpha(0.5);
+             }},
+            {"a deep drawing redrawn while fading", [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 deepShape->graphics().clear();
+                 deepShape->graphics().beginFill(0xFF00FF);
+                 deepShape->graphics().drawCircle(45, 45, 10);
+             }},
+            {"fading after the change", [&] { page->setAlpha(page->alpha() - 0.05); }},
+            {"a deep child moved while fading", [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 inner->setX(inner->x() + 3);
+             }},
+            {"a deep mask moved while fading", [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 mask->setX(mask->x() + 4);
+             }},
+            {"a deep bitmap written while fading", [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 pixels->fillRect({0, 0, 3, 3}, 0xFFFF0000);
+             }},
+            {"a deep child hidden while fading", [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 stripes->setVisible(false);
+             }},
+            {"moved by whole units", [&] { page->setX(page->x() + 5); }},
+            {"moved on", [&] { page->setX(page->x() + 5); }},
+            {"moved by a fraction", [&] { page->setY(page->y() + 0.37); }},
+            {"moved by a fraction again", [&] { page->setY(page->y() + 0.37); }},
+            {"faded back in", [&] { page->setAlpha(1); }},
+            {"standing still while its neighbour moves", [&] { blurred->setX(blurred->x() + 1); }},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            EXPECT_LE(worstDiff(r.render(*stage), *directFrame(*stage)), kTolerance)
+                << step.what << ", scaled " << scaled;
+            kept = std::max(kept, r.layerCacheBytes());
+        }
+        EXPECT_GT(kept, 0u) << "the fading page was drawn from kept pixels";
+        EXPECT_EQ(r.layerCacheBytes(), 0u) << "a still page lets them go";
+        // What is kept is bounded by what shows: at most the surface.
+        EXPECT_LE(kept, size_t(stage->surfaceWidth()) * stage->surfaceHeight() * 4);
     }
 }

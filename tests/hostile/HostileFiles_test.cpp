@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ManyFrameGif.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -456,6 +458,14 @@ const std::vector<HostileCase> kCases = {
          s.replace(s.appFile("Data/data.xml"), kSecondPage, "<page id=\"deepLinks\"><links>" + links + "</links></page>\n" + std::string(kSecondPage));
      },
      .expect = R"(data.xml: the link "L" nests links deeper than 32 levels; the deeper ones are left out)"},
+
+    // The banner: 300,000 one-pixel frames (6.9 MB) are cut to the frames kept, and play.
+    {.name = "many_frame_banner",
+     .plant = [](Sandbox&) {},
+     .expect = R"(GIF: more than 1000 frames; playing the first 1000)",
+     .routes = {{"/vevezevov/app/Controller/banner.gif", fileReply(testgif::manyFrameGif(300000, 2), "image/gif")}},
+     .args = {"--frames", "600", "--verbose"},
+     .maxRssMb = 300},
 
     // Encoded surrogates (ED A5 A5, a lone U+D965) in an id and a title read as U+FFFD and
     // never reach the log as raw bytes.

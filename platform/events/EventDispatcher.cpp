@@ -10,6 +10,9 @@ namespace platform {
 
 namespace {
 uint64_t gNextId = 1;
+// Grows whenever a listener is removed or a dispatcher ends: a broadcast that saw none of that
+// has nothing to drop from its list.
+uint64_t gDropped = 0;
 
 // Dispatchers listening to a broadcast type, in the order they subscribed.
 struct BroadcastList {
@@ -25,6 +28,7 @@ std::map<String, BroadcastList>& broadcastLists() {
 EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
+    ++gDropped;
     for (auto& [type, list] : broadcastLists()) {
         auto& m = list.members;
         std::replace(m.begin(), m.end(), this, static_cast<EventDispatcher*>(nullptr));
@@ -54,14 +58,19 @@ ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn
 
 void EventDispatcher::removeEventListener(ListenerHandle handle) {
     if (!handle) return;
+    ++gDropped;
     std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; });
 }
 
 void EventDispatcher::removeEventListeners(const String& type) {
+    ++gDropped;
     std::erase_if(entries_, [&](const Entry& e) { return e.type == type; });
 }
 
-void EventDispatcher::removeAllEventListeners() { entries_.clear(); }
+void EventDispatcher::removeAllEventListeners() {
+    ++gDropped;
+    entries_.clear();
+}
 
 bool EventDispatcher::hasEventListener(const String& type) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.type == type; });
@@ -127,18 +136,26 @@ void EventDispatcher::broadcast(const String& type) {
     auto& lists = broadcastLists();
     auto found = lists.find(type);
     if (found == lists.end()) return;
-    // Members that subscribe during the broadcast wait for the next one.
-    size_t count = found->second.members.size();
+    // Members that subscribe during the broadcast wait for the next one. The list's node stays
+    // put in the map; its vector may grow meanwhile, so members are read by index.
+    auto& members = found->second.members;
+    const size_t count = members.size();
+    const uint64_t dropped = gDropped;
+    bool gone = false;
     for (size_t i = 0; i < count; ++i) {
-        EventDispatcher* d = lists[type].members[i];
-        if (!d || !d->hasEventListener(type)) continue;
+        EventDispatcher* d = members[i];
+        if (!d || !d->hasEventListener(type)) {
+            gone = true;
+            continue;
+        }
         auto keep = d->weak_from_this().lock();
         Event e(type);
         e.target_ = d;
         d->invoke(e, EventPhase::AtTarget);
     }
-    auto& m = lists[type].members;
-    std::erase_if(m, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
+    // Those that stopped listening, before or during it, leave the list.
+    if (gone || gDropped != dropped)
+        std::erase_if(members, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
 }
 
 }  // namespace platform

@@ -104,7 +104,7 @@ void FrameLoop::post(std::function<void()> fn) {
 
 FrameLoop::PollId FrameLoop::addPoller(std::function<void()> fn) {
     PollId id = nextPoll_++;
-    pollers_.emplace_back(id, std::move(fn));
+    pollers_.emplace_back(id, std::make_shared<std::function<void()>>(std::move(fn)));
     return id;
 }
 
@@ -120,10 +120,12 @@ double FrameLoop::frameInterval() const {
 
 void FrameLoop::runInput() {
     // Pollers first: what they find is posted and handled in the same frame.
-    auto pollers = pollers_;
-    for (auto& [id, fn] : pollers) {
-        bool still = std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
-        if (still) runGuarded("poller", fn);
+    if (!pollers_.empty()) {
+        auto pollers = pollers_;
+        for (auto& [id, fn] : pollers) {
+            bool still = std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
+            if (still) runGuarded("poller", *fn);
+        }
     }
     runPosted();
 }

@@ -61,7 +61,8 @@ private:
     std::shared_ptr<Stage> stage_;
     std::mutex mutex_;
     std::vector<std::function<void()>> posted_;
-    std::vector<std::pair<PollId, std::function<void()>>> pollers_;
+    // Shared so a frame's snapshot of them costs no copies of the functions.
+    std::vector<std::pair<PollId, std::shared_ptr<std::function<void()>>>> pollers_;
     PollId nextPoll_ = 1;
     uint64_t frames_ = 0;
     bool inStep_ = false;

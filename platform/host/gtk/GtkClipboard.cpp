@@ -29,7 +29,8 @@ void readFinished(GObject* source, GAsyncResult* result, gpointer data) {
     }
     // No text on offer (an empty clipboard, an image) is an answer; a transfer that failed
     // (an owner that did not answer in time) is asked again at the next read.
-    bool settled = !error || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+    bool settled = !error || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+                   g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
     if (error) g_error_free(error);
     auto done = std::move(job->done);
     delete job;

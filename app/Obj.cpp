@@ -306,27 +306,50 @@ double Obj::getScale(const DisplayObject* obj, bool horizontal) {
     return scale;
 }
 
-bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStage,
-                             std::optional<platform::Point> point) {
-    if (!imInStage(target)) return false;
+namespace {
+
+// Appends, back to front, every visible object whose own drawing (or a descendant's) overlaps
+// the stage rectangle by more than a hair; masks count as their masked object's clip.
+bool collectOver(const std::shared_ptr<DisplayObject>& obj, const platform::Rect& area,
+                 const platform::Matrix& concat, std::vector<std::shared_ptr<DisplayObject>>& out) {
+    if (!obj->visible() || obj->isMask()) return false;
+    constexpr double hair = 0.5;
+    auto overlaps = [&](const platform::Rect& r) {
+        const platform::Rect i = r.intersection(area);
+        return i.width > hair && i.height > hair;
+    };
+    if (auto m = obj->mask(); m && !overlaps(m->getBounds(obj->stage()))) return false;
+    const size_t at = out.size();
+    const platform::Rect own = obj->contentBounds();
+    bool hit = !own.isEmpty() && overlaps(concat.applyBounds(own));
+    bool any = false;
+    if (auto* c = dynamic_cast<Container*>(obj.get())) {
+        auto kids = c->children();
+        for (auto& k : kids) any = collectOver(k, area, k->matrix().then(concat), out) || any;
+    }
+    if (hit || any) out.insert(out.begin() + static_cast<long>(at), obj);
+    return hit || any;
+}
+
+}  // namespace
+
+// Whether any of the candidates (objects over the place in question, back to front) takes the
+// pointer and is drawn above the target; with topLevelOnly only the app's own layers count
+// (the children of the stage and of the document), not the target's neighbours in its page.
+bool Obj::coveredBy(const DisplayObject* target,
+                    const std::vector<std::shared_ptr<DisplayObject>>& candidates, bool ignoreTextsOnStage,
+                    bool topLevelOnly) {
     platform::Stage* stage = target->stage();
     // Ancestors nearest first, the stage last.
     std::vector<const Container*> ancestors;
     for (const Container* p = target->parent(); p && p != stage; p = p->parent()) ancestors.push_back(p);
     ancestors.push_back(stage);
 
-    platform::Point at;
-    if (point) {
-        at = *point;
-    } else {
-        platform::Rect b = target->getBounds(stage);
-        at = {b.x + b.width / 2, b.y + b.height / 2};
-    }
     const auto* targetContainer = asContainer(target);
     const bool targetIsText = dynamic_cast<const platform::TextField*>(target) != nullptr;
     auto& webView = state().webViewSurface;
 
-    for (auto& o : stage->getObjectsUnderPoint(at)) {
+    for (auto& o : candidates) {
         if (targetContainer && targetContainer->contains(o.get())) continue;
         const Container* a = nullptr;
         for (const Container* candidate : ancestors) {
@@ -336,6 +359,7 @@ bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStag
             }
         }
         if (!a) continue;
+        if (topLevelOnly && a != stage && a->parent() != stage) continue;
         const DisplayObject* t = childOfOn(a, target);
         bool reachable = true;
         const DisplayObject* h = o.get();
@@ -349,9 +373,34 @@ bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStag
         bool textOnStage = dynamic_cast<const platform::TextField*>(h) && h->parent() == stage &&
                            (ignoreTextsOnStage || targetIsText);
         if (h == t || !reachable || textOnStage || (webView && webView(*h))) continue;
-        if (a->getChildIndex(h) > a->getChildIndex(t)) return false;
+        if (a->getChildIndex(h) > a->getChildIndex(t)) return true;
     }
-    return true;
+    return false;
+}
+
+bool Obj::isAccesibleByMouse(const DisplayObject* target, bool ignoreTextsOnStage,
+                             std::optional<platform::Point> point) {
+    if (!imInStage(target)) return false;
+    platform::Stage* stage = target->stage();
+    platform::Point at;
+    if (point) {
+        at = *point;
+    } else {
+        platform::Rect b = target->getBounds(stage);
+        at = {b.x + b.width / 2, b.y + b.height / 2};
+    }
+    return !coveredBy(target, stage->getObjectsUnderPoint(at), ignoreTextsOnStage, false);
+}
+
+bool Obj::isAreaAccesibleByMouse(const DisplayObject* target, std::optional<platform::Rect> area) {
+    if (!isAccesibleByMouse(target)) return false;
+    platform::Stage* stage = target->stage();
+    const platform::Rect place = area.value_or(target->getBounds(stage));
+    if (place.isEmpty()) return true;
+    std::vector<std::shared_ptr<DisplayObject>> over;
+    const platform::Matrix concat = stage->concatenatedMatrix();
+    for (auto& k : stage->children()) collectOver(k, place, k->matrix().then(concat), over);
+    return !coveredBy(target, over, true, true);
 }
 
 String Obj::displayObjectInfo(const DisplayObject* target) {

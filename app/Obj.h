@@ -118,6 +118,12 @@ class Obj {
     // the point (by default the centre of its bounds).
     static bool isAccesibleByMouse(const platform::DisplayObject* target, bool ignoreTextsOnStage = true,
                                    std::optional<platform::Point> point = std::nullopt);
+    // For native views, which float above everything: the centre test above, and besides it
+    // nothing of the app's own layers (the side menu, a pop-up, the viewer, the bars) that takes
+    // the pointer lies over any part of the area (stage coordinates; by default the object's
+    // bounds). So a view hides from the first frame something starts to cover it.
+    static bool isAreaAccesibleByMouse(const platform::DisplayObject* target,
+                                       std::optional<platform::Rect> area = std::nullopt);
     // Name, type, area and path of an object; empty unless a debugger runtime runs the app.
     static platform::String displayObjectInfo(const platform::DisplayObject* target);
 
@@ -134,6 +140,9 @@ class Obj {
     static void resetForTests();
 
   private:
+    static bool coveredBy(const platform::DisplayObject* target,
+                          const std::vector<std::shared_ptr<platform::DisplayObject>>& candidates,
+                          bool ignoreTextsOnStage, bool topLevelOnly);
     static void eachContainerBelow(const platform::DisplayObject* container,
                                    const std::function<void(platform::Container&)>& fn);
 };

@@ -42,12 +42,13 @@ struct LayoutRule {
 };
 
 // The instances that cling to an edge of the screen or stretch with it, in the order they
-// are registered.
+// are registered. The side menu and its tab cling to the right edge, so the open menu leaves
+// no strip beside it and opens where the header and footer end.
 constexpr LayoutRule kLayoutRules[] = {
     {u"b_mc", 0, -1, false, false},           {u"wate", 0, -1, false, false},
     {u"gallery", 0, -1, false, false},        {u"paeen_css", 0, 1, false, false},
     {u"slider_mc", 0, -1, false, false},      {u"titleline", 0, -1, false, false},
-    {u"scroll_mc", 0, -1, false, false},      {u"sliderMenu_mc", 0, -1, false, false},
+    {u"scroll_mc", 0, -1, false, false},      {u"sliderMenu_mc", 1, -1, false, false},
     {u"PageManager_mc", 0, -1, false, false}, {u"introback_css", 0, -1, false, true},
     {u"title_css", 0, -1, false, false},      {u"backanim_css", 0, -1, false, true},
     {u"back_Color", 0, 0, false, true},       {u"background", 0, 0, false, true},
@@ -56,6 +57,8 @@ constexpr LayoutRule kLayoutRules[] = {
     {u"Item_css", 0, 1, false, false},        {u"tas_css", 0, 1, false, false},
     {u"back_css", 0, 1, false, true},         {u"colorback_css", 0, 1, false, true},
     {u"color_css", 0, 1, false, true},        {u"hand_css", 0, 1, false, false},
+    // The side menu's tab: at the footer strip's right end, outside the page area.
+    {u"tab_mc", 1, 1, false, false},
 };
 
 constexpr double kSideMenuSlide = 493;
@@ -101,6 +104,8 @@ void Velandra::registerClasses() {
     r.add<appManager::displayContentElemets::TitleText>(u"appManager.displayContentElemets.TitleText");
     r.add<appManager::displayContentElemets::TextParag>(u"appManager.displayContentElemets.TextParag");
     classFolder::registerScreenClasses();
+    // Before the artwork makes the viewer: its constructor makes the PDF and web box.
+    darkBox::installViewerPlayers();
 }
 
 void Velandra::onConstructed() {
@@ -123,7 +128,6 @@ void Velandra::startUp() {
     ME = this;
     platform::runGuarded("NexaroMediaPlayer.setUp", [] { nativeClasses::player::NexaroMediaPlayer::setUp(); });
     platform::runGuarded("NexaroPDFReader.setUp", [] { nativeClasses::pdfReader::NexaroPDFReader::setUp(); });
-    darkBox::installViewerPlayers();
     share = std::make_shared<nativeClasses::Sharing>();
     share->setUp();
 

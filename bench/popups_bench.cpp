@@ -5,77 +5,35 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "app/DevicePrefrence.h"
+#include "bench/AppStart.h"
 #include "app/Hints.h"
-#include "app/Obj.h"
 #include "app/PopMenu1.h"
 #include "app/Velandra.h"
 #include "app/appManager/mains/AppLauncher.h"
-#include "app/appManager/mains/AppWithContent.h"
-#include "app/appManager/mains/History.h"
-#include "app/contents/Contents.h"
-#include "app/dataManager/GlobalStorage.h"
 #include "app/popForm/PopMenuContent.h"
-#include "app/sliderMenu/SliderManager.h"
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
 #include "platform/display/BitmapData.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/render/Filters.h"
 #include "platform/render/Renderer.h"
-#include "platform/storage/Files.h"
-#include "platform/system/Application.h"
 #include "platform/system/PlatformInfo.h"
-#include "platform/system/Timer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped application folder with the intro and page animations skipped.
 const fs::path& appFolder() {
-    static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / "velandra-popups-bench";
-        fs::create_directories(d / "Data");
-        fs::path src = fs::path(VELANDRA_SOURCE_DIR) / "Data";
-        for (const auto& entry : fs::directory_iterator(src))
-            if (entry.path().extension() == ".xml" && entry.path().filename() != "config.xml")
-                fs::copy_file(entry.path(), d / "Data" / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
-        std::ifstream in(src / "config.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string config = text.str();
-        auto at = config.find("<skipAnimations>false</skipAnimations>");
-        if (at != std::string::npos) config.replace(at, 38, "<skipAnimations>true</skipAnimations>");
-        std::ofstream(d / "Data" / "config.xml") << config;
-        platform::files::setDataDirectory(d / "userdata");
-        return d;
-    }();
-    return dir;
+    return benchapp::appFolder("velandra-popups-bench");
 }
 
-struct Run {
-    std::unique_ptr<platform::HeadlessHost> host;
-    std::shared_ptr<Velandra> app;
-};
+using benchapp::Run;
 
 // The app at home on a 1080x1920 surface, or null.
 bool startAtHome(Run& run) {
     platform::setTraceQuiet(true);
-    appManager::mains::AppWithContent::resetForTests();
-    appManager::mains::History::resetForTests();
-    contents::Contents::resetForTests();
-    sliderMenu::SliderManager::resetForTests();
-    stageManager::StageManager::resetForTests();
-    Obj::resetForTests();
-    dataManager::GlobalStorage::resetForTests();
-    DevicePrefrence::resetForTests();
-    platform::timers::clearAll();
-    platform::Application::instance().reset();
+    benchapp::resetRun();
     platform::PlatformInfo::setApplicationDirectory(appFolder());
     auto art = appManager::mains::AppLauncher::loadArtwork();
     run.host = std::make_unique<platform::HeadlessHost>(art->width, art->height, 1080, 1920);

@@ -5,76 +5,29 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "app/DevicePrefrence.h"
-#include "app/Obj.h"
+#include "bench/AppStart.h"
 #include "app/Velandra.h"
 #include "app/appManager/animatedPages/MainAnim.h"
 #include "app/appManager/event/AppEvent.h"
 #include "app/appManager/mains/AppLauncher.h"
-#include "app/appManager/mains/History.h"
-#include "app/contents/Contents.h"
-#include "app/dataManager/GlobalStorage.h"
-#include "app/sliderMenu/SliderManager.h"
-#include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
-#include "platform/storage/Files.h"
-#include "platform/storage/PersistentObject.h"
-#include "platform/system/Application.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/system/PlatformInfo.h"
-#include "platform/system/Timer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// An application folder like the shipped one whose settings skip the animations.
 const fs::path& appFolder() {
-    static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / "velandra-shell-bench";
-        fs::create_directories(d / "Data");
-        fs::path src = fs::path(VELANDRA_SOURCE_DIR) / "Data";
-        // Every data and artwork file (the artwork includes files beside it); config.xml below.
-        for (const auto& entry : fs::directory_iterator(src))
-            if (entry.path().extension() == ".xml" && entry.path().filename() != "config.xml")
-                fs::copy_file(entry.path(), d / "Data" / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
-        std::ifstream in(src / "config.xml");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string config = text.str();
-        auto at = config.find("<skipAnimations>false</skipAnimations>");
-        if (at != std::string::npos) config.replace(at, 38, "<skipAnimations>true</skipAnimations>");
-        std::ofstream(d / "Data" / "config.xml") << config;
-        platform::files::setDataDirectory(d / "userdata");
-        return d;
-    }();
-    return dir;
+    return benchapp::appFolder("velandra-shell-bench");
 }
 
-void resetRun() {
-    appManager::mains::AppWithContent::resetForTests();
-    appManager::mains::History::resetForTests();
-    contents::Contents::resetForTests();
-    sliderMenu::SliderManager::resetForTests();
-    stageManager::StageManager::resetForTests();
-    Obj::resetForTests();
-    dataManager::GlobalStorage::resetForTests();
-    DevicePrefrence::resetForTests();
-    platform::timers::clearAll();
-    platform::Application::instance().reset();
-}
+using benchapp::resetRun;
 
-struct Run {
-    std::unique_ptr<platform::HeadlessHost> host;
-    std::shared_ptr<Velandra> app;
-    bool homeReady = false;
-};
+using benchapp::Run;
 
 // Starts the app and runs frames until "HOME_IS_READY".
 void startToHomeReady(Run& run, int surfaceW = 0, int surfaceH = 0) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/Velandra.h"
 #include "app/appManager/mains/AppLauncher.h"
 #include "main/DemoScene.h"
+#include "main/LayoutDump.h"
 #include "main/ShapeCommand.h"
 #include "platform/artwork/Artwork.h"
 #include "platform/core/String.h"
@@ -18,6 +20,7 @@
 #include "platform/system/PlatformInfo.h"
 #ifdef VELANDRA_HAVE_DESKTOP
 #include "platform/host/gtk/DesktopHost.h"
+#include "platform/host/gtk/GtkWebView.h"
 #include "platform/system/FrameLoop.h"
 #endif
 
@@ -41,6 +44,8 @@ const char* kUsage =
     "  --app-dir DIR         the application folder (holding Data/)\n"
     "  --shape               shape text lines read from standard input\n"
     "  --exit-after N        close the window after N frames (desktop smoke tests)\n"
+    "  --dump-layout FILE    headless: at the end, write the shown controls and web views\n"
+    "                        (device pixels) to FILE\n"
     "  --verbose             show the debug log too (as VELANDRA_LOG=debug does)\n"
     "  --help                show this help\n";
 
@@ -49,7 +54,7 @@ struct Options {
     int frames = 1;
     int exitAfterFrames = 0;
     int width = 0, height = 0;
-    std::string shot, platform = "desktop", appDir;
+    std::string shot, platform = "desktop", appDir, layoutDump;
     std::vector<std::string> taps;
 };
 
@@ -93,6 +98,8 @@ std::string parse(int argc, char** argv, Options& o) {
                 return "--exit-after needs a whole number of frames from 1";
         } else if (a == "--shot") {
             if (!value(o.shot) || o.shot.empty()) return "--shot needs a file name";
+        } else if (a == "--dump-layout") {
+            if (!value(o.layoutDump) || o.layoutDump.empty()) return "--dump-layout needs a file name";
         } else if (a == "--tap") {
             if (!value(v) || v.empty()) return "--tap needs an instance name";
             o.taps.push_back(v);
@@ -178,6 +185,14 @@ int runHeadless(const Options& o) {
             host.step(o.frames > 0 ? o.frames : 1);  // the tap lands in the next frame's input step
         }
     }
+    if (!o.layoutDump.empty()) {
+        std::ofstream out(o.layoutDump);
+        velandra::dumpLayout(host.stage(), out);
+        if (!out) {
+            std::cerr << "velandra: could not write " << o.layoutDump << "\n";
+            return 1;
+        }
+    }
     if (!o.shot.empty()) {
         if (!host.writePng(o.shot)) return 1;
         std::cout << "wrote " << o.shot << " (" << host.stage().surfaceWidth() << "x"
@@ -202,6 +217,8 @@ int runDesktop(const Options& o) {
         scene = velandra::buildDemoScene(*stage);
         if (!scene) return 1;
     } else {
+        // The viewer makes its web box with the artwork: the desktop's view must be there first.
+        platform::host::installGtkWebView();
         auto art = loadAppArtwork();
         if (!art) return 1;
         stage = platform::Stage::create(art->width, art->height);

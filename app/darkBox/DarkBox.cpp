@@ -510,7 +510,6 @@ void DarkBox::showItem(const std::shared_ptr<ImageFile>& item) {
         }
         case ImageFile::TYPE_PDF:
         case ImageFile::TYPE_WEB:
-            makeWebBox();
             showIn(web_, "PDF and web box");
             break;
         case ImageFile::TYPE_BINARY:

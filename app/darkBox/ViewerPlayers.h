@@ -1,10 +1,10 @@
 #pragma once
 // Where the viewer's players slot in. The viewer shows pictures and other files in boxes of
 // its own; videos, PDF files and web addresses go to players that live with the players'
-// code, which fills in these hooks (installViewerPlayers, at start-up). A hook left empty
-// switches its path off: the viewer logs that the player is not in this build and shows
-// nothing there. The PDF and web box is made at the viewer's construction when its hook is
-// already set, else at the first item that needs it.
+// code, which fills in these hooks (installViewerPlayers, with the app's classes, before the
+// artwork is built). A hook left empty switches its path off: the viewer logs that the player
+// is not in this build and shows nothing there. The PDF and web box is made by the viewer's
+// constructor, so its hook must be set before the viewer is.
 //
 // The in-app video box is not a hook: the viewer finds it among its artwork's children as the
 // class registered under "darkBox.VideoImage", a DefaultImage.

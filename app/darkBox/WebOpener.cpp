@@ -146,7 +146,7 @@ void WebOpener::frameStep() {
     // Placed again as the window changes; out of sight without an area or under the app.
     const Rect r = viewport();
     if (r != web_->viewport()) web_->setViewport(r);
-    if (!r.isEmpty() && Obj::isAccesibleByMouse(this))
+    if (!r.isEmpty() && Obj::isAreaAccesibleByMouse(this))
         web_->attach();
     else
         web_->detach();

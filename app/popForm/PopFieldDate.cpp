@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/Obj.h"
 #include "app/Shamsi.h"
@@ -168,8 +169,17 @@ void PopFieldDate::showDate(std::optional<Date> date) {
     monthIn_ = layer(monthTF, String(u"next"), [weak] {
         if (auto self = weak.lock(); self && self->dayIn_) self->dayIn_->focuseOnStageText();
     });
+    // The day box's done call runs the typed callback, unless the day's second digit has just
+    // closed the keyboard: that called it at once, and the done call would be a second one.
+    typedAtOnce_ = false;
     FarsiInputCorrection::DoneFunction typed;
-    if (onTyped_) typed = FarsiInputCorrection::DoneFunction(onTyped_);
+    if (onTyped_)
+        typed = FarsiInputCorrection::DoneFunction([weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (std::exchange(self->typedAtOnce_, false)) return;
+            if (auto fn = self->onTyped_) fn();
+        });
     dayIn_ = layer(dayTF, returnKey_, typed);
     // 4.
     if (!listening_) {
@@ -193,8 +203,9 @@ void PopFieldDate::boxChanged() {
         monthIn_->closeKeyBoard();
         if (dayIn_) dayIn_->focuseOnStageText();
     } else if (dayIn_ && dayIn_->editing() && dayTF->text().size() >= 2) {
-        // Closing the keyboard calls the typed callback through the day box's input layer.
+        typedAtOnce_ = static_cast<bool>(onTyped_);
         dayIn_->closeKeyBoard();
+        if (auto fn = onTyped_) fn();
     }
     Event change(u"change", false);
     dispatchEvent(change);

@@ -58,6 +58,7 @@ class PopFieldDate : public PopFieldInterface {
     std::shared_ptr<FarsiInputCorrection> yearIn_, monthIn_, dayIn_;
     std::optional<platform::String> returnKey_;
     std::function<void()> onTyped_;
+    bool typedAtOnce_ = false;  // the typed callback ran when the day's second digit came
     std::shared_ptr<platform::Clip> back_;
     bool listening_ = false, stepsWired_ = false;
     std::optional<platform::String> pendingTag_;

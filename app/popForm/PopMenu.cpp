@@ -46,7 +46,8 @@ ClassState& cls() {
     return *s;
 }
 
-// The entry's id as text: a record's id (none when unset) or the text itself.
+// The entry's id as text: a record's id or the text itself; nothing for an unset id, which
+// the back search and the cancel clip answer as none.
 std::optional<String> idText(const PopMenuEntry& entry) {
     if (entry.isText()) return entry.text();
     if (entry.isRecord()) {
@@ -291,8 +292,8 @@ void PopMenu::popUp2(String title, std::shared_ptr<PopMenuTypes> type,
                 if (std::find(names.begin(), names.end(), name) == names.end()) continue;
                 cancelMC_->setVisible(true);
                 cancelAnswer_ = std::make_shared<PopMenuEvent>(PopMenuEvent::POP_BUTTON_SELECTED,
-                                                               id ? Value(*id) : Value(), Value::null(), name,
-                                                               false, data);
+                                                               id ? Value(*id) : Value::null(), Value::null(),
+                                                               name, false, data);
             }
         }
     }
@@ -344,8 +345,8 @@ bool PopMenu::backClicked(Event*) {
             std::optional<String> name = entry.name();
             std::optional<String> id = idText(entry);
             if (entry.isAbsent() || !(backNameMatches(name) || backNameMatches(id))) continue;
-            PopMenuEvent back(PopMenuEvent::POP_BUTTON_SELECTED, id ? Value(*id) : Value(), Value::null(),
-                              name);
+            PopMenuEvent back(PopMenuEvent::POP_BUTTON_SELECTED, id ? Value(*id) : Value::null(),
+                              Value::null(), name);
             answer(back);
             return true;
         }

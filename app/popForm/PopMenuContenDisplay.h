@@ -47,8 +47,10 @@ class PopMenuContenDisplay : public platform::Clip {
     void setY(double value);
     // The scroll window's top.
     double scrollTop() const { return scrollTop_; }
-    // An absolute scroll-window height instead of the placed one (none: the placed one).
-    void setScrollWindowHeight(std::optional<double> h) { absoluteHeight_ = h; }
+    // Writing the body's height sets the scroll window's height for the layouts from then on,
+    // in place of the placed one and the extras; the body is not scaled. Reading the height
+    // gives the displayed height as for any object.
+    void setHeight(double value) { absoluteHeight_ = value; }
     platform::Rect getRectArea() const;
     double contentWidth() const;
     double contentHeight() const;

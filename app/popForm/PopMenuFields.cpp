@@ -32,22 +32,29 @@ String textOf(const Value& v) {
 }
 }  // namespace
 
+PopMenuFields::Row PopMenuFields::rowOf(String tag, unsigned type, bool arabic, unsigned direction,
+                                        unsigned color) {
+    Row r;
+    r.tag = std::move(tag);
+    r.type = type;
+    r.arabic = arabic;
+    r.direction = direction;
+    r.color = color;
+    return r;
+}
+
 void PopMenuFields::addField(String tagName, const Value& fieldDefault, OptText keyBoardType, bool isPass,
                              bool Editable, bool isArabic_v, unsigned numLine, unsigned frameForDirection,
                              unsigned fieldColorFrame, unsigned maxChar, bool MultiLineTag, bool Align) {
-    Row r;
-    r.tag = std::move(tagName);
+    Row r = rowOf(std::move(tagName), PopMenuFieldTypes::STRING, isArabic_v,
+                  frameForDirection == 0 ? 1 : frameForDirection, fieldColorFrame);
     r.def = textOf(fieldDefault);
     r.multiLineTag = MultiLineTag;
     r.justify = Align;
     r.keyboard = keyBoardType ? std::move(keyBoardType) : String(u"default");
     r.pass = isPass;
     r.editable = Editable;
-    r.arabic = isArabic_v;
     r.lines = numLine;
-    r.direction = frameForDirection == 0 ? 1 : frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::STRING;
     r.maxChar = maxChar;
     append(std::move(r));
 }
@@ -55,77 +62,58 @@ void PopMenuFields::addField(String tagName, const Value& fieldDefault, OptText 
 void PopMenuFields::addRadioListField(String tagName, std::vector<String> popFieldOptions,
                                       const Value& fieldDefault, bool isArabic_v, unsigned frameForDirection,
                                       unsigned fieldColorFrame, bool Align) {
-    Row r;
-    r.tag = std::move(tagName);
+    Row r = rowOf(std::move(tagName), PopMenuFieldTypes::RadioButton, isArabic_v, frameForDirection,
+                  fieldColorFrame);
     r.def = textOf(fieldDefault);
     r.options = std::move(popFieldOptions);
     r.justify = Align;
-    r.arabic = isArabic_v;
-    r.direction = frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::RadioButton;
     append(std::move(r));
 }
 
 void PopMenuFields::addPhoneField(String tagName, OptText fieldDefault, bool isArabic_v,
                                   unsigned frameForDirection, unsigned fieldColorFrame, bool isEditable) {
-    Row r;
-    r.tag = std::move(tagName);
+    Row r = rowOf(std::move(tagName), PopMenuFieldTypes::PHONE, isArabic_v, frameForDirection, fieldColorFrame);
     r.def = std::move(fieldDefault);
     r.keyboard = String(u"number");
     r.editable = isEditable;
-    r.arabic = isArabic_v;
-    r.direction = frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::PHONE;
     r.maxChar = 50;
     append(std::move(r));
 }
 
 void PopMenuFields::addClickField(String tagName, OptText fieldDefault, bool isArabic_v, unsigned numLine,
                                   unsigned frameForDirection, unsigned fieldColorFrame) {
-    Row r;
-    r.tag = std::move(tagName);
+    Row r = rowOf(std::move(tagName), PopMenuFieldTypes::CLICK, isArabic_v, frameForDirection, fieldColorFrame);
     r.def = std::move(fieldDefault);
-    r.arabic = isArabic_v;
     r.lines = numLine;
-    r.direction = frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::CLICK;
     append(std::move(r));
 }
 
 void PopMenuFields::addDateField(String tagName, OptDate fieldDefaultDates, bool Editable, bool isArabic_v,
                                  unsigned frameForDirection, unsigned fieldColorFrame) {
-    Row r;
-    r.tag = std::move(tagName);
-    r.def = String();
-    r.date = fieldDefaultDates;
-    r.editable = Editable;
-    r.arabic = isArabic_v;
-    r.direction = frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::DATE;
-    append(std::move(r));
+    addDateRow(PopMenuFieldTypes::DATE, std::move(tagName), fieldDefaultDates, Editable, isArabic_v,
+               frameForDirection, fieldColorFrame);
 }
 
 void PopMenuFields::addTimeField(String tagName, OptDate fieldDefaultDates, bool Editable, bool isArabic_v,
                                  unsigned frameForDirection, unsigned fieldColorFrame) {
-    addDateField(std::move(tagName), fieldDefaultDates, Editable, isArabic_v, frameForDirection,
-                 fieldColorFrame);
-    popFieldType.back() = PopMenuFieldTypes::TIME;
+    addDateRow(PopMenuFieldTypes::TIME, std::move(tagName), fieldDefaultDates, Editable, isArabic_v,
+               frameForDirection, fieldColorFrame);
+}
+
+void PopMenuFields::addDateRow(unsigned type, String tagName, OptDate date, bool Editable, bool isArabic_v,
+                               unsigned frameForDirection, unsigned fieldColorFrame) {
+    Row r = rowOf(std::move(tagName), type, isArabic_v, frameForDirection, fieldColorFrame);
+    r.def = String();
+    r.date = date;
+    r.editable = Editable;
+    append(std::move(r));
 }
 
 void PopMenuFields::addBooleanField(String tagName, bool booleanValue, unsigned frameForDirection,
                                     unsigned fieldColorFrame, bool Arabic) {
-    Row r;
-    r.tag = std::move(tagName);
+    Row r = rowOf(std::move(tagName), PopMenuFieldTypes::BOOLEAN, Arabic, frameForDirection, fieldColorFrame);
     r.def = std::nullopt;
-    r.arabic = Arabic;
     r.boolean = booleanValue;
-    r.direction = frameForDirection;
-    r.color = fieldColorFrame;
-    r.type = PopMenuFieldTypes::BOOLEAN;
     append(std::move(r));
 }
 

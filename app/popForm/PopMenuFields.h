@@ -76,6 +76,10 @@ class PopMenuFields {
         bool pass = false, editable = true, arabic = true, boolean = false;
         unsigned lines = 1, direction = 1, color = 1, type = 0, maxChar = 0;
     };
+    // A row of that type with the values every add takes; each add fills in the rest.
+    static Row rowOf(platform::String tag, unsigned type, bool arabic, unsigned direction, unsigned color);
+    void addDateRow(unsigned type, platform::String tagName, OptDate date, bool Editable, bool isArabic_v,
+                    unsigned frameForDirection, unsigned fieldColorFrame);
     void append(Row row);
 };
 

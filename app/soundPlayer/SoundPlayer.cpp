@@ -234,6 +234,8 @@ void SoundPlayer::addSound(const String& TargetURL, uint32_t ID, bool Loop, doub
     rec->myMaxVolume = maxVolume;
     rec->myTrans = maxVolume;
     rec->myLoop = Loop;
+    // Until its first start the sound has a channel that plays nothing.
+    rec->myChan = SoundChannel::idle();
     rec->mySound = Sound::create();
     std::weak_ptr<Record> weak = rec;
     rec->loaded = rec->mySound->addEventListener(Event::COMPLETE, [weak](Event&) {
@@ -377,6 +379,7 @@ void SoundPlayer::resetForTests() {
     for (auto& r : e.records)
         if (r->myChan) r->myChan->stop();
     e = Engine{};
+    eventsDispatch().removeAllEventListeners();
 }
 
 }  // namespace soundPlayer

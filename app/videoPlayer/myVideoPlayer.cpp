@@ -127,14 +127,14 @@ void myVideoPlayer::onConstructed() {
     if (seek_) seek_->addEventListener(MouseEvent::MOUSE_DOWN, startSeeking);
     if (seekLine_) seekLine_->addEventListener(MouseEvent::MOUSE_DOWN, startSeeking);
     auto pauseToggle = [this](Event&) { togglePause(); };
-    if (play_) play_->addEventListener(MouseEvent::CLICK, pauseToggle);
-    if (back_) back_->addEventListener(MouseEvent::CLICK, pauseToggle);
+    if (play_) play_->addEventListener(MouseEvent::MOUSE_DOWN, pauseToggle);
+    if (back_) back_->addEventListener(MouseEvent::MOUSE_DOWN, pauseToggle);
     // The video object takes no pointer of its own: a press on the picture is one on back_mc.
-    addEventListener(MouseEvent::CLICK, [this](Event& e) {
+    addEventListener(MouseEvent::MOUSE_DOWN, [this](Event& e) {
         auto* me = e.as<MouseEvent>();
         if (e.target() == this && me && back_ && back_->hitTestPoint(me->stageX, me->stageY)) togglePause();
     });
-    if (sound_) sound_->addEventListener(MouseEvent::CLICK, [this](Event&) { toggleSound(); });
+    if (sound_) sound_->addEventListener(MouseEvent::MOUSE_DOWN, [this](Event&) { toggleSound(); });
     for (auto& button : {play_, sound_})
         if (button) button->buttonMode = true;
     hideBTNs();
@@ -296,7 +296,7 @@ void myVideoPlayer::frameStep() {
 
 void myVideoPlayer::unload() {
     auto& s = shared();
-    if (s.stream && s.meRaw == this) {
+    if (s.stream) {
         DevicePrefrence::systemIdleMode(false);
         closeStream();
     }

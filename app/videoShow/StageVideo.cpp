@@ -124,7 +124,7 @@ void StageVideo::loadThiwVideo(const String& videoURL, bool autoPlay, double Wid
             // The system's player plays local files.
             buttonMode = true;
             removeEventListener(press_);
-            press_ = addEventListener(platform::MouseEvent::CLICK, [this](Event&) { openLocal(); });
+            press_ = addEventListener(platform::MouseEvent::MOUSE_DOWN, [this](Event&) { openLocal(); });
             return;
         }
         auto file = localFile(correctedURL);
@@ -189,7 +189,7 @@ void StageVideo::place() {
     web_->setViewport(r);
     // Nothing of the place on the screen, or something of the app over it: out of sight.
     const bool onScreen = !r.isEmpty() && r.right() > 0 && r.bottom() > 0 && r.x < areaW && r.y < areaH;
-    if (onScreen && Obj::isAccesibleByMouse(this))
+    if (onScreen && Obj::isAreaAccesibleByMouse(this))
         web_->attach();
     else
         web_->detach();

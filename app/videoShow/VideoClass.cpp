@@ -143,7 +143,7 @@ void VideoClass::placeWeb() {
     const platform::Point a = localToGlobal({0, 0}), b = localToGlobal({W, H});
     const platform::Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
     web_->setViewport(r);
-    if (!r.isEmpty() && Obj::isAccesibleByMouse(this))
+    if (!r.isEmpty() && Obj::isAreaAccesibleByMouse(this))
         web_->attach();
     else
         web_->detach();
@@ -223,10 +223,13 @@ double VideoClass::loadedStreamPercent() const {
 
 std::shared_ptr<platform::BitmapData> VideoClass::createBitmap() const {
     if (videoIsOnTheStage_ && web_) {
-        // The web view's pixels are not ours to read; its place shows black.
+        // Black until the web view's picture of its viewport arrives (the engine draws in its
+        // own time): the caller holds the bitmap that it fills.
         const auto& v = web_->viewport();
-        return platform::BitmapData::create(std::max(1, int(v.width)), std::max(1, int(v.height)), false,
-                                            0xFF000000);
+        auto bitmap = platform::BitmapData::create(std::max(1, int(v.width)), std::max(1, int(v.height)), false,
+                                                   0xFF000000);
+        web_->snapshot(bitmap);
+        return bitmap;
     }
     const int w = std::max(1, static_cast<int>(W)), h = std::max(1, static_cast<int>(H));
     auto bitmap = platform::BitmapData::create(w, h, false, 0xFF000000);

@@ -110,6 +110,10 @@ struct SoundChannel::Impl {
 
 SoundChannel::SoundChannel() : impl_(std::make_unique<Impl>()) {}
 
+std::shared_ptr<SoundChannel> SoundChannel::idle() {
+    return std::shared_ptr<SoundChannel>(new SoundChannel());
+}
+
 SoundChannel::~SoundChannel() {
     if (impl_->poller) FrameLoop::instance().removePoller(impl_->poller);
 }

@@ -18,6 +18,8 @@ public:
     static constexpr const char16_t* SOUND_COMPLETE = u"soundComplete";
 
     ~SoundChannel() override;
+    // A channel that plays nothing: position 0, never playing, never ending.
+    static std::shared_ptr<SoundChannel> idle();
 
     // Where in the sound playing is now, in ms (from the start position; back to it at each
     // loop). After the end or a stop it stays where playing ended.

@@ -168,6 +168,20 @@ void WebView::dispose() {
     doDispose();
 }
 
+void WebView::snapshot(const std::shared_ptr<BitmapData>& into, SnapshotDone done) {
+    if (!into || disposed_ || !shown()) {
+        if (into) trace("WebView: a snapshot of a view that shows nothing draws nothing");
+        finishSnapshot(std::move(done), false);
+        return;
+    }
+    doSnapshot(into, std::move(done));
+}
+
+void WebView::finishSnapshot(SnapshotDone done, bool drawn) {
+    if (!done) return;
+    FrameLoop::instance().post([done = std::move(done), drawn] { done(drawn); });
+}
+
 void WebView::post(std::function<void(WebView&)> fn) {
     std::weak_ptr<EventDispatcher> weak = weak_from_this();
     FrameLoop::instance().post([weak, fn = std::move(fn)] {
@@ -322,6 +336,20 @@ String ScriptedWebView::doLocation() const {
 }
 String ScriptedWebView::doTitle() const {
     return index_ >= 0 ? entries_[index_].title : String();
+}
+
+void ScriptedWebView::doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) {
+    ++snapshots_;
+    FrameLoop::instance().post([into = std::move(into), done = std::move(done)] {
+        auto bitmap = into.lock();
+        if (bitmap) {
+            const int half = bitmap->height() / 2;
+            const double w = bitmap->width();
+            bitmap->fillRect({0, 0, w, double(half)}, kSnapshotTop);
+            bitmap->fillRect({0, double(half), w, double(bitmap->height() - half)}, kSnapshotBottom);
+        }
+        if (done) done(bool(bitmap));
+    });
 }
 
 void ScriptedWebView::doDispose() {

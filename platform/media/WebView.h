@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/core/String.h"
+#include "platform/display/BitmapData.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/events/ServiceEvents.h"
 #include "platform/system/NativeView.h"
@@ -44,6 +45,13 @@ struct WebViewOptions {
     bool systemEngine = true;
     // Media may start without a tap.
     bool autoplayMedia = false;
+    // Videos play inside the page, not only full screen.
+    bool allowsInlineMediaPlayback = true;
+    // The page is scaled to fit the view (phones' engines; on the desktop pages lay out at the
+    // view's width already, and WebKitGTK has no such setting).
+    bool scalesContentToView = false;
+    // The page springs back past its scroll ends (phones' engines; WebKitGTK never does).
+    bool bouncesAtScrollEnds = true;
     // Opaque background behind the page (0xRRGGBB); none: transparent.
     std::optional<uint32_t> background = 0xFFFFFF;
 };
@@ -107,6 +115,14 @@ class WebView : public NativeView, public EventDispatcher {
     bool attached() const { return attached_; }
     bool shown() const { return attached_ && visible() && !viewport().isEmpty(); }
 
+    // ---- pixels
+    // Draws what the view shows of its viewport into `into`, scaled to the bitmap's size. The
+    // engine answers in its own time, never inside this call: then done(true). done(false),
+    // the bitmap as it was, when there is nothing to draw (not shown, disposed, the engine
+    // failed). A bitmap its owner dropped meanwhile is left alone.
+    using SnapshotDone = std::function<void(bool)>;
+    void snapshot(const std::shared_ptr<BitmapData>& into, SnapshotDone done = {});
+
     // Detaches the view, stops it and frees its engine; notices still queued are dropped.
     void dispose();
     bool disposed() const { return disposed_; }
@@ -125,6 +141,10 @@ class WebView : public NativeView, public EventDispatcher {
     virtual String doLocation() const = 0;
     virtual String doTitle() const = 0;
     virtual void doDispose() {}
+    // Called only while shown; answers through finishSnapshot, later.
+    virtual void doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) = 0;
+    // Hands the answer on through the frame loop.
+    void finishSnapshot(SnapshotDone done, bool drawn);
 
     // Queue a notice for the frame loop's next step.
     void postLocationChanging(String url);
@@ -182,6 +202,12 @@ class ScriptedWebView : public WebView {
     // What loadHtml last put in, and from which base address.
     const String& html() const { return html_; }
 
+    // What a snapshot draws: the upper half of the bitmap in the one colour, the lower half in
+    // the other (0xAARRGGBB), on the frame loop's next step.
+    static constexpr uint32_t kSnapshotTop = 0xFF2B6CB0;
+    static constexpr uint32_t kSnapshotBottom = 0xFFE0A030;
+    int snapshots() const { return snapshots_; }
+
   protected:
     void doLoadUrl(const String& url) override;
     void doLoadHtml(const String& html, const String& baseUrl) override;
@@ -194,6 +220,7 @@ class ScriptedWebView : public WebView {
     String doLocation() const override;
     String doTitle() const override;
     void doDispose() override;
+    void doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) override;
 
   private:
     enum class Step { Push, Replace, Back, Forward, Reload };
@@ -211,6 +238,7 @@ class ScriptedWebView : public WebView {
     int index_ = -1;
     std::optional<Pending> pending_;
     String html_;
+    int snapshots_ = 0;
 };
 
 }  // namespace platform

@@ -38,7 +38,7 @@ wait_log() {  # count of a line, the count to reach
 }
 
 panel_shown && fail "the menu shows before anything was clicked"
-click 732 1240  # the round tab
+click 708 1335  # the round tab at the footer strip's right end
 wait_log "Show the menu" 1 || fail "the click on the tab did not reach it"
 wait_panel 1 || fail "the tab did not open the menu"
 
@@ -46,7 +46,7 @@ click 346 87  # the close cross on the open menu
 wait_log "Hide the menu" 1 || fail "the click on the close cross did not reach it"
 wait_panel 0 || fail "the close cross did not close the menu"
 
-click 732 1240
+click 708 1335
 wait_log "Show the menu" 2 || fail "the second click on the tab did not reach it"
 wait_panel 1 || fail "the tab did not open the menu again"
 xdotool key --window "$win" Escape

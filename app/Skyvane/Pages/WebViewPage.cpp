@@ -18,6 +18,7 @@
 
 namespace Skyvane::Pages {
 
+using platform::DisplayObject;
 using platform::Event;
 using platform::Rect;
 using platform::String;
@@ -75,6 +76,9 @@ void WebViewPage::onConstructed() {
     preloader_ = Obj::get(u"preloader_mc", this);
     if (!area_ || !back_ || !preloader_)
         platform::trace("WebViewPage: the artwork lacks area_mc, back_mc or preloader_mc");
+    for (const char16_t* name : {u"back_mc", u"preloader_mc", u"downloader_mc"})
+        if (auto part = Obj::get(name, this)) strip_.emplace_back(part, part->y());
+    placeStrip();
     if (back_) {
         std::weak_ptr<WebViewPage> weak = sharedAs<WebViewPage>();
         Obj::setButton(back_.get(), Obj::handler([weak](Event&) {
@@ -82,6 +86,16 @@ void WebViewPage::onConstructed() {
                        }));
         back_->setVisible(false);
     }
+}
+
+void WebViewPage::placeStrip() {
+    // The page clings to the screen's top and the view ends a fixed distance above its bottom:
+    // the strip moves down by what the visible area gained over the design height.
+    if (!stageManager::StageManager::isSatUp()) return;
+    const double gained =
+        stageManager::StageManager::stageRect().height - stageManager::StageManager::stageOldRect().height;
+    for (auto& [part, y] : strip_)
+        if (part->y() != y + gained) part->setY(y + gained);
 }
 
 void WebViewPage::setUp(std::shared_ptr<contents::PageData> pageData) {
@@ -109,6 +123,9 @@ void WebViewPage::createView() {
     platform::WebViewOptions options;
     options.systemEngine = true;
     options.autoplayMedia = true;
+    options.allowsInlineMediaPlayback = true;
+    options.scalesContentToView = true;
+    options.bouncesAtScrollEnds = false;
     options.background = 0xFFFFFF;
     view_ = platform::WebView::create(options);
     if (!view_) {
@@ -117,7 +134,7 @@ void WebViewPage::createView() {
     }
     const auto rect = areaRectangle();
     view_->setViewport(rect.value_or(Rect{}));
-    view_->setVisible(rect.has_value() && Obj::isAccesibleByMouse(area_ ? area_.get() : this));
+    view_->setVisible(rect.has_value() && uncovered());
 
     std::weak_ptr<WebViewPage> weak = sharedAs<WebViewPage>();
     view_->addEventListener(platform::LocationChangeEvent::LOCATION_CHANGING, [weak](Event&) {
@@ -159,11 +176,25 @@ std::optional<Rect> WebViewPage::areaRectangle() const {
 }
 
 void WebViewPage::everyFrame() {
+    placeStrip();
     if (!view_ || view_->disposed()) return;
     const auto rect = areaRectangle();
     view_->setViewport(rect.value_or(Rect{}));
     if (back_) back_->setVisible(view_->canGoBack());
-    view_->setVisible(rect.has_value() && Obj::isAccesibleByMouse(area_ ? area_.get() : this));
+    view_->setVisible(rect.has_value() && uncovered());
+}
+
+bool WebViewPage::uncovered() const {
+    const DisplayObject* target = area_ ? area_.get() : this;
+    const platform::Stage* s = stage();
+    const auto& config = contents::Contents::config;
+    if (!s || !config) return Obj::isAccesibleByMouse(target);
+    return Obj::isAreaAccesibleByMouse(target, onStage(*s, config->pageRect()));
+}
+
+Rect WebViewPage::onStage(const platform::Stage& stage, const Rect& screenUnits) {
+    const Rect visible = stage.visibleRect();
+    return {visible.x + screenUnits.x, visible.y + screenUnits.y, screenUnits.width, screenUnits.height};
 }
 
 void WebViewPage::back() {

@@ -6,8 +6,12 @@
 // leads to the page "NoNet". The page table names it by the artwork class "WebViewPage1".
 //
 // Artwork parts: "area_mc" (the page area, for the covered test), "back_mc", "preloader_mc".
+// "back_mc", "preloader_mc" and "downloader_mc" stand in the footer strip below the view and
+// follow the page area's bottom as the window's height changes.
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/contents/PageData.h"
 #include "app/contents/interFace/DisplayPageInterface.h"
@@ -27,6 +31,8 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     // lies wholly beyond one) and at the surface's right and bottom.
     static std::optional<platform::Rect> devicePixels(const platform::Rect& screenUnits, double scale,
                                                       double surfaceWidth, double surfaceHeight);
+    // A rectangle of screen units in stage coordinates.
+    static platform::Rect onStage(const platform::Stage& stage, const platform::Rect& screenUnits);
     // Device pixels per design unit of the stage now.
     static double stageScale(const platform::Stage& stage);
 
@@ -50,10 +56,15 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     void onKey(platform::Event& e);
     void unload(bool closePopUp);
     void request(const platform::String& id, int32_t level);
+    void placeStrip();
+    // Nothing of the app lies over the centre of the page area or over any part of the view.
+    bool uncovered() const;
 
     std::shared_ptr<contents::PageData> pageData_;
     std::shared_ptr<platform::WebView> view_;
     std::shared_ptr<platform::DisplayObject> area_, back_, preloader_;
+    // The controls of the footer strip below the view, with their y at the design size.
+    std::vector<std::pair<std::shared_ptr<platform::DisplayObject>, double>> strip_;
     platform::ListenerHandle frame_, removed_, key_;
     bool unloaded_ = false;
 };

@@ -164,18 +164,19 @@ void LightImage::startLoading() {
     }
     // One download request at a time.
     dropDownload();
+    auto left = std::move(leftRunning_);
     if (URL) {
         loading_ = true;
+        // Still on its way since the element left the stage: heard again, not fetched anew.
+        if (left && left->onlineURL == *URL &&
+            (left->urlLoader || left->fileSaver || left->fileLoader || left->reloadTimeOutId)) {
+            request_ = std::move(left);
+            listen();
+            return;
+        }
+        left.reset();
         request_ = URLSaver::create(true);
-        std::weak_ptr<LightImage> weak = sharedAs<LightImage>();
-        request_->addEventListener(URLSaverEvent::LOAD_COMPLETE, [weak](platform::Event& e) {
-            auto self = weak.lock();
-            auto* done = e.as<URLSaverEvent>();
-            if (self && done) self->onDownloaded(done->offlineTarget, done->wasLoadedBefor);
-        });
-        request_->addEventListener(URLSaverEvent::NO_INTERNET, [weak](platform::Event&) {
-            if (auto self = weak.lock()) self->failed();
-        });
+        listen();
         auto request = request_;  // a copy already in the cache completes inside load
         request->load(*URL);
     } else if (bytes_) {
@@ -193,6 +194,18 @@ void LightImage::startLoading() {
         releasePixels();
         showBitmap(handedBitmap_, true);
     }
+}
+
+void LightImage::listen() {
+    std::weak_ptr<LightImage> weak = sharedAs<LightImage>();
+    request_->addEventListener(URLSaverEvent::LOAD_COMPLETE, [weak](platform::Event& e) {
+        auto self = weak.lock();
+        auto* done = e.as<URLSaverEvent>();
+        if (self && done) self->onDownloaded(done->offlineTarget, done->wasLoadedBefor);
+    });
+    request_->addEventListener(URLSaverEvent::NO_INTERNET, [weak](platform::Event&) {
+        if (auto self = weak.lock()) self->failed();
+    });
 }
 
 void LightImage::onDownloaded(const String& localFile, bool wasLoadedBefor) {
@@ -332,7 +345,11 @@ void LightImage::onRemoved() {
         Obj::remove(shownHolder_.get());
         shownHolder_.reset();
     }
-    dropDownload();
+    // The download goes on into the cache; the element only stops hearing it.
+    if (request_) {
+        request_->removeAllEventListeners();
+        leftRunning_ = std::move(request_);
+    }
 }
 
 void LightImage::onAdded() {

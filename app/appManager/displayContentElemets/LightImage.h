@@ -108,6 +108,10 @@ class LightImage : public Image {
     bool setUpOnce_ = false;
     bool decodingDownload_ = false;  // the decode in flight reads a downloaded copy
     std::shared_ptr<netManager::urlSaver::URLSaver> request_;
+    // The download that was running when the element left the stage: no longer heard, not
+    // cancelled, and heard again if the element comes back for the same address.
+    std::shared_ptr<netManager::urlSaver::URLSaver> leftRunning_;
+    void listen();
     wrokersJob::WorkerFunctions::Receiver receiver_;
     platform::TimerId restart_ = 0;
 };

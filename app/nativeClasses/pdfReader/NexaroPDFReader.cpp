@@ -271,7 +271,7 @@ void NexaroPDFReader::update() {
         }
         if (!lastArea || *lastArea != *place) view_->setViewport(*place);
         lastArea = *place;
-        if (Obj::isAccesibleByMouse(this)) {
+        if (Obj::isAreaAccesibleByMouse(this)) {
             if (!isShowing) {
                 isShowing = true;
                 view_->show();

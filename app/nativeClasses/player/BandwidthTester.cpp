@@ -101,9 +101,9 @@ void BandwidthTester::onLoaded() {
 
 void BandwidthTester::onFailed(int status) {
     if (tested_) return;
-    // A download that breaks off after bytes came keeps being sampled; one that never
-    // delivered anything, or an HTTP error, ends the test with nothing measured.
-    if (status < 400 && opened_ && received_ > 0) return;
+    // Once open, a download that breaks off keeps being sampled (low or zero samples, a low
+    // result); an HTTP error, or a failure before it opened, ends the test with nothing measured.
+    if (status < 400 && opened_) return;
     platform::trace("BandwidthTester: the test file " + platform::toUtf8(testfile) + " could not be had" +
                     (status ? " (HTTP " + std::to_string(status) + ")" : std::string()));
     timer_->removeEventListener(tick_);

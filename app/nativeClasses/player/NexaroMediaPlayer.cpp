@@ -75,7 +75,7 @@ NexaroMediaPlayer::NexaroMediaPlayer(double width, double height) {
 NexaroMediaPlayer::~NexaroMediaPlayer() {
     stopTests();
     platform::clearTimer(pollTimer_);
-    platform::clearTimer(seekDelay_);
+    cancelSeeks();
     platform::clearTimer(retestDelay_);
     auto& app = platform::Application::instance();
     app.removeEventListener(activateHandle_);
@@ -179,13 +179,12 @@ void NexaroMediaPlayer::playVideo(const String& url, bool autoPlay, const String
     loadingHandle_ = view_->addEventListener(MediaPlayerView::LOADING,
                                              [](Event&) { platform::trace("NexaroMediaPlayer : loading"); });
     readyHandle_ = view_->addEventListener(MediaPlayerView::READY, [this](Event&) {
-        platform::clearTimer(seekDelay_);
-        seekDelay_ = platform::setTimeout(
+        seekDelays_.push_back(platform::setTimeout(
             [this] {
-                seekDelay_ = 0;
+                if (!seekDelays_.empty()) seekDelays_.erase(seekDelays_.begin());
                 if (view_) platform::runGuarded("NexaroMediaPlayer seek", [&] { view_->seek(position); });
             },
-            1000);
+            1000));
     });
     startPlacement();
 }
@@ -283,7 +282,7 @@ void NexaroMediaPlayer::stopPlacement() {
 void NexaroMediaPlayer::placement() {
     if (!view_ || isFullScreen) return;
     Rect area;
-    if (Obj::isAccesibleByMouse(this)) area = viewport();
+    if (Obj::isAreaAccesibleByMouse(this)) area = viewport();
     platform::runGuarded("NexaroMediaPlayer resize", [&] { view_->resize(area); });
 }
 
@@ -342,8 +341,7 @@ void NexaroMediaPlayer::stopViewListening() {
 
 void NexaroMediaPlayer::close() {
     DevicePrefrence::systemIdleMode(false);
-    platform::clearTimer(seekDelay_);
-    seekDelay_ = 0;
+    cancelSeeks();
     stopTests();
     if (view_) {
         stopViewListening();
@@ -354,6 +352,11 @@ void NexaroMediaPlayer::close() {
         platform::runGuarded("NexaroMediaPlayer destroy", [&] { view->destroy(); });
     }
     stopPlacement();
+}
+
+void NexaroMediaPlayer::cancelSeeks() {
+    for (auto id : seekDelays_) platform::clearTimer(id);
+    seekDelays_.clear();
 }
 
 void NexaroMediaPlayer::unload() {

@@ -91,7 +91,10 @@ class NexaroMediaPlayer : public platform::Container {
 
     std::shared_ptr<platform::MediaPlayerView> view_;
     std::shared_ptr<BandwidthTester> tester_;
-    platform::TimerId pollTimer_ = 0, seekDelay_ = 0, retestDelay_ = 0;
+    platform::TimerId pollTimer_ = 0, retestDelay_ = 0;
+    // One seek per ready notice, oldest first (they all wait the same time).
+    std::vector<platform::TimerId> seekDelays_;
+    void cancelSeeks();
     platform::ListenerHandle addedHandle_, removedHandle_, frameHandle_, activateHandle_, deactivateHandle_;
     platform::ListenerHandle enterHandle_, exitHandle_, loadingHandle_, readyHandle_;
     bool arrivedOnce_ = false;

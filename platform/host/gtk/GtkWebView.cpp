@@ -103,7 +103,9 @@ GtkWebView::GtkWebView(const WebViewOptions& options) : WebView(options) {
     WebKitWebView* view = WEBKIT_WEB_VIEW(widget_);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_media_playback_requires_user_gesture(settings, !options.autoplayMedia);
-    webkit_settings_set_media_playback_allows_inline(settings, TRUE);
+    webkit_settings_set_media_playback_allows_inline(settings, options.allowsInlineMediaPlayback);
+    // scalesContentToView and bouncesAtScrollEnds have no meaning here: WebKitGTK lays pages out
+    // at the view's width and never springs back at the scroll ends.
     GdkRGBA background{1, 1, 1, 0};
     if (options.background) {
         const uint32_t rgb = *options.background;
@@ -122,6 +124,11 @@ GtkWebView::~GtkWebView() {
 }
 
 void GtkWebView::release() {
+    if (snapshots_) {
+        g_cancellable_cancel(snapshots_);
+        g_object_unref(snapshots_);
+        snapshots_ = nullptr;
+    }
     if (!widget_) return;
     g_signal_handlers_disconnect_by_data(widget_, this);
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(widget_));
@@ -214,6 +221,71 @@ gboolean GtkWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* u
     self->postFailure(text(uri), error ? error->code : -1, error ? text(error->message) : String(u"load failed"));
     // The app shows its own page for a failure, never the engine's.
     return TRUE;
+}
+
+namespace {
+
+// One snapshot on its way: where it goes and who hears of it.
+struct SnapshotAsk {
+    std::weak_ptr<BitmapData> into;
+    WebView::SnapshotDone done;
+};
+
+// The engine's picture of the visible part, scaled into the bitmap.
+bool drawTexture(GdkTexture* texture, BitmapData& bitmap) {
+    const int tw = gdk_texture_get_width(texture), th = gdk_texture_get_height(texture);
+    if (tw <= 0 || th <= 0 || bitmap.width() <= 0 || bitmap.height() <= 0) return false;
+    // Premultiplied B, G, R, A bytes: Cairo's ARGB32 on this machine, as BitmapData keeps it.
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return false;
+    }
+    cairo_surface_flush(picture);
+    gdk_texture_download(texture, cairo_image_surface_get_data(picture),
+                         size_t(cairo_image_surface_get_stride(picture)));
+    cairo_surface_mark_dirty(picture);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(bitmap.data()), CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(),
+        bitmap.stride());
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, double(bitmap.width()) / tw, double(bitmap.height()) / th);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_set_operator(cr, bitmap.transparent() ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(picture);
+    return true;
+}
+
+}  // namespace
+
+void GtkWebView::doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) {
+    if (!widget_) {
+        finishSnapshot(std::move(done), false);
+        return;
+    }
+    if (!snapshots_) snapshots_ = g_cancellable_new();
+    auto* ask = new SnapshotAsk{std::move(into), std::move(done)};
+    webkit_web_view_get_snapshot(
+        WEBKIT_WEB_VIEW(widget_), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, snapshots_,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<SnapshotAsk> ask(static_cast<SnapshotAsk*>(data));
+            GError* error = nullptr;
+            GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            bool drawn = false;
+            if (texture) {
+                if (auto bitmap = ask->into.lock()) drawn = drawTexture(texture, *bitmap);
+                g_object_unref(texture);
+            } else if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                trace(std::string("WebView: no snapshot: ") + error->message);
+            }
+            if (error) g_error_free(error);
+            if (ask->done) ask->done(drawn);
+        },
+        ask);
 }
 
 void installGtkWebView() {

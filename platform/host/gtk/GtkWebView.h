@@ -36,6 +36,7 @@ class GtkWebView : public WebView {
     String doLocation() const override;
     String doTitle() const override;
     void doDispose() override;
+    void doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) override;
 
   private:
     void release();
@@ -44,6 +45,7 @@ class GtkWebView : public WebView {
                                  gpointer self);
 
     GtkWidget* widget_ = nullptr;
+    GCancellable* snapshots_ = nullptr;  // cancelled with the engine: no answer outlives it
     bool failed_ = false;  // this load already reported, or ended without a page of its own
 };
 

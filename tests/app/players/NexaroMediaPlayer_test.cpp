@@ -207,13 +207,18 @@ TEST_F(MediaPlayerTest, RetestsKeepThePositionOnlyWhenTheChoiceChanges) {
     wait(1000);
     EXPECT_EQ(view().seeks, std::vector<double>{0}) << "the first ready seeks to the start";
 
-    wait(9000);
+    // (wait steps whole frames of 1/30 s.)
+    wait(8900);
+    EXPECT_EQ(testers.size(), 1u) << "no re-test before 10 s";
+    wait(200);
     ASSERT_EQ(testers.size(), 2u) << "a re-test 10 s after the decision";
     EXPECT_EQ(testers[1]->testfile, A);
     tested(450);
     EXPECT_EQ(view().loads.size(), 1u) << "same choice, nothing reloaded";
 
-    wait(10000);
+    wait(9900);
+    EXPECT_EQ(testers.size(), 2u);
+    wait(200);
     ASSERT_EQ(testers.size(), 3u);
     view().currentPosition = 42.5;
     tested(200);
@@ -225,6 +230,16 @@ TEST_F(MediaPlayerTest, RetestsKeepThePositionOnlyWhenTheChoiceChanges) {
     EXPECT_EQ(view().seeks.size(), 1u);
     wait(200);
     EXPECT_EQ(view().seeks.back(), 42.5) << "back to the kept place after the reload";
+
+    // Two ready notices less than a second apart: a seek 1000 ms after each.
+    view().sendReady();
+    wait(500);
+    view().sendReady();
+    wait(600);
+    EXPECT_EQ(view().seeks.size(), 3u);
+    wait(500);
+    EXPECT_EQ(view().seeks.size(), 4u);
+    EXPECT_EQ(view().seeks.back(), 42.5);
     wait(10000);
     EXPECT_EQ(testers.back()->testfile, B) << "the re-test downloads the quality that plays";
 }
@@ -252,8 +267,10 @@ TEST_F(MediaPlayerTest, ManualChoiceHoldsUntilAutoComesBack) {
     EXPECT_EQ(testers.back()->testfile, A);
     tested(300);
     EXPECT_EQ(view().loads.size(), 2u) << "the same choice as what plays";
-    wait(10000);
-    EXPECT_EQ(testers.size(), 4u) << "the re-test cycle runs again";
+    wait(9900);
+    EXPECT_EQ(testers.size(), 3u);
+    wait(200);
+    EXPECT_EQ(testers.size(), 4u) << "the re-test cycle runs again, 10 s later";
     tested(1000);
     EXPECT_EQ(view().loads.back(), A);
 }

@@ -98,10 +98,13 @@ TEST_F(StageVideoTest, LocalFilesAndOtherAddresses) {
     video->loadThiwVideo(path);
     EXPECT_TRUE(ScriptedWebView::made().empty());
     EXPECT_TRUE(video->buttonMode);
-    host->tapAt(100, 100);
+    host->pointerDown(100, 100);
     frames();
-    ASSERT_EQ(platform::UrlOpener::recorded().size(), 1u);
+    ASSERT_EQ(platform::UrlOpener::recorded().size(), 1u) << "the press opens it";
     EXPECT_EQ(platform::UrlOpener::recorded()[0], platform::files::fileUrl(file));
+    host->pointerUp(100, 100);
+    frames();
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 1u);
 
     // iOS: the web view loads the file itself.
     platform::PlatformInfo::setKind(platform::PlatformKind::IOS);
@@ -193,6 +196,17 @@ TEST_F(StageVideoTest, SurfaceOnIOSAndWithTheNativePlayer) {
             EXPECT_FALSE(web->options().systemEngine);
             EXPECT_EQ(web->calls().at(0).arg, c.url);
             EXPECT_EQ(web->viewport(), (Rect{0, 0, 300, 200}));
+            // A picture of the viewport: black until the web view has drawn into it.
+            frames();
+            auto shot = video->createBitmap();
+            ASSERT_EQ(shot->width(), 300);
+            ASSERT_EQ(shot->height(), 200);
+            EXPECT_FALSE(shot->transparent());
+            EXPECT_EQ(shot->getPixel32(10, 10), 0xFF000000u);
+            EXPECT_EQ(web->snapshots(), 1);
+            frames();
+            EXPECT_EQ(shot->getPixel32(10, 10), ScriptedWebView::kSnapshotTop);
+            EXPECT_EQ(shot->getPixel32(10, 190), ScriptedWebView::kSnapshotBottom);
             host->stage().removeChild(video);
             EXPECT_TRUE(web->disposed()) << "no sound plays on after the surface is gone";
         } else {

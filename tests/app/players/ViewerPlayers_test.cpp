@@ -56,6 +56,10 @@ class PlayersInViewerTest : public ViewerTest {
 
 TEST_F(PlayersInViewerTest, EachPlayerTypeShowsOnTheDesktop) {
     startApp();
+    // The web box comes with the viewer, above every part of its artwork.
+    auto made = std::dynamic_pointer_cast<darkBox::WebOpener>(viewer().getChildAt(viewer().numChildren() - 1));
+    ASSERT_TRUE(made) << "the web box is the viewer's top child before any item is shown";
+    EXPECT_FALSE(made->visible());
     const auto pdf = writePicture("lesson.pdf", platform::Bytes{'%', 'P', 'D', 'F'});
     const auto flv = writePicture("lesson.flv", platform::Bytes{'F', 'L', 'V'});
 
@@ -84,6 +88,7 @@ TEST_F(PlayersInViewerTest, EachPlayerTypeShowsOnTheDesktop) {
     std::shared_ptr<darkBox::WebOpener> web;
     ASSERT_TRUE(
         waitFor([&] { return (web = childOf<darkBox::WebOpener>(viewer())) && web->stageVewIsOpened; }));
+    EXPECT_EQ(web, made);
     EXPECT_EQ(*ScriptedWebView::last()->pendingLoad(), platform::files::fileUrl(pdf));
 
     forward();

@@ -47,6 +47,18 @@ class VideoPlayerTest : public PlayersTest {
     bool keepAwake() { return platform::Application::instance().keepAwake; }
     // A pointer press, move or release at a point of the player.
     platform::Point at(double x, double y) { return player->localToGlobal({x, y}); }
+    // A real press through the stage at the middle of a part; the release comes apart.
+    void press(const char16_t* name) {
+        const auto b = part(name).getBounds(&host->stage());
+        pressed = {b.x + b.width / 2, b.y + b.height / 2};
+        host->pointerDown(pressed.x, pressed.y);
+        frames();
+    }
+    void release() {
+        host->pointerUp(pressed.x, pressed.y);
+        frames();
+    }
+    platform::Point pressed;
 
     std::filesystem::path app;
     std::shared_ptr<myVideoPlayer> player;
@@ -159,13 +171,23 @@ TEST_F(VideoPlayerTest, PlayNearTheEndStartsAgainAndTheEndPauses) {
         player->togglePause(false);
         stream->calls.clear();
         stream->setTime(c.time);
-        player->togglePause();
-        EXPECT_EQ(play.currentFrame(), 2);
+        press(u"play_mc");
+        EXPECT_EQ(play.currentFrame(), 2) << "the press plays, before any release";
         EXPECT_TRUE(keepAwake());
+        release();
         EXPECT_EQ(stream->calls, c.fromStart ? (std::vector<std::string>{"seek 0", "resume"})
                                              : (std::vector<std::string>{"resume"}))
             << c.time;
     }
+    // A press on the video area pauses, and one more plays.
+    stream->calls.clear();
+    press(u"back_mc");
+    EXPECT_EQ(play.currentFrame(), 1);
+    release();
+    press(u"back_mc");
+    EXPECT_EQ(play.currentFrame(), 2);
+    release();
+    EXPECT_EQ(stream->calls, (std::vector<std::string>{"pause", "resume"}));
 
     // A pause request never plays, whatever the button shows.
     player->togglePause(false);
@@ -174,12 +196,15 @@ TEST_F(VideoPlayerTest, PlayNearTheEndStartsAgainAndTheEndPauses) {
     EXPECT_EQ(play.currentFrame(), 1);
     EXPECT_EQ(stream->calls, std::vector<std::string>{"pause"});
 
-    // The sound button mutes and unmutes the stream.
-    player->toggleSound();
+    // The sound button mutes and unmutes the stream, at the press.
+    press(u"sound_mc");
     EXPECT_EQ(stream->soundTransform().volume, 0);
     EXPECT_EQ(clip(u"sound_mc").currentFrame(), 2);
-    player->toggleSound();
+    release();
+    EXPECT_EQ(clip(u"sound_mc").currentFrame(), 2) << "the release does not toggle again";
+    press(u"sound_mc");
     EXPECT_EQ(stream->soundTransform().volume, 1);
+    release();
 }
 
 TEST_F(VideoPlayerTest, RemovalClosesTheStream) {
@@ -188,5 +213,21 @@ TEST_F(VideoPlayerTest, RemovalClosesTheStream) {
     EXPECT_TRUE(keepAwake());
     host->stage().removeChild(player);
     EXPECT_TRUE(stream->closed());
+    EXPECT_FALSE(keepAwake());
+
+
+    // A player that is no longer the latest closes the stream all the same.
+    auto older = std::dynamic_pointer_cast<myVideoPlayer>(
+        platform::Artwork::current()->createByClass(u"videoPlayer.myVideoPlayer"));
+    ASSERT_TRUE(older);
+    place(older, 0, 200);
+    auto newer = std::dynamic_pointer_cast<myVideoPlayer>(
+        platform::Artwork::current()->createByClass(u"videoPlayer.myVideoPlayer"));
+    ASSERT_TRUE(newer);
+    myVideoPlayer::playeMyVideo(u"Data/clip.webm");
+    auto second = ScriptedVideoStream::last();
+    ASSERT_NE(second, stream);
+    host->stage().removeChild(older);
+    EXPECT_TRUE(second->closed());
     EXPECT_FALSE(keepAwake());
 }

@@ -29,6 +29,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/system/PlatformInfo.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/support/TestRun.h"
 
 extern char** environ;
@@ -56,34 +57,8 @@ bool encodeClip(const fs::path& file) {
            fs::file_size(file) > 0;
 }
 
-// A one-page PDF with a line of text, offsets computed as it is written.
 std::string tinyPdf() {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    const std::string stream = "BT /F1 28 Tf 40 300 Td (Velandra) Tj 0 -40 Td (PDF lesson) Tj ET";
-    objects[3] = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return testrun::tinyPdf("BT /F1 28 Tf 40 300 Td (Velandra) Tj 0 -40 Td (PDF lesson) Tj ET", 300, 400);
 }
 
 // The clip and a Persian page on 127.0.0.1.
@@ -206,6 +181,8 @@ TEST(ViewerDesktop, VideoPagePdfAndWebAddressInTheWindow) {
     std::ofstream(pdf, std::ios::binary) << tinyPdf();
     Site site(dir / "clip.webm");
 
+    // As the app's main does: the viewer makes its web box with the artwork.
+    host::installGtkWebView();
     auto art = appManager::mains::AppLauncher::loadArtwork();
     ASSERT_TRUE(art);
     auto stage = Stage::create(art->width, art->height);

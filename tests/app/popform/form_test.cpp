@@ -245,9 +245,20 @@ TEST_F(PopformTest, DateFieldsTypeAcrossTheBoxesAndReadTheYearsCalendar) {
     EXPECT_TRUE(born.dayInput()->editing());
     nativeOf(*born.dayInput())->type(u"31");
     EXPECT_FALSE(born.dayInput()->editing());
-    frames(1);
-    EXPECT_EQ(typed, 1);
+    EXPECT_EQ(typed, 1) << "the second digit of the day calls back at once";
+    frames(2);
+    EXPECT_EQ(typed, 1) << "and the keyboard's done call does not call again";
     EXPECT_EQ(*born.date(), Date::fromLocal(2019, 2, 3)) << "31 February counts on into March";
+
+    // The done key after one digit of the day calls back through the input layer, once.
+    born.dayInput()->focuseOnStageText();
+    nativeOf(*born.dayInput())->replaceAll(u"4");
+    EXPECT_TRUE(born.dayInput()->editing());
+    EXPECT_EQ(typed, 1);
+    nativeOf(*born.dayInput())->pressKey(platform::TextInputView::ACTION_KEY);
+    frames(2);
+    EXPECT_EQ(typed, 2);
+    EXPECT_EQ(*born.date(), Date::fromLocal(2019, 1, 4));
 
     struct Case {
         const char16_t *y, *m, *d;

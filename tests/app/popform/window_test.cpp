@@ -251,6 +251,33 @@ TEST_F(PopformTest, AContentThatKeepsTheScrollStartsWhereTheLastOneStood) {
     EXPECT_NEAR(body().y(), top - 120, 1e-6);
 }
 
+TEST_F(PopformTest, WritingTheBodysHeightSetsItsScrollWindowAndNeverScalesIt) {
+    std::vector<PopMenuEntry> few(2, PopMenuEntry(u"row"));
+    PopMenu1::popUp(u"", nullptr, content(u"", few));
+    ASSERT_TRUE(body().scroller());
+    const double placed = body().scroller()->maskRect().height;
+    EXPECT_TRUE(body().scroller()->isLocked()) << "two rows fit the placed window";
+    const double shown = body().height();
+
+    // A window lower than the column: the same content now scrolls, the body keeps its scale.
+    const double low = shown / 2;
+    ASSERT_LT(low + 10, shown);
+    body().setHeight(low);
+    EXPECT_DOUBLE_EQ(body().scaleY(), 1);
+    EXPECT_DOUBLE_EQ(body().height(), shown) << "reading gives the displayed height";
+    PopMenu1::popUp(u"", nullptr, content(u"", few));
+    ASSERT_TRUE(body().scroller());
+    EXPECT_DOUBLE_EQ(body().scroller()->maskRect().height, low);
+    EXPECT_FALSE(body().scroller()->isLocked());
+    EXPECT_DOUBLE_EQ(body().scaleY(), 1);
+
+    // The extras no longer count, and the height holds for later layouts.
+    popForm::PopMenuContenDisplay::addMoreHeight(40);
+    PopMenu1::popUp(u"", nullptr, content(u"", few));
+    EXPECT_DOUBLE_EQ(body().scroller()->maskRect().height, low);
+    EXPECT_NE(low, placed);
+}
+
 TEST_F(PopformTest, WithAPageHeightATallBodyGrowsUpOverThePage) {
     const double titleY = window().titleContainer()->y(), bodyY = body().y();
     std::vector<PopMenuEntry> many(20, PopMenuEntry(u"row"));
@@ -287,6 +314,17 @@ TEST_F(PopformTest, CancelClipLateLabelsAndTheSpaceKeyTrigger) {
     frames(3);
     PopMenu1::popUp(u"", nullptr, content(u"", {u"c"}));
     EXPECT_FALSE(cancel->visible());
+
+    // A record without an id answers the cancel clip as the back search does: with none.
+    answer.reset();
+    frames(3);
+    PopMenu1::popUp(u"", nullptr, content(u"", {std::make_shared<PopButtonData>(String(u"a"))}), 0, remember);
+    frames(6);
+    tapObject(*cancel);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonTitle, String(u"a"));
+    EXPECT_TRUE(answer->buttonID.isNull());
+    frames(3);
 
     // Labels of buttons below stage y 1400 wait until they come up.
     std::vector<PopMenuEntry> rows(20, PopMenuEntry(u"row"));

@@ -191,8 +191,18 @@ TEST_F(PopupsTest, BackNameSelectsAHiddenEntryAndAnswersWithItsName) {
     key(platform::Keyboard::BACK);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->buttonTitle, String(u"x"));
-    EXPECT_TRUE(answer->buttonID.isUndefined());
+    EXPECT_TRUE(answer->buttonID.isNull()) << "the back search turns an unset id into none";
     EXPECT_FALSE(PopMenu::isOpen);
+
+    // A tap on a shown record without an id answers with no value at all.
+    answer.reset();
+    frames(3);
+    PopMenu1::popUp(u"", nullptr, content(u"", {record(u"x", 1)}), 0, remember);
+    frames(6);
+    tapObject(*body().buttons()[0]);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->buttonTitle, String(u"x"));
+    EXPECT_TRUE(answer->buttonID.isUndefined());
 
     // A list matches by id too; a text entry answers the back search with its text as id, a
     // tap with its index.

@@ -7,14 +7,6 @@ using platform::Rect;
 
 namespace {
 
-std::shared_ptr<Container> box(double w, double h) {
-    auto c = Container::create();
-    c->graphics().beginFill(0x336699);
-    c->graphics().drawRect(0, 0, w, h);
-    c->graphics().endFill();
-    return c;
-}
-
 class ScrollerTest : public PopupsTest {
   protected:
     void SetUp() override {

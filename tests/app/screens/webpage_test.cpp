@@ -9,6 +9,7 @@
 #include "app/classFolder/counter.h"
 #include "app/iVOTRA/ui/pages/Enter.h"
 #include "app/iVOTRA/ui/pages/InlineURL.h"
+#include "app/sliderMenu/SliderManager.h"
 #include "platform/display/DisplayVersion.h"
 #include "platform/media/WebView.h"
 #include "tests/app/screens/ScreensTestEnv.h"
@@ -37,6 +38,64 @@ class WebPages : public ScreensTest {
     WebViewPage* web() const { return page<WebViewPage>(); }
     bool backShown() const { return part(u"back_mc") && part(u"back_mc")->visible(); }
     bool busyShown() const { return part(u"preloader_mc") && part(u"preloader_mc")->visible(); }
+    // Every control of the page and of the app stays outside the view; the view hides from
+    // the first frame the side menu starts to lie over any part of it.
+    void controlsStayFreeAt(int w, int h) {
+        using iVOTRA::ui::pages::InlineURL;
+        startApp(true, w, h);
+        auto onScreen = [&](const char16_t* name, const platform::DisplayObject* in) {
+            auto part = Obj::get(name, in);
+            EXPECT_TRUE(part) << platform::toUtf8(name);
+            return part ? host->stage().stageToSurface().applyBounds(part->getBounds(&host->stage()))
+                        : Rect{};
+        };
+        auto clear = [&](const Rect& control, const char* what) {
+            const Rect overlap = control.intersection(view()->viewport());
+            EXPECT_FALSE(overlap.width > 1 && overlap.height > 1) << what << " lies under the view";
+        };
+        tapLink(u"Videoamoozeshi_filter");
+        arrive();
+        ASSERT_TRUE(view()->shown());
+        clear(onScreen(u"tab_mc", app.get()), "the side menu's tab");
+        for (const char16_t* name : {u"back_mc", u"downloader_mc"})
+            clear(onScreen(name, web()), platform::toUtf8(name).c_str());
+        const Rect tab = onScreen(u"tab_mc", app.get());
+        EXPECT_NEAR(tab.x + tab.width, w - 12 * WebViewPage::stageScale(host->stage()), 1)
+            << "at the right edge";
+
+        // A drag from the right edge: the menu's first step lies over the view's right side only,
+        // far from its centre.
+        host->pointerDown(w - 2, h / 2.0);
+        host->pointerMove(w - 62, h / 2.0);
+        host->step();
+        EXPECT_FALSE(view()->visible()) << "hidden from the first frame of the drag";
+        host->pointerUp(w - 62, h / 2.0);
+        ASSERT_TRUE(stepUntil([&] { return view()->visible(); }, 60)) << "shown again once the menu is back";
+        sliderMenu::SliderManager::openMenu();
+        host->step();
+        EXPECT_FALSE(view()->visible()) << "hidden from the first frame of opening";
+        sliderMenu::SliderManager::hide(true);
+        host->step(30);
+        EXPECT_TRUE(view()->visible());
+
+        // "GoWeb" starts below the title band, so its back and home buttons stay free.
+        pressBack();
+        settle();
+        ScriptedWebView::forgetMade();
+        tapLink(u"View");
+        ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
+        settle();
+        ASSERT_TRUE(view() && view()->shown());
+        auto expected = WebViewPage::devicePixels(contents::Contents::config->pageRect(),
+                                                  WebViewPage::stageScale(host->stage()), w, h);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(view()->viewport(), *expected);
+        auto bar = Obj::get(u"title_css", app.get());
+        ASSERT_TRUE(bar);
+        for (const char16_t* name : {u"backButtonDispatcher", u"home"})
+            clear(onScreen(name, bar.get()), platform::toUtf8(name).c_str());
+        clear(onScreen(u"tab_mc", app.get()), "the side menu's tab");
+    }
     // The scripted view answers its pending load and a frame passes.
     void arrive() {
         ASSERT_TRUE(view()->completeLoad());
@@ -104,6 +163,18 @@ TEST_F(WebPages, TheViewFollowsThePageAreaAndTheWindowsScale) {
     EXPECT_LE(after->y + after->height, 1000);
 }
 
+// Tall, wide and small windows: every control stays outside the web views, and a view hides
+// from the first frame the side menu starts to lie over any part of it.
+TEST_F(WebPages, TheViewsLeaveTheControlsFreeInATallWindow) {
+    controlsStayFreeAt(500, 1380);
+}
+TEST_F(WebPages, TheViewsLeaveTheControlsFreeInAWideWindow) {
+    controlsStayFreeAt(1200, 500);
+}
+TEST_F(WebPages, TheViewsLeaveTheControlsFreeInASmallWindow) {
+    controlsStayFreeAt(320, 480);
+}
+
 // ---------------------------------------------------------------- history, cover, errors
 
 TEST_F(WebPages, BackGoesThroughTheViewsHistoryBeforeTheShells) {
@@ -113,6 +184,10 @@ TEST_F(WebPages, BackGoesThroughTheViewsHistoryBeforeTheShells) {
     auto v = view();
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->options().autoplayMedia);
+    EXPECT_TRUE(v->options().systemEngine);
+    EXPECT_TRUE(v->options().allowsInlineMediaPlayback);
+    EXPECT_TRUE(v->options().scalesContentToView);
+    EXPECT_FALSE(v->options().bouncesAtScrollEnds);
     EXPECT_EQ(v->options().background, std::optional<uint32_t>(0xFFFFFF));
     EXPECT_EQ(v->pendingLoad(), web()->pageData()->content);
     EXPECT_TRUE(platform::startsWith(web()->pageData()->content, u"https://velandra.example/vevezevov/"));
@@ -342,7 +417,8 @@ TEST_F(WebPages, ANewAddressWhileGoWebIsShownReloadsIt) {
     ASSERT_TRUE(stepUntil([&] { return page<InlineURL>() && pageOpen(); }, 100));
     settle();
     Velandra::navigateToURL(u"https://velandra.example/other/");
-    ASSERT_TRUE(stepUntil([&] { return view() && view()->pendingLoad() == String(u"https://velandra.example/other/"); }, 200));
+    ASSERT_TRUE(stepUntil(
+        [&] { return view() && view()->pendingLoad() == String(u"https://velandra.example/other/"); }, 200));
     settle();
     EXPECT_TRUE(page<InlineURL>());
     EXPECT_TRUE(InlineURL::webView->attached());
@@ -354,9 +430,10 @@ TEST_F(WebPages, EveryRowOfThePageTableOpensAWorkingPage) {
     using iVOTRA::ui::pages::InlineURL;
     startApp();
     int rows = 0;
-    for (const char16_t* id : {u"MatalebAmoozande_filter", u"Video_Angizeshi_filter", u"Videoamoozeshi_filter",
-                               u"Darbarema", u"moarefi", u"ScrollerArzyabi", u"Shomarande", u"GoWeb", u"TamasBama",
-                               u"View", u"SafheMan", u"Musics", u"AmoozeshBaziha", u"NoNet"}) {
+    for (const char16_t* id :
+         {u"MatalebAmoozande_filter", u"Video_Angizeshi_filter", u"Videoamoozeshi_filter", u"Darbarema",
+          u"moarefi", u"ScrollerArzyabi", u"Shomarande", u"GoWeb", u"TamasBama", u"View", u"SafheMan",
+          u"Musics", u"AmoozeshBaziha", u"NoNet"}) {
         auto row = contents::Contents::getPage(id);
         ASSERT_EQ(row->id, String(id));
         ++rows;
@@ -397,7 +474,8 @@ TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
     ASSERT_TRUE(table && table->scrollAll);
     EXPECT_TRUE(table->scrollAll->canMoveY());
     EXPECT_FALSE(table->scrollAll->canMoveX());
-    EXPECT_DOUBLE_EQ(table->scrollAll->maskRect().height, stageManager::StageManager::stageRect().height - 233);
+    EXPECT_DOUBLE_EQ(table->scrollAll->maskRect().height,
+                     stageManager::StageManager::stageRect().height - 233);
     EXPECT_GT(table->height(), table->scrollAll->maskRect().height);
     const double y0 = table->y();
     host->pointerDown(384, 1000);

@@ -119,7 +119,7 @@ TEST_F(EffectsTest, TimelineSteppingStopsAtItsEndAndCanTurnRound) {
     EXPECT_FALSE(AnimData::isStepping(clip.get()));
 }
 
-TEST_F(EffectsTest, TheBusyIndicatorAnimatesOnlyWhileShownOnTheStage) {
+TEST_F(EffectsTest, TheBusyIndicatorPlaysOnTheStageAndStopsWhenHiddenOrRemoved) {
     PreLoader::registerClass();
     auto art = appArtwork();
     ASSERT_TRUE(art);
@@ -148,13 +148,23 @@ TEST_F(EffectsTest, TheBusyIndicatorAnimatesOnlyWhileShownOnTheStage) {
     frames(3);
     EXPECT_NE(timelines(*busy), running);
 
-    // Removed: stopped. Added again while hidden: it waits, unseen frames would only cost
-    // redraws; shown: it plays.
+    // Removed: stopped. Added again while hidden: it plays, yet draws nothing, so a still
+    // screen with a hidden indicator on it stays free; shown: it goes on playing.
     host->stage().removeChild(busy.get());
     EXPECT_FALSE(anyPlaying(*busy));
     busy->setVisible(false);
     host->stage().addChild(busy);
-    EXPECT_FALSE(anyPlaying(*busy));
+    EXPECT_TRUE(anyPlaying(*busy));
+    host->setRenderEachFrame(true);
+    frames(1);
+    const auto hiddenFrom = timelines(*busy);
+    const uint64_t version = platform::displayVersion();
+    const uint64_t drawn = host->renderer().framesDrawn();
+    frames(12);
+    EXPECT_NE(timelines(*busy), hiddenFrom) << "the hidden indicator animates";
+    EXPECT_EQ(platform::displayVersion(), version) << "changes inside it never ask for a redraw";
+    EXPECT_EQ(host->renderer().framesDrawn(), drawn);
+    host->setRenderEachFrame(false);
     busy->setVisible(true);
     EXPECT_TRUE(anyPlaying(*busy));
 

@@ -12,14 +12,6 @@ using platform::Rect;
 
 namespace {
 
-std::shared_ptr<Container> box(double w, double h, uint32_t colour = 0x336699) {
-    auto c = Container::create();
-    c->graphics().beginFill(colour);
-    c->graphics().drawRect(0, 0, w, h);
-    c->graphics().endFill();
-    return c;
-}
-
 class ScrollerTest : public ScrollTest {
   protected:
     void SetUp() override {

@@ -16,7 +16,7 @@ class SideMenuAppTest : public ShellTest {
     bool restsAt(double x) {
         return stepUntil([&] { return std::abs(menu().x() - x) < 0.5; }, 60);
     }
-    // How many toggle buttons of the menu are on the stage and visible.
+    // How many toggle buttons of the menu (its tab and its cross) are on the stage and visible.
     int visibleToggles() {
         int n = 0;
         std::function<void(platform::Container&)> walk = [&](platform::Container& c) {
@@ -25,7 +25,7 @@ class SideMenuAppTest : public ShellTest {
                 if (auto* box = dynamic_cast<platform::Container*>(child.get())) walk(*box);
             }
         };
-        walk(menu());
+        walk(*app);
         return n;
     }
 };
@@ -55,9 +55,9 @@ TEST_F(SideMenuAppTest, TheTabOpensTheMenuAndTheCrossClosesIt) {
     ASSERT_TRUE(restsAt(768));
     EXPECT_EQ(menu().currentFrame(), 1);
 
-    // The tab's right half lies in the edge zone: the press starts a drag that its release
+    // The tab's right end lies in the edge zone: the press starts a drag that its release
     // closes again, and the click then opens the menu.
-    host->tapAt(752, 1240);
+    host->tapAt(752, 1335);
     host->step();
     EXPECT_TRUE(SliderManager::isOpen());
     ASSERT_TRUE(restsAt(768 - 493));

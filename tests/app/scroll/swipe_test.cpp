@@ -52,9 +52,18 @@ TEST_F(SwipeTest, FastMostlySidewaysSwipesAskForTheNextOrPreviousItem) {
 }
 
 TEST_F(SwipeTest, EveryRegistrationHoldingTheReleasePointFiresInOrder) {
+    // A release with no press since set-up is no swipe, however far and fast it looks from the
+    // start values (0, 0 at time 0).
+    const uint32_t anywhere =
+        MouseDrag::addFunctions([] { calls.push_back("a-next"); }, [] { calls.push_back("a-prev"); });
+    host->stage().pointerUp(500, 500);
+    Clock::advance(10);
+    host->stage().pointerUp(-500, 0);
+    EXPECT_TRUE(calls.empty());
+    MouseDrag::removeFunction(anywhere);
+
     MouseDrag::reset();
     calls.clear();
-    host->stage().pointerUp(500, 500);  // a release with no press since set-up: nothing
     auto viewer = MouseDrag::addFunctions([] { calls.push_back("v-next"); }, [] { calls.push_back("v-prev"); },
                                           Rect{0, 0, 400, 800});
     MouseDrag::addFunctions([] { calls.push_back("w-next"); }, [] { calls.push_back("w-prev"); },

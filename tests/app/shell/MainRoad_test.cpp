@@ -117,7 +117,7 @@ std::shared_ptr<platform::Artwork> bareArtwork(bool withPageManager) {
 // part that a layout rule re-places lies inside another such part (it would move twice).
 TEST_F(ShellTest, ArtworkHoldsTheNamedPartsOnce) {
     const auto rules = Velandra::layoutRuleNames();
-    ASSERT_EQ(rules.size(), 24u);
+    ASSERT_EQ(rules.size(), 25u);
     auto anchored = [&](const String& name) {
         return std::find(rules.begin(), rules.end(), name) != rules.end();
     };

@@ -149,6 +149,18 @@ TEST_F(BandwidthTest, ATestFileThatCannotBeHadStillAnswers) {
     EXPECT_EQ(samples, 3);
     EXPECT_EQ(broken->getPeak(), 40);
     EXPECT_EQ(broken->getBandwidth(), 13);
+    // One that breaks off before its first byte is sampled all the same.
+    tested = 0;
+    samples = 0;
+    auto empty = tester();
+    net->open();
+    net->fail(0);
+    EXPECT_EQ(tested, 0) << "the test goes on";
+    for (int i = 0; i < 3; ++i) second();
+    ASSERT_EQ(tested, 1);
+    EXPECT_EQ(samples, 3);
+    EXPECT_EQ(empty->getPeak(), 0);
+    EXPECT_EQ(empty->getBandwidth(), 0);
 }
 
 TEST_F(BandwidthTest, AgainstALoopbackServer) {

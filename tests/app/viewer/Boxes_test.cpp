@@ -1,6 +1,10 @@
 // The display boxes and the sphere view, on the viewer the app builds from its artwork.
 #include "ViewerTestEnv.h"
 
+#include <array>
+#include <cmath>
+#include <numbers>
+
 #include "app/darkBox/BinaryFile.h"
 #include "app/darkBox/BitmapSphere.h"
 #include "app/darkBox/FlatImage.h"
@@ -165,6 +169,69 @@ TEST_F(BoxTest, ANonPictureIsLoggedAndAHiddenLoadPlacesNothing) {
     frames(20);
     EXPECT_FALSE(flat.visible());
     EXPECT_FALSE(picture(flat));
+}
+
+TEST_F(BoxTest, SphereDrawsTheFarCellsFarthestFirst) {
+    // Each piece of a 240 x 120 source in a colour of its own: 0xFF0000ij.
+    auto source = platform::BitmapData::create(240, 120, false, 0xFF000000);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            source->fillRect(Rect{i * 24.0, j * 12.0, 24, 12}, 0xFF000000u | uint32_t(i << 4 | j));
+    auto view = BitmapSphere::create(*source);
+    const double F = BitmapSphere::focalLength, r = 38, pi = std::numbers::pi;
+
+    // The cells the eye should see, worked out here from the sphere's geometry.
+    struct Cell {
+        double d;
+        int i, j;
+        platform::Point tl, tr, bl;
+    };
+    auto expected = [&](double thetaDeg, double phiDeg) {
+        const double t = thetaDeg * pi / 180, p = phiDeg * pi / 180;
+        auto turned = [&](int i, int j) {
+            const double a = 2 * pi * i / 10, b = pi * j / 10;
+            const double x = r * std::cos(a) * std::sin(b), y = r * std::sin(a) * std::sin(b), z = r * std::cos(b);
+            return std::array<double, 3>{x * std::cos(t) * std::sin(p) + y * std::sin(t) * std::sin(p) + z * std::cos(p),
+                                         -x * std::sin(t) + y * std::cos(t),
+                                         -x * std::cos(t) * std::cos(p) - y * std::sin(t) * std::cos(p) + z * std::sin(p)};
+        };
+        auto project = [&](int i, int j) {
+            auto v = turned(i, j);
+            return platform::Point{F / (F - v[0]) * v[1], -F / (F - v[0]) * v[2]};
+        };
+        std::vector<Cell> cells;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                std::array<double, 3> c{};
+                for (auto [di, dj] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+                    for (int k = 0; k < 3; ++k) c[k] += turned(i + di, j + dj)[k] / 4;
+                const double d = std::sqrt((F - c[0]) * (F - c[0]) + c[1] * c[1] + c[2] * c[2]);
+                if (d >= F) cells.push_back({d, i, j, project(i, j), project(i + 1, j), project(i, j + 1)});
+            }
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.d > b.d; });
+        return cells;
+    };
+    for (auto [theta, phi] : {std::pair{180.0, 60.0}, {95.0, 130.0}, {-40.0, 0.0}}) {
+        SCOPED_TRACE(std::to_string(theta) + ", " + std::to_string(phi));
+        view->render(theta, phi);
+        const auto cells = expected(theta, phi);
+        const auto& drawn = view->ball()->triangles();
+        ASSERT_GT(cells.size(), 20u);
+        ASSERT_LT(cells.size(), 80u) << "about the far half";
+        ASSERT_EQ(drawn.size(), 2 * cells.size());
+        for (size_t n = 0; n < cells.size(); ++n) {
+            const auto& c = cells[n];
+            const auto& first = drawn[2 * n];
+            EXPECT_EQ(first.bitmap->getPixel(0, 0), uint32_t(c.i << 4 | c.j)) << "cell " << n << " is (" << c.i
+                                                                              << ", " << c.j << ")";
+            EXPECT_EQ(drawn[2 * n + 1].bitmap, first.bitmap);
+            // The first triangle: top-left, bottom-left, top-right.
+            EXPECT_NEAR(first.corner[0].x, c.tl.x, 1e-9);
+            EXPECT_NEAR(first.corner[0].y, c.tl.y, 1e-9);
+            EXPECT_NEAR(first.corner[1].x, c.bl.x, 1e-9);
+            EXPECT_NEAR(first.corner[2].y, c.tr.y, 1e-9);
+        }
+    }
 }
 
 TEST_F(BoxTest, SphereViewCutsPiecesTurnsClampsAndLocks) {

@@ -89,6 +89,7 @@ TEST_F(LightImageTest, TheSameAddressTwiceLoadsOnceAndFullNamesFit) {
 TEST_F(LightImageTest, FadesFollowTheSwitchesAndWhereThePictureCameFrom) {
     viewertest::LocalServer server;
     server.put("/fresh.png", viewertest::plainPng(40, 40));
+    server.put("/plain.png", viewertest::plainPng(40, 40));
     const String cached = path(writePicture("c.png", viewertest::plainPng(40, 40)));
     LightImage::acitvateAnimation = false;
     auto fromDisk = element();
@@ -102,7 +103,15 @@ TEST_F(LightImageTest, FadesFollowTheSwitchesAndWhereThePictureCameFrom) {
     EXPECT_FALSE(fresh->fromCache());
     EXPECT_LT(fresh->alpha(), 1);
     EXPECT_TRUE(AnimData::isFading(fresh.get()));
-    fresh->animatedIfLoaded = false;
+    // Without animatedIfLoaded a fresh download shows at once too.
+    auto plain = std::make_shared<LightImage>();
+    plain->animatedIfLoaded = false;
+    host->stage().addChild(plain);
+    plain->setUp(server.url("/plain.png"), false, 40, 40);
+    ASSERT_TRUE(shown(*plain));
+    EXPECT_FALSE(plain->fromCache());
+    EXPECT_DOUBLE_EQ(plain->alpha(), 1);
+    EXPECT_FALSE(AnimData::isFading(plain.get()));
     // The app-wide switch on: every element fades in.
     LightImage::acitvateAnimation = true;
     auto again = element();
@@ -185,6 +194,47 @@ TEST_F(LightImageTest, LeavingTheStageReleasesAndComingBackLoadsFromTheCache) {
     EXPECT_FALSE(later->getBitmapData());
     host->stage().addChild(later);
     ASSERT_TRUE(shown(*later));
+}
+
+TEST_F(LightImageTest, LeavingTheStageMidDownloadLetsItFinish) {
+    auto net = platform::FakeHttpTransport::install();
+    const String slow = u"http://velandra.test/slow.png", late = u"http://velandra.test/late.png";
+    platform::FakeHttpReply held;
+    held.hold = true;
+    net->respond(slow, held);
+    net->respond(late, held);
+    platform::FakeHttpReply picture;
+    picture.body = viewertest::plainPng(20, 20);
+
+    // Back on the stage while the download runs: it is heard again, not fetched again.
+    auto e = element();
+    e->setUp(slow, false, 20, 20);
+    frames(2);
+    ASSERT_EQ(net->pendingCount(), 1u);
+    host->stage().removeChild(e);
+    frames(2);
+    EXPECT_EQ(net->cancelled, 0) << "not cancelled";
+    EXPECT_EQ(net->pendingCount(), 1u);
+    host->stage().addChild(e);
+    frames(2);
+    EXPECT_EQ(net->requests.size(), 1u) << "no second download";
+    net->release(slow, picture);
+    ASSERT_TRUE(shown(*e));
+    EXPECT_FALSE(e->fromCache());
+
+    // It ends while the element is away: coming back shows what it fetched (from the cache
+    // once the copy is written, else from the download still writing it), never fetched anew.
+    auto away = element();
+    away->setUp(late, false, 20, 20);
+    frames(2);
+    host->stage().removeChild(away);
+    net->release(late, picture);
+    frames(5);
+    EXPECT_FALSE(away->getBitmapData()) << "nobody heard it";
+    host->stage().addChild(away);
+    ASSERT_TRUE(shown(*away));
+    EXPECT_EQ(net->requests.size(), 2u);
+    EXPECT_EQ(net->cancelled, 0);
 }
 
 TEST_F(LightImageTest, HandedOverPicturesAndTheWatermark) {

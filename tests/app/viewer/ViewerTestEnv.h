@@ -13,6 +13,7 @@
 #include "app/darkBox/DarkBox.h"
 #include "app/darkBox/ImageFile.h"
 #include "app/darkBox/ViewerPlayers.h"
+#include "app/darkBox/ViewerPlayersSetUp.h"
 #include "app/myMultiTouch/zoomer2.h"
 #include "app/netManager/urlSaver/URLSaver.h"
 #include "platform/display/Multitouch.h"
@@ -27,6 +28,8 @@ class ViewerTest : public ShellTest {
         std::filesystem::create_directories(root / "home");
         std::filesystem::create_directories(root / "pictures");
         resetViewer();
+        // As the app does before its artwork is built (the shell's tests build it once).
+        darkBox::installViewerPlayers();
     }
     void TearDown() override {
         app.reset();

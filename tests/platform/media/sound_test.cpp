@@ -18,6 +18,7 @@
 #include "platform/media/Sound.h"
 #include "platform/media/SoundChannel.h"
 #include "platform/media/SoundMixer.h"
+#include "tests/support/Wav.h"
 #include "platform/system/FrameLoop.h"
 
 using namespace platform;
@@ -26,20 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// 16-bit PCM WAV of a sine; every channel carries the same signal.
-std::string makeWav(int rate, int channels, double seconds, double freq, double amplitude) {
-    size_t frames = size_t(std::llround(rate * seconds));
-    std::string data;
-    for (size_t i = 0; i < frames; ++i) {
-        auto s = int16_t(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * freq * i / rate)));
-        for (int c = 0; c < channels; ++c) data.append(reinterpret_cast<const char*>(&s), 2);
-    }
-    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-    return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVE" + "fmt " + u32(16) + u16(1) +
-           u16(uint16_t(channels)) + u32(uint32_t(rate)) + u32(uint32_t(rate * channels * 2)) +
-           u16(uint16_t(channels * 2)) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
-}
+using testrun::makeWav;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -24,10 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/gtk/GtkOverlayLayer.h"
+#include "platform/display/BitmapData.h"
 #include "platform/storage/Files.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
+#include "tests/support/DesktopWindow.h"
 
 using namespace platform;
 using platform::host::GtkWebView;
@@ -37,34 +38,8 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(90);
 
-// A one-page PDF with a line of text, offsets computed as it is written.
 std::string tinyPdf() {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    const std::string stream = "BT /F1 24 Tf 40 100 Td (Velandra PDF) Tj ET";
-    objects[3] = "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream";
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return testrun::tinyPdf("BT /F1 24 Tf 40 100 Td (Velandra PDF) Tj ET", 300, 200);
 }
 
 // Pages on 127.0.0.1: /a and /b, /slow (answers after a while) and /missing (404).
@@ -134,18 +109,7 @@ class GtkWebViewTest : public ::testing::Test {
         fs::create_directories(dir_);
         WebView::addReadableFolder(dir_);
 
-        window_ = gtk_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window_), 640, 480);
-        GtkWidget* overlay = gtk_overlay_new();
-        GtkWidget* area = gtk_drawing_area_new();
-        gtk_widget_set_hexpand(area, TRUE);
-        gtk_widget_set_vexpand(area, TRUE);
-        gtk_overlay_set_child(GTK_OVERLAY(overlay), area);
-        gtk_window_set_child(GTK_WINDOW(window_), overlay);
-        layer_ = std::make_unique<host::OverlayLayer>(GTK_OVERLAY(overlay));
-        NativeView::setHost(layer_.get());
-        gtk_window_present(GTK_WINDOW(window_));
-
+        ASSERT_TRUE(window_.open(640, 480));
         host::installGtkWebView();
         view_ = std::dynamic_pointer_cast<GtkWebView>(WebView::create());
         ASSERT_TRUE(view_);
@@ -160,10 +124,7 @@ class GtkWebViewTest : public ::testing::Test {
         if (view_) view_->dispose();
         view_.reset();
         host::removeGtkWebView();
-        NativeView::setHost(nullptr);
-        if (window_) gtk_window_destroy(GTK_WINDOW(window_));
-        pump();
-        layer_.reset();
+        window_.close();
         FrameLoop::instance().reset();
         if (!dir_.empty()) fs::remove_all(dir_);
     }
@@ -180,22 +141,10 @@ class GtkWebViewTest : public ::testing::Test {
         notices_.push_back(n);
     }
 
-    static void pump() {
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-    }
-
+    static void pump() { testrun::DesktopWindow::pump(); }
     // Runs GLib and the frame loop until the condition holds; false when patience ran out.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool ok = false;
-        while (!(ok = done()) && std::chrono::steady_clock::now() < deadline) {
-            g_main_context_iteration(nullptr, TRUE);
-            pump();
-            FrameLoop::instance().step();
-        }
-        g_source_remove(wake);
-        return ok;
+        return testrun::DesktopWindow::waitFor(done, limit);
     }
     // Keeps everything running for a while (to see that nothing more arrives).
     void idle(std::chrono::milliseconds span) {
@@ -223,8 +172,7 @@ class GtkWebViewTest : public ::testing::Test {
     };
 
     fs::path dir_;
-    GtkWidget* window_ = nullptr;
-    std::unique_ptr<host::OverlayLayer> layer_;
+    testrun::DesktopWindow window_;
     std::shared_ptr<GtkWebView> view_;
     std::vector<Notice> notices_;
 };
@@ -271,7 +219,7 @@ TEST_F(GtkWebViewTest, PersianPageIsDrawnAtItsViewport) {
     GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
     ASSERT_TRUE(waitFor([&] { return gtk_widget_get_width(widget) == 400 && gtk_widget_get_height(widget) == 300; }));
     graphene_point_t corner{0, 0}, origin{};
-    ASSERT_TRUE(gtk_widget_compute_point(widget, window_, &corner, &origin));
+    ASSERT_TRUE(gtk_widget_compute_point(widget, window_.window, &corner, &origin));
     EXPECT_EQ(origin.x, 20);
     EXPECT_EQ(origin.y, 30);
 
@@ -408,6 +356,57 @@ TEST_F(GtkWebViewTest, UntrustedCertificateIsAFailure) {
     ASSERT_EQ(count("error"), 1u);
     EXPECT_FALSE(reached) << "no request goes to an untrusted peer";
     EXPECT_NE(view_->title(), u"secret");
+}
+
+TEST_F(GtkWebViewTest, SnapshotDrawsTheViewportIntoABitmap) {
+    view_->loadHtml(u"<!DOCTYPE html><html><body style=\"margin:0;background:#2060A0\"></body></html>");
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    GtkWidget* widget = static_cast<GtkWidget*>(view_->nativeHandle());
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_width(widget) == 400; }));
+    // Half the viewport's size: the picture is scaled into it. The engine may need a frame or
+    // two after the load before the page's colour is what it draws.
+    auto shot = BitmapData::create(200, 150, false, 0xFF000000);
+    bool painted = false;
+    for (int tries = 0; tries < 50 && !painted; ++tries) {
+        int answer = -1;
+        view_->snapshot(shot, [&](bool drawn) { answer = drawn; });
+        EXPECT_EQ(answer, -1) << "never inside the call";
+        ASSERT_TRUE(waitFor([&] { return answer >= 0; }));
+        ASSERT_EQ(answer, 1);
+        painted = shot->getPixel(100, 75) == 0x2060A0u && shot->getPixel(1, 1) == 0x2060A0u &&
+                  shot->getPixel(198, 148) == 0x2060A0u;
+        if (!painted) idle(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(painted) << std::hex << shot->getPixel(100, 75);
+
+    // Not shown: nothing is drawn.
+    view_->detach();
+    auto none = BitmapData::create(10, 10, false, 0xFF000000);
+    int answer = -1;
+    view_->snapshot(none, [&](bool drawn) { answer = drawn; });
+    ASSERT_TRUE(waitFor([&] { return answer >= 0; }));
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(none->getPixel32(5, 5), 0xFF000000u);
+}
+
+TEST_F(GtkWebViewTest, OptionsReachTheEngine) {
+    struct Case {
+        bool inlinePlayback, autoplay;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        WebViewOptions options;
+        options.allowsInlineMediaPlayback = c.inlinePlayback;
+        options.autoplayMedia = c.autoplay;
+        // Accepted, with nothing to map to on this engine.
+        options.scalesContentToView = true;
+        options.bouncesAtScrollEnds = false;
+        auto view = std::dynamic_pointer_cast<GtkWebView>(WebView::create(options));
+        ASSERT_TRUE(view);
+        WebKitSettings* settings = webkit_web_view_get_settings(view->webView());
+        EXPECT_EQ(bool(webkit_settings_get_media_playback_allows_inline(settings)), c.inlinePlayback);
+        EXPECT_EQ(bool(webkit_settings_get_media_playback_requires_user_gesture(settings)), !c.autoplay);
+        view->dispose();
+    }
 }
 
 TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {

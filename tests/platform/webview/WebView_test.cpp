@@ -294,3 +294,44 @@ TEST_F(WebViewTest, NativeWindowFollowsTheStageSurfaceUntilTheHostSetsIt) {
 }
 
 }  // namespace
+
+TEST_F(WebViewTest, SnapshotsDrawLaterAndOnlyWhatIsShown) {
+    RecordingLayer layer;
+    NativeView::setHost(&layer);
+    auto view = make();
+    view->setViewport({0, 0, 40, 30});
+    std::vector<bool> answers;
+    auto heard = [&](bool drawn) { answers.push_back(drawn); };
+
+    // Not attached: nothing is drawn, and the answer still comes later.
+    auto black = BitmapData::create(4, 4, false, 0xFF000000);
+    view->snapshot(black, heard);
+    EXPECT_TRUE(answers.empty());
+    step();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_EQ(black->getPixel32(0, 0), 0xFF000000u);
+    EXPECT_EQ(view->snapshots(), 0);
+
+    // Shown: the double's picture, scaled to the bitmap, on the next frame.
+    view->attach();
+    auto shot = BitmapData::create(20, 10, false, 0xFF000000);
+    view->snapshot(shot, heard);
+    EXPECT_EQ(shot->getPixel32(0, 0), 0xFF000000u) << "never inside the call";
+    step();
+    EXPECT_EQ(answers.back(), true);
+    EXPECT_EQ(shot->getPixel32(0, 4), ScriptedWebView::kSnapshotTop);
+    EXPECT_EQ(shot->getPixel32(19, 5), ScriptedWebView::kSnapshotBottom);
+
+    // A bitmap dropped before the answer is left alone; a disposed view draws nothing.
+    auto dropped = BitmapData::create(2, 2, false, 0xFF000000);
+    std::weak_ptr<BitmapData> weak = dropped;
+    view->snapshot(dropped, heard);
+    dropped.reset();
+    step();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(answers.back(), false);
+    view->dispose();
+    view->snapshot(shot);
+    step();
+    EXPECT_EQ(view->snapshots(), 2);
+}

@@ -15,8 +15,8 @@ PreLoader::PreLoader() {
     addEventListener(Event::ADDED_TO_STAGE, [this](Event& e) {
         if (e.target() != this) return;
         platform::trace("Play the preloader");
-        // A hidden indicator waits for setVisible(true): playing unseen would redraw every frame.
-        if (visible()) Obj::playAll(this);
+        // Also while hidden: changes inside a hidden subtree never ask for a redraw.
+        Obj::playAll(this);
     });
     addEventListener(Event::REMOVED_FROM_STAGE, [this](Event& e) {
         if (e.target() == this) Obj::stopAll(this);

@@ -1,8 +1,9 @@
 #pragma once
-// The busy indicator: a looping animation drawn in the artwork. It never takes touches, and
-// its animations (its own timeline and every clip nested in it) run only while it is on the
-// stage and shown, so a hidden or removed indicator costs no frame work. Showing it again
-// resumes every timeline where it stood.
+// The busy indicator: a looping animation drawn in the artwork. It never takes touches. Its
+// animations (its own timeline and every clip nested in it) start when it is added to the
+// stage, shown or not, and when it is shown; they stop when it is removed or hidden. Showing it
+// again resumes every timeline where it stood. A hidden one that plays costs no drawing: the
+// display version does not move for changes inside a hidden subtree.
 #include "platform/display/Clip.h"
 
 namespace brimlow::ui::elements {

@@ -6,6 +6,8 @@
 #include "app/Velandra.h"
 #include "app/appManager/event/AppEventContent.h"
 #include "app/appManager/event/TitleEvent.h"
+#include "app/contents/Config.h"
+#include "app/contents/Contents.h"
 #include "app/contents/LinkData.h"
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Trace.h"
@@ -21,7 +23,6 @@ using stageManager::StageManager;
 namespace {
 
 constexpr double kWidth = 768;
-constexpr double kBelowTop = 57;
 
 // The page whose listeners the shared view serves.
 InlineURL*& owner() {
@@ -32,8 +33,12 @@ InlineURL*& owner() {
 }  // namespace
 
 Rect InlineURL::viewArea() {
-    const Rect stageRect = StageManager::stageRect();
-    return {0, stageRect.y + kBelowTop, kWidth, stageRect.height};
+    // The web page's page area: below our title band, above the footer strip, as wide as the
+    // visible area (the bars and the footer span it too).
+    const auto& config = contents::Contents::config;
+    if (config) return config->pageRect();
+    const Rect visible = StageManager::stageVisibleArea();
+    return {0, 175, visible.width, visible.height - 235};
 }
 
 void InlineURL::resetForTests() {
@@ -93,16 +98,12 @@ void InlineURL::everyFrame() {
     std::optional<Rect> rect;
     if (s) {
         // Design units of the stage into units of the screen, then device pixels.
-        const Rect visible = s->visibleRect();
-        Rect area = viewArea();
-        area.x -= visible.x;
-        area.y -= visible.y;
-        rect = Skyvane::Pages::WebViewPage::devicePixels(area, Skyvane::Pages::WebViewPage::stageScale(*s),
-                                                         s->surfaceWidth(), s->surfaceHeight());
+        rect = Skyvane::Pages::WebViewPage::devicePixels(
+            viewArea(), Skyvane::Pages::WebViewPage::stageScale(*s), s->surfaceWidth(), s->surfaceHeight());
     }
     webView->setViewport(rect.value_or(Rect{}));
     webView->setVisible(rect.has_value());
-    if (rect && Obj::isAccesibleByMouse(this)) {
+    if (rect && Obj::isAreaAccesibleByMouse(this, Skyvane::Pages::WebViewPage::onStage(*s, viewArea()))) {
         if (!webView->attached()) webView->attach();
     } else if (webView->attached()) {
         webView->detach();

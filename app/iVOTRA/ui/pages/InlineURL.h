@@ -1,7 +1,8 @@
 #pragma once
 // The page "GoWeb": shows the address last handed to Velandra.navigateToURL in one web view
-// shared by the class, over the screen below the top of the title bar. It is attached while
-// the page is reachable by the pointer and detached while something of the app covers it.
+// shared by the class, over the page area (below the title band, whose back and home buttons
+// stay free, and above the footer strip). It is attached while the page is reachable by the
+// pointer and detached while something of the app covers any part of the view.
 #include <memory>
 
 #include "app/contents/interFace/PageContentBaseClass.h"
@@ -28,7 +29,7 @@ class InlineURL : public contents::interFace::PageContentBaseClass {
     void setUp(std::shared_ptr<contents::PageData> pageData) override;
     void UnLoad(platform::Event* event) override;
 
-    // The view's place in design units of the stage.
+    // The view's place in screen units (origin at the visible area's top left).
     static platform::Rect viewArea();
     static void resetForTests();
 

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The layout at every window shape, and the controls next to web views under real clicks.
+#
+# 1. Headless, for home, a web page, "GoWeb", the stopwatch, the evaluation table and the
+#    introduction (and home with the side menu open) at 320x480, 669x1190, 500x1380, 1200x500 and
+#    1920x1080: the app writes the rectangles of its shown controls and web views (--dump-layout),
+#    and no control may lie under a web view or over another control; a web view stays inside the
+#    header's and footer's width; the open side menu reaches the window's right edge.
+# 2. In the real window, against a loopback stand-in for the maker's site: a click on the
+#    side-menu tab on a web page opens the menu (and hides the view), and a click on the title
+#    bar's back button on "GoWeb" leads home.
+# Needs an X display (xvfb-run) for the second part.
+#   layout.sh VELANDRA APPDIR
+# With SHOTS=DIR it also writes layout-<page>-<size>.png there, each web view outlined, and
+# desktop-layout-web.png, desktop-layout-web-menu.png, desktop-layout-goweb.png of the window.
+set -uo pipefail
+velandra=$1
+appdir=$2
+dw=768; dh=1366
+work=$(mktemp -d)
+pid=""; sitepid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$sitepid" ] && kill "$sitepid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "layout: $*"
+  [ -f "$work/log" ] && { echo "--- app log:"; tail -n 40 "$work/log"; }
+  [ -f "$work/site.log" ] && { echo "--- site log:"; tail -n 20 "$work/site.log"; }
+  exit 1
+}
+[ -n "${DISPLAY:-}" ] || { echo "layout: no DISPLAY (run under xvfb-run)"; exit 1; }
+
+# The loopback site: the web page, the login form (for "GoWeb") and the version file.
+site="$work/site"
+mkdir -p "$site/vevezevov/app/Controller/VideohayeAmoozeshi" "$site/فرم-ورود-اپلیکیشن"
+page() { printf '<!doctype html><html dir="rtl"><head><meta charset="utf-8"><style>html,body{margin:0;height:100%%;background:%s}</style></head><body>%s</body></html>' "$1" "$2"; }
+page "#FFE8C2" "ویدیوها" >"$site/vevezevov/app/Controller/VideohayeAmoozeshi/index.html"
+page "#D6F0E0" "ورود" >"$site/فرم-ورود-اپلیکیشن/index.html"
+echo '<root><q question="1.0.0" Android="" IOS=""/></root>' >"$site/vevezevov/app/Controller/newversion.xml"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/site.log" 2>&1 &
+sitepid=$!
+host="http://127.0.0.1:$port"
+for _ in $(seq 100); do grep -q "^Serving HTTP" "$work/site.log" && break; sleep 0.05; done
+grep -q "^Serving HTTP" "$work/site.log" || fail "the site did not start"
+
+# The application folder with the maker's host pointed at the site.
+mkdir -p "$work/app"
+cp -r "$appdir/Data" "$work/app/Data"
+sed -i "s|https://velandra.example|$host|g" "$work/app/Data/data.xml" "$work/app/Data/config.xml"
+
+# ---- 1. rectangles at every shape
+sizes="320x480 669x1190 500x1380 1200x500 1920x1080"
+pages="home:- web:Videoamoozeshi_filter goweb:View stopwatch:Shomarande evaluation:ScrollerArzyabi intro:tab_mc,moarefi menu:tab_mc"
+jobs="$work/jobs"
+: >"$jobs"
+for size in $sizes; do
+  for p in $pages; do echo "${p%%:*} ${p#*:} $size" >>"$jobs"; done
+done
+dump() {  # page taps size
+  local out="$work/dump-$1-$3" args=()
+  IFS=, read -ra taps <<<"$2"
+  for t in "${taps[@]}"; do [ "$t" != - ] && args+=(--tap "$t"); done
+  # Without a tap the frames count from the start: past the intro to the home screen.
+  local frames=40
+  [ ${#args[@]} -eq 0 ] && frames=120
+  VELANDRA_DATA_DIR="$out.data" "$velandra" --headless --app-dir "$work/app" --size "$3" --frames "$frames" \
+    "${args[@]}" --dump-layout "$out.txt" ${SHOTS:+--shot "$out.png"} >"$out.log" 2>&1 ||
+    echo "run failed: $1 at $3" >>"$work/errors"
+}
+export -f dump
+export work velandra SHOTS
+xargs -P 6 -L 1 bash -c 'dump "$0" "$1" "$2"' <"$jobs"
+[ -s "$work/errors" ] && fail "$(cat "$work/errors")"
+
+checked=0
+while read -r name _ size; do
+  f="$work/dump-$name-$size.txt"
+  [ -s "$f" ] || fail "no layout written for $name at $size"
+  problems=$(awk -v page="$name" -v size="$size" '
+    function over(i, j) {  # overlap of more than a pixel each way
+      return x[i] + 1 < x[j] + w[j] && x[j] + 1 < x[i] + w[i] && y[i] + 1 < y[j] + h[j] && y[j] + 1 < y[i] + h[i]
+    }
+    $1 == "surface" { W = $2; H = $3 }
+    $1 == "hidden" { hidden++ }
+    $1 == "control" || $1 == "view" || $1 == "part" {
+      n++; kind[n] = $1; nm[n] = $2; x[n] = $3; y[n] = $4; w[n] = $5; h[n] = $6
+      if ($1 == "view") views++
+      if ($1 == "part") part[$2] = n
+    }
+    END {
+      # With the menu open, what lies partly behind its panel is out of reach (a press there
+      # closes the menu); the menu controls lie inside the panel.
+      if ("panel_mc" in part) {
+        k = part["panel_mc"]
+        for (i = 1; i <= n; i++)
+          if (kind[i] == "control" && over(i, k) && (x[i] < x[k] || x[i] + w[i] > x[k] + w[k])) kind[i] = "behind"
+      }
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) {
+        if (!over(i, j)) continue
+        if (kind[i] == "control" && kind[j] == "control") print "controls " nm[i] " and " nm[j] " overlap"
+        if (kind[i] == "view" && kind[j] == "control") print "control " nm[j] " under the web view"
+        if (kind[j] == "view" && kind[i] == "control") print "control " nm[i] " under the web view"
+      }
+      if ((page == "web" || page == "goweb") && views != 1) print views + 0 " web views shown"
+      if (page != "menu" && hidden) print hidden " controls covered by another"
+      if (page != "web" && page != "goweb" && views) print "a web view shown"
+      if (!("b_mc" in part) || !("paeen_css" in part)) print "no header or footer"
+      for (p in part) {
+        k = part[p]
+        if (p != "panel_mc" && (x[k] > 0 || x[k] + w[k] < W)) print p " does not span the window"
+      }
+      for (i = 1; i <= n; i++) if (kind[i] == "view") {
+        hb = part["b_mc"]
+        if (x[i] < x[hb] - 1 || x[i] + w[i] > x[hb] + w[hb] + 1) print "the web view leaves the header column"
+      }
+      if (page == "menu") {
+        if (!("panel_mc" in part)) print "the side menu did not open"
+        else if (x[part["panel_mc"]] + w[part["panel_mc"]] < W - 1) print "the open menu leaves a strip at the right"
+      }
+    }' "$f")
+  [ -z "$problems" ] || fail "$name at $size: $problems
+$(cat "$f")"
+  checked=$((checked + 1))
+done <"$jobs"
+echo "layout: $checked page and window shapes checked"
+
+if [ -n "${SHOTS:-}" ]; then
+  while read -r name _ size; do
+    f="$work/dump-$name-$size"
+    draw=$(awk '$1 == "view" { printf "-draw \"rectangle %d,%d %d,%d\" ", $3, $4, $3 + $5 - 1, $4 + $6 - 1 }' "$f.txt")
+    eval convert "$f.png" -fill "'rgba(74,157,156,0.12)'" -stroke "'#2F7775'" -strokewidth 3 "$draw" \
+      "$SHOTS/layout-$name-$size.png" || fail "could not write the shot of $name at $size"
+  done <"$jobs"
+fi
+
+# ---- 2. real clicks in a tall window
+export VELANDRA_DATA_DIR="$work/data"
+"$velandra" --size 400x1000 --verbose --app-dir "$work/app" --exit-after 30000 >"$work/log" 2>&1 &
+pid=$!
+source "$(dirname "$0")/window.sh"
+wait_window "Main anim is ready"
+# Window pixels of a design point of a part that clings to the bottom right, or to the top.
+at_corner() { awk -v w="$w" -v h="$h" -v s="$scale" -v x="$1" -v y="$2" -v dw="$dw" -v dh="$dh" \
+                'BEGIN{printf "%d %d", w - (dw - x)*s, h - (dh - y)*s}'; }
+at_top() { awk -v w="$w" -v s="$scale" -v x="$1" -v y="$2" -v dw="$dw" 'BEGIN{printf "%d %d", (w-dw*s)/2 + x*s, y*s}'; }
+click_px() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+colour_px() {
+  import -window "$win" "$work/shot.png" 2>/dev/null || return 1
+  convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info:
+}
+wait_colour_px() {  # x y colour
+  for _ in $(seq 100); do [ "$(colour_px "$1" "$2")" = "$3" ] && return 0; sleep 0.2; done
+  echo "last colour at $1,$2: $(colour_px "$1" "$2")"
+  return 1
+}
+wait_log() {  # a line, the count to reach
+  for _ in $(seq 100); do [ "$(grep -c "$1" "$work/log")" -ge "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+wait_site() {
+  for _ in $(seq 150); do grep -q "GET $1" "$work/site.log" && return 0; sleep 0.1; done
+  return 1
+}
+page_one="srgb(255,232,194)"; login="srgb(214,240,224)"; cream="srgb(247,243,236)"; white="srgb(255,255,255)"
+read -r cx cy < <(at 384 900)  # the page area's centre, clear of the page's strip
+
+click 569 350  # the home button "Videoamoozeshi_filter"
+wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html || fail "the web page was not requested"
+wait_colour_px "$cx" "$cy" "$page_one" || fail "the web page is not shown"
+[ -n "${SHOTS:-}" ] && cp "$work/shot.png" "$SHOTS/desktop-layout-web.png"
+read -r tx ty < <(at_corner 708 1335)
+click_px "$tx" "$ty"  # the side menu's tab, beside the view
+wait_log "Show the menu" 1 || fail "the click on the tab on a web page did not reach it"
+read -r mx my < <(at_corner 700 900)  # inside the open panel
+wait_colour_px "$mx" "$my" "$white" || fail "the tab did not open the menu over the web page"
+sleep 0.5
+[ -n "${SHOTS:-}" ] && import -window "$win" "$SHOTS/desktop-layout-web-menu.png"
+xdotool key --window "$win" Escape
+wait_colour_px "$cx" "$cy" "$page_one" || fail "the web page did not show again once the menu closed"
+xdotool key --window "$win" Escape
+wait_colour_px "$cx" "$cy" "$cream" || fail "the back key did not lead home"
+
+click 569 830  # the home button "View": the login form on "GoWeb"
+wait_site "/%D9%81%D8%B1%D9%85" || fail "the login form was not requested"
+wait_colour_px "$cx" "$cy" "$login" || fail "\"GoWeb\" does not show the login form"
+[ -n "${SHOTS:-}" ] && import -window "$win" "$SHOTS/desktop-layout-goweb.png"
+read -r bx by < <(at_top 71 87)  # the title bar's back button
+[ "$(colour_px "$bx" "$by")" != "$login" ] || fail "the web view lies over the title bar's back button"
+click_px "$bx" "$by"
+wait_colour_px "$cx" "$cy" "$cream" || fail "the back button on \"GoWeb\" did not lead home"
+echo "layout: the tab opens the menu on a web page, the back button leads home from \"GoWeb\" (window ${w}x${h})"
+exit 0

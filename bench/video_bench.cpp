@@ -21,6 +21,7 @@
 #include "platform/media/GstAudio.h"
 #include "platform/media/GstVideoStream.h"
 #include "platform/media/Video.h"
+#include "tests/support/GstPipeline.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -39,18 +40,7 @@ const fs::path& clipPath() {
             ",framerate=30/1 ! vp8enc deadline=1 cpu-used=8 target-bitrate=4000000 "
             "! webmmux ! filesink location=\"" +
             p.string() + "\"";
-        GError* err = nullptr;
-        GstElement* pipe = gst_parse_launch(desc.c_str(), &err);
-        if (!pipe) std::abort();
-        gst_element_set_state(pipe, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipe);
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                   GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (!m || GST_MESSAGE_TYPE(m) != GST_MESSAGE_EOS) std::abort();
-        gst_message_unref(m);
-        gst_object_unref(bus);
-        gst_element_set_state(pipe, GST_STATE_NULL);
-        gst_object_unref(pipe);
+        if (!testrun::runPipeline(desc, 120)) std::abort();
         return p;
     }();
     return path;
@@ -122,23 +112,7 @@ void BM_DecodeToFakesink(benchmark::State& state) {
                        "\" ! matroskademux ! vp8dec ! fakesink sync=false name=sink";
     int64_t frames = 0;
     for (auto _ : state) {
-        GError* err = nullptr;
-        GstElement* pipe = gst_parse_launch(desc.c_str(), &err);
-        if (!pipe) {
-            state.SkipWithError("no pipeline");
-            if (err) g_error_free(err);
-            return;
-        }
-        gst_element_set_state(pipe, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipe);
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                   GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-        if (m) gst_message_unref(m);
-        gst_object_unref(bus);
-        gst_element_set_state(pipe, GST_STATE_NULL);
-        gst_object_unref(pipe);
-        if (!ok) {
+        if (!testrun::runPipeline(desc, 120)) {
             state.SkipWithError("the clip did not play to its end");
             return;
         }

@@ -82,16 +82,18 @@ bool EventDispatcher::willTrigger(const String& type) const {
     return false;
 }
 
-void EventDispatcher::invoke(Event& event, EventPhase phase) {
+bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
     std::vector<uint64_t> ids;
+    bool listening = false;
     for (auto& e : entries_) {
         if (e.type != event.type()) continue;
+        listening = true;
         // At the target only non-capture listeners run, as in the runtime.
         bool wanted = phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
         if (wanted) ids.push_back(e.id);
     }
-    if (ids.empty()) return;
+    if (ids.empty()) return listening;
     event.currentTarget_ = this;
     event.phase_ = phase;
     // Keep this object alive while its listeners run, when it is shared.
@@ -107,6 +109,7 @@ void EventDispatcher::invoke(Event& event, EventPhase phase) {
         }
         if (event.stoppedImmediate_) break;
     }
+    return true;
 }
 
 bool EventDispatcher::dispatchEvent(Event& event) {
@@ -142,16 +145,19 @@ void EventDispatcher::broadcast(const String& type) {
     const size_t count = members.size();
     const uint64_t dropped = gDropped;
     bool gone = false;
+    Event e(type);
     for (size_t i = 0; i < count; ++i) {
         EventDispatcher* d = members[i];
-        if (!d || !d->hasEventListener(type)) {
+        if (!d) {
             gone = true;
             continue;
         }
-        auto keep = d->weak_from_this().lock();
-        Event e(type);
+        // One event for all: each member sees it fresh.
         e.target_ = d;
-        d->invoke(e, EventPhase::AtTarget);
+        e.currentTarget_ = nullptr;
+        e.phase_ = EventPhase::None;
+        e.stopped_ = e.stoppedImmediate_ = e.prevented_ = false;
+        if (!d->invoke(e, EventPhase::AtTarget)) gone = true;
     }
     // Those that stopped listening, before or during it, leave the list.
     if (gone || gDropped != dropped)

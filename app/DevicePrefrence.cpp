@@ -37,6 +37,7 @@ struct State {
     bool _isApplicationActive = true;
     std::optional<platform::ApplicationDescriptor> cashedApplicationDescriptor;
     std::optional<String> cahsedAppName;
+    std::optional<bool> fullScreen;  // asked by the screen-size poll every 30 ms
     double windowWidth0 = 0, windowHieght0 = 0;
     std::weak_ptr<platform::Stage> windowStage;  // kept at the first activation of a desktop debug run
     std::optional<String> uniqueId;
@@ -198,7 +199,9 @@ bool DevicePrefrence::isLandScape() {
     return appDescriptor().text("initialWindow/aspectRatio") == u"landscape";
 }
 bool DevicePrefrence::isFullScreen() {
-    return appDescriptor().text("initialWindow/fullScreen") == u"true";
+    auto& s = state();
+    if (!s.fullScreen) s.fullScreen = appDescriptor().text("initialWindow/fullScreen") == u"true";
+    return *s.fullScreen;
 }
 
 // ---- run state

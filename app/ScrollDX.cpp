@@ -455,7 +455,13 @@ void ScrollDX::startScroll() {
     mousePose0_ = mousePose_;
     Stage* st = stageRef();
     move_.clear();
-    move_ = listen(*st, MouseEvent::MOUSE_MOVE, [this](Event&) { scrollAnim(false); });
+    move_ = listen(*st, MouseEvent::MOUSE_MOVE, [this](Event&) {
+        const bool frozen = scrollLock_ || unloaded_ || !setUpDone_ || !targ_;
+        scrollAnim(false);
+        // A slow stage shows the drag at once instead of at its next frame.
+        if (Stage* s = stageRef(); s && !frozen && s->frameRate < 31)
+            platform::FrameLoop::instance().requestRedrawAfterEvent();
+    });
     tryNotice_.clear();
     tryNotice_ =
         listen(*targ_, ScrollDXEvent::TRY_TO_SCROLL, [this](Event& e) { stopScroll(e.as<ScrollDXEvent>()); });

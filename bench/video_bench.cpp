@@ -1,8 +1,10 @@
 // A 1280x720 VP8 clip (made here by GStreamer from a moving test pattern) decoded and drawn,
 // smoothed, into a 1280x720 stage: one iteration is one new picture decoded, handed to the loop
 // and the stage rendered. The process is held to one core, decoder threads included, so
-// items_per_second is frames per second on one core (goal: at least 120). Also the drawing
-// alone, with the same picture each frame.
+// items_per_second is frames per second on one core (goal: at least 0.95 of the yardstick).
+// Also the drawing alone, with the same picture each frame, and the yardstick in the same run:
+// the clip decoded to a fakesink as gst-launch-1.0 would (filesrc ! matroskademux ! vp8dec !
+// fakesink), frames per second on the same core.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 #include <sched.h>
@@ -19,6 +21,7 @@
 #include "platform/media/GstAudio.h"
 #include "platform/media/GstVideoStream.h"
 #include "platform/media/Video.h"
+#include "tests/support/GstPipeline.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -37,18 +40,7 @@ const fs::path& clipPath() {
             ",framerate=30/1 ! vp8enc deadline=1 cpu-used=8 target-bitrate=4000000 "
             "! webmmux ! filesink location=\"" +
             p.string() + "\"";
-        GError* err = nullptr;
-        GstElement* pipe = gst_parse_launch(desc.c_str(), &err);
-        if (!pipe) std::abort();
-        gst_element_set_state(pipe, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(pipe);
-        GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
-                                                   GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (!m || GST_MESSAGE_TYPE(m) != GST_MESSAGE_EOS) std::abort();
-        gst_message_unref(m);
-        gst_object_unref(bus);
-        gst_element_set_state(pipe, GST_STATE_NULL);
-        gst_object_unref(pipe);
+        if (!testrun::runPipeline(desc, 120)) std::abort();
         return p;
     }();
     return path;
@@ -114,6 +106,22 @@ void BM_DrawVideoFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DrawVideoFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeToFakesink(benchmark::State& state) {
+    std::string desc = "filesrc location=\"" + clipPath().string() +
+                       "\" ! matroskademux ! vp8dec ! fakesink sync=false name=sink";
+    int64_t frames = 0;
+    for (auto _ : state) {
+        if (!testrun::runPipeline(desc, 120)) {
+            state.SkipWithError("the clip did not play to its end");
+            return;
+        }
+        frames += kFrames;
+    }
+    state.SetItemsProcessed(frames);
+    state.SetLabel("yardstick: gst-launch-1.0 ... vp8dec ! fakesink, one core");
+}
+BENCHMARK(BM_DecodeToFakesink)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 }  // namespace
 

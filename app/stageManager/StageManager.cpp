@@ -40,6 +40,7 @@ struct State {
     double lastScreenWidth = kNaN, lastScreenHeight = kNaN;
     double lastPixelWidth = kNaN, lastPixelHeight = kNaN;
     String lastFittedSize;
+    double lastFittedWidth = -1, lastFittedHeight = -1;
     bool recheckPending = false;
     bool forcedChecking = true;
     bool rotationListening = false;
@@ -191,6 +192,10 @@ void StageManager::check(bool forced) {
     } else {
         fit(pixelWidth, pixelHeight);
     }
+    // The same numbers write the same text: only new ones are written out to compare.
+    if (pixelWidth == s.lastFittedWidth && pixelHeight == s.lastFittedHeight) return;
+    s.lastFittedWidth = pixelWidth;
+    s.lastFittedHeight = pixelHeight;
     String size = platform::number::toString(pixelWidth) + u"," + platform::number::toString(pixelHeight);
     if (size != s.lastFittedSize) {
         s.lastFittedSize = size;

@@ -1,15 +1,76 @@
 #include "platform/display/Clip.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 
 namespace platform {
 
+namespace {
+struct StepList {
+    std::vector<Clip*> clips;
+    uint64_t made = 0;
+    bool passOpen = false;
+    uint64_t passFirstSerial = 0;  // clips made from this serial on are new to the pass
+    std::vector<Clip*> newlyListed;
+};
+StepList& stepList() {
+    // Never destroyed: clips held by other statics may outlive it at exit.
+    static auto* list = new StepList();
+    return *list;
+}
+}  // namespace
+
 // Frame 1's scripts are due from the start, also for a clip made by code without a timeline.
-Clip::Clip() { scriptsDue_ = true; }
-Clip::~Clip() = default;
+Clip::Clip() {
+    serial_ = ++stepList().made;
+    scriptsDue_ = true;
+    noteActivity();
+}
+
+Clip::~Clip() {
+    scriptsDue_ = playing_ = false;
+    noteActivity();
+    std::erase(stepList().newlyListed, this);
+}
+
+const std::vector<Clip*>& Clip::withSteps() { return stepList().clips; }
+
+void Clip::beginPass() {
+    auto& l = stepList();
+    l.passOpen = true;
+    l.passFirstSerial = l.made + 1;
+    l.newlyListed.clear();
+}
+
+std::vector<Clip*> Clip::takeNewlyListed() {
+    return std::exchange(stepList().newlyListed, {});
+}
+
+void Clip::endPass() {
+    auto& l = stepList();
+    l.passOpen = false;
+    l.newlyListed.clear();
+}
+
+void Clip::noteActivity() {
+    const bool wants = scriptsDue_ || (playing_ && totalFrames() > 1);
+    if (wants == listed_) return;
+    auto& l = stepList();
+    if (wants) {
+        listIndex_ = l.clips.size();
+        l.clips.push_back(this);
+        if (l.passOpen && serial_ < l.passFirstSerial) l.newlyListed.push_back(this);
+    } else {
+        Clip* last = l.clips.back();
+        l.clips[listIndex_] = last;
+        last->listIndex_ = listIndex_;
+        l.clips.pop_back();
+    }
+    listed_ = wants;
+}
 
 void Clip::setTimeline(std::shared_ptr<const Timeline> t) {
     // Children of an earlier timeline leave with it.
@@ -22,8 +83,10 @@ void Clip::setTimeline(std::shared_ptr<const Timeline> t) {
     placedFrame_ = 0;
     pendingGoto_.reset();
     playing_ = totalFrames() > 1;
+    noteActivity();
     placeFrame();
     scriptsDue_ = true;
+    noteActivity();
 }
 
 int Clip::totalFrames() const {
@@ -65,9 +128,11 @@ int Clip::frameOfLabel(StringView label) const {
 
 void Clip::play() {
     playing_ = true;
+    noteActivity();
 }
 void Clip::stop() {
     playing_ = false;
+    noteActivity();
 }
 
 void Clip::gotoAndPlay(int frame) {
@@ -119,6 +184,7 @@ void Clip::addFrameScript(int frame, std::function<void()> fn) {
 void Clip::goTo(int frame, bool play) {
     frame = std::clamp(frame, 1, totalFrames());
     playing_ = play;
+    noteActivity();
     if (inScript_) {
         // Entered once the running script of this clip has finished.
         pendingGoto_ = PendingGoto{frame};
@@ -135,6 +201,7 @@ void Clip::enterFrame(int frame) {
     currentFrame_ = frame;
     placeFrame();
     scriptsDue_ = true;
+    noteActivity();
 }
 
 bool Clip::advancePlayhead() {
@@ -207,6 +274,7 @@ void Clip::runFrameScripts() {
             enterFrame(f);
         }
     }
+    noteActivity();
 }
 
 int Clip::insertIndexForDepth(int depth) const {

@@ -93,7 +93,20 @@ public:
     // Runs the artwork actions and code scripts of the current frame if they are due.
     void runFrameScripts();
 
+    // Whether the frame loop has anything to do for this clip: it plays more than one frame
+    // or its current frame's scripts are due.
+    bool wantsSteps() const { return listed_; }
+    // The clips that want steps, on or off a stage, in no order. The frame loop visits these
+    // instead of the whole display list, so a still stage costs nothing per frame.
+    static const std::vector<Clip*>& withSteps();
+    // While a pass of the frame loop runs, clips made before it that start wanting steps are
+    // noted, so the pass can take them as a walk of the display list made at its start would.
+    static void beginPass();
+    static std::vector<Clip*> takeNewlyListed();
+    static void endPass();
+
 private:
+    void noteActivity();
     void goTo(int frame, bool play);
     void enterFrame(int frame);
     void placeFrame();
@@ -116,6 +129,9 @@ private:
         int frame;
     };
     std::optional<PendingGoto> pendingGoto_;
+    bool listed_ = false;
+    size_t listIndex_ = 0;
+    uint64_t serial_ = 0;
 };
 
 }  // namespace platform

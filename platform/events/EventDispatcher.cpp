@@ -10,6 +10,9 @@ namespace platform {
 
 namespace {
 uint64_t gNextId = 1;
+// Grows whenever a listener is removed or a dispatcher ends: a broadcast that saw none of that
+// has nothing to drop from its list.
+uint64_t gDropped = 0;
 
 // Dispatchers listening to a broadcast type, in the order they subscribed.
 struct BroadcastList {
@@ -25,6 +28,7 @@ std::map<String, BroadcastList>& broadcastLists() {
 EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
+    ++gDropped;
     for (auto& [type, list] : broadcastLists()) {
         auto& m = list.members;
         std::replace(m.begin(), m.end(), this, static_cast<EventDispatcher*>(nullptr));
@@ -54,14 +58,19 @@ ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn
 
 void EventDispatcher::removeEventListener(ListenerHandle handle) {
     if (!handle) return;
+    ++gDropped;
     std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; });
 }
 
 void EventDispatcher::removeEventListeners(const String& type) {
+    ++gDropped;
     std::erase_if(entries_, [&](const Entry& e) { return e.type == type; });
 }
 
-void EventDispatcher::removeAllEventListeners() { entries_.clear(); }
+void EventDispatcher::removeAllEventListeners() {
+    ++gDropped;
+    entries_.clear();
+}
 
 bool EventDispatcher::hasEventListener(const String& type) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.type == type; });
@@ -73,16 +82,18 @@ bool EventDispatcher::willTrigger(const String& type) const {
     return false;
 }
 
-void EventDispatcher::invoke(Event& event, EventPhase phase) {
+bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
     std::vector<uint64_t> ids;
+    bool listening = false;
     for (auto& e : entries_) {
         if (e.type != event.type()) continue;
+        listening = true;
         // At the target only non-capture listeners run, as in the runtime.
         bool wanted = phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
         if (wanted) ids.push_back(e.id);
     }
-    if (ids.empty()) return;
+    if (ids.empty()) return listening;
     event.currentTarget_ = this;
     event.phase_ = phase;
     // Keep this object alive while its listeners run, when it is shared.
@@ -98,6 +109,7 @@ void EventDispatcher::invoke(Event& event, EventPhase phase) {
         }
         if (event.stoppedImmediate_) break;
     }
+    return true;
 }
 
 bool EventDispatcher::dispatchEvent(Event& event) {
@@ -127,18 +139,29 @@ void EventDispatcher::broadcast(const String& type) {
     auto& lists = broadcastLists();
     auto found = lists.find(type);
     if (found == lists.end()) return;
-    // Members that subscribe during the broadcast wait for the next one.
-    size_t count = found->second.members.size();
+    // Members that subscribe during the broadcast wait for the next one. The list's node stays
+    // put in the map; its vector may grow meanwhile, so members are read by index.
+    auto& members = found->second.members;
+    const size_t count = members.size();
+    const uint64_t dropped = gDropped;
+    bool gone = false;
+    Event e(type);
     for (size_t i = 0; i < count; ++i) {
-        EventDispatcher* d = lists[type].members[i];
-        if (!d || !d->hasEventListener(type)) continue;
-        auto keep = d->weak_from_this().lock();
-        Event e(type);
+        EventDispatcher* d = members[i];
+        if (!d) {
+            gone = true;
+            continue;
+        }
+        // One event for all: each member sees it fresh.
         e.target_ = d;
-        d->invoke(e, EventPhase::AtTarget);
+        e.currentTarget_ = nullptr;
+        e.phase_ = EventPhase::None;
+        e.stopped_ = e.stoppedImmediate_ = e.prevented_ = false;
+        if (!d->invoke(e, EventPhase::AtTarget)) gone = true;
     }
-    auto& m = lists[type].members;
-    std::erase_if(m, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
+    // Those that stopped listening, before or during it, leave the list.
+    if (gone || gDropped != dropped)
+        std::erase_if(members, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
 }
 
 }  // namespace platform

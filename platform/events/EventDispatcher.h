@@ -59,7 +59,8 @@ private:
         int priority;
         uint64_t order;
     };
-    void invoke(Event& event, EventPhase phase);
+    // Runs this object's listeners of the event for the phase; false when it has none of its type.
+    bool invoke(Event& event, EventPhase phase);
     void registerBroadcast(const String& type);
 
     std::vector<Entry> entries_;

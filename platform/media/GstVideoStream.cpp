@@ -207,8 +207,9 @@ void GstVideoStream::play(const String& url) {
         return;
     }
     gst_object_ref_sink(sink_);  // kept for pulling; playbin takes its own reference
-    // BGRx is Cairo's RGB24 byte for byte: frames are drawn as they come, unconverted.
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+    // The decoders' own planar form: pictures are handed over as decoded and turned into pixels
+    // only as they are drawn, straight into the stage's surface.
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
     // Paced: the sink releases each picture at its time and keeps only the newest, so a slow
     // frame never holds decoding back. Unpaced: every picture waits until it is taken.
     g_object_set(sink_, "caps", caps, "sync", gboolean(!unpaced_), "max-buffers", guint(1), "drop",
@@ -382,10 +383,26 @@ bool GstVideoStream::show(GstSample* sample) {
     if (gen != generation_) return true;
 
     VideoFrame f;
-    f.width = GST_VIDEO_FRAME_WIDTH(&mapped->frame);
-    f.height = GST_VIDEO_FRAME_HEIGHT(&mapped->frame);
-    f.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0);
-    f.pixels = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0));
+    GstVideoFrame& vf = mapped->frame;
+    f.width = GST_VIDEO_FRAME_WIDTH(&vf);
+    f.height = GST_VIDEO_FRAME_HEIGHT(&vf);
+    f.stride = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 0);
+    f.pixels = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 0));
+    if (GST_VIDEO_FRAME_FORMAT(&vf) == GST_VIDEO_FORMAT_I420) {
+        f.u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 1));
+        f.v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&vf, 2));
+        f.strideU = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 1);
+        f.strideV = GST_VIDEO_FRAME_PLANE_STRIDE(&vf, 2);
+        const GstVideoColorimetry& c = GST_VIDEO_INFO_COLORIMETRY(&info);
+        if (c.matrix == GST_VIDEO_COLOR_MATRIX_BT709)
+            f.matrix = VideoFrame::Matrix::Bt709;
+        else if (c.matrix == GST_VIDEO_COLOR_MATRIX_BT2020)
+            f.matrix = VideoFrame::Matrix::Bt2020;
+        else if (c.range == GST_VIDEO_COLOR_RANGE_0_255)
+            f.matrix = VideoFrame::Matrix::FullRange601;
+    } else if (GST_VIDEO_FRAME_FORMAT(&vf) != GST_VIDEO_FORMAT_BGRx) {
+        return false;
+    }
     f.keep = mapped;
     showFrame(std::move(f));
     return true;

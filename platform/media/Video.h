@@ -11,6 +11,7 @@
 // (and with clear()), so whoever decides whether the stage must be drawn again sees the change.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/display/DisplayObject.h"
 #include "platform/media/VideoStream.h"
@@ -45,10 +46,15 @@ class Video : public DisplayObject {
   private:
     friend class VideoStream;
     void show(const VideoFrame& frame);
+    bool drawPlanarInPlace(cairo_t* cr) const;
+    const uint8_t* packedPixels() const;
     int boxW_, boxH_;
     std::shared_ptr<VideoStream> stream_;
     VideoFrame frame_;
     uint64_t version_ = 0;
+    // A planar picture turned into pixels, for the draws that scale or rotate it.
+    mutable std::vector<uint8_t> packed_;
+    mutable uint64_t packedVersion_ = 0;
 };
 
 }  // namespace platform

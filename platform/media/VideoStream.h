@@ -80,13 +80,21 @@ class StreamConnection {
     std::vector<std::weak_ptr<VideoStream>> streams_;
 };
 
-// One decoded picture: 32-bit pixels x8R8G8B8 in native order (the bytes B, G, R, x on this
-// machine: GStreamer's BGRx and Cairo's RGB24), rows `stride` bytes apart. `keep` owns them.
+// One decoded picture, `keep` owning its memory. Packed: 32-bit pixels x8R8G8B8 in native
+// order (the bytes B, G, R, x on this machine: GStreamer's BGRx and Cairo's RGB24), rows `stride`
+// bytes apart. Planar, as decoders give it (I420): `pixels` is the luma plane and `u`, `v` the
+// chroma planes at half the size each way, turned into pixels only as the picture is drawn.
 struct VideoFrame {
+    enum class Matrix { Bt601, Bt709, Bt2020, FullRange601 };  // how planar values become colours
     int width = 0, height = 0, stride = 0;
     const uint8_t* pixels = nullptr;
+    const uint8_t* u = nullptr;
+    const uint8_t* v = nullptr;
+    int strideU = 0, strideV = 0;
+    Matrix matrix = Matrix::Bt601;
     std::shared_ptr<const void> keep;
     bool empty() const { return !pixels || width <= 0 || height <= 0; }
+    bool planar() const { return u && v; }
 };
 
 class VideoStream : public EventDispatcher {

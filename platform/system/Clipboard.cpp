@@ -24,6 +24,39 @@ void Clipboard::reset() {
     current().reset();
 }
 
+void CopyingClipboard::readText(TextCallback done) {
+    std::weak_ptr<EventDispatcher> weak = weak_from_this();
+    if (copyKept_) {
+        FrameLoop::instance().post([weak, done = std::move(done), text = copy_] {
+            if (weak.expired() || !done) return;
+            done(text);
+        });
+        return;
+    }
+    fetchText([weak, generation = generation_, done = std::move(done)](std::optional<String> text, bool settled) {
+        auto self = std::static_pointer_cast<CopyingClipboard>(weak.lock());
+        if (self && settled && self->generation_ == generation) {
+            self->copy_ = text;
+            self->copyKept_ = true;
+        }
+        if (done) done(std::move(text));
+    });
+}
+
+void CopyingClipboard::copyStale() {
+    ++generation_;
+    copyKept_ = false;
+    copy_.reset();
+}
+
+void CopyingClipboard::sourceChanged() {
+    copyStale();
+    std::weak_ptr<EventDispatcher> weak = weak_from_this();
+    FrameLoop::instance().post([weak] {
+        if (auto s = weak.lock()) s->dispatchEvent(Event(Event::CHANGE));
+    });
+}
+
 void MemoryClipboard::readText(TextCallback done) {
     ++reads_;
     // The answer is the contents at the time of the read, delivered like a real clipboard's.

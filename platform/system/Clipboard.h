@@ -28,6 +28,32 @@ class Clipboard : public EventDispatcher {
     virtual void clear() = 0;
 };
 
+// A clipboard held by the display server, which answers every read with a round trip: reads
+// are served from a copy of the text, kept current by the server's change notice, so a poll
+// each frame asks the server once per change. The copy is dropped at every notice and at our
+// own writes, and a read that started before a notice answers but is not kept.
+class CopyingClipboard : public Clipboard {
+  public:
+    void readText(TextCallback done) final;
+
+    // An answer of the server: the text, and whether it tells what the clipboard holds (false
+    // for a failed transfer, worth asking again).
+    using FetchCallback = std::function<void(std::optional<String>, bool settled)>;
+
+  protected:
+    // Reads the server; `done` is called later, on the loop's thread.
+    virtual void fetchText(FetchCallback done) = 0;
+    // The server's change notice, on the loop's thread: the copy is stale, and "change" is sent.
+    void sourceChanged();
+    // Our own write: the copy is stale (the server's notice follows).
+    void copyStale();
+
+  private:
+    std::optional<String> copy_;
+    bool copyKept_ = false;
+    uint64_t generation_ = 0;
+};
+
 // Headless and test clipboard.
 class MemoryClipboard : public Clipboard {
   public:

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 // Clips of the tree in display-list order, parents before their children.
 void collectClips(const std::shared_ptr<DisplayObject>& obj, std::vector<std::shared_ptr<Clip>>& out) {
-    if (auto clip = std::dynamic_pointer_cast<Clip>(obj)) out.push_back(clip);
+    if (auto clip = std::dynamic_pointer_cast<Clip>(obj); clip && clip->wantsSteps()) out.push_back(clip);
     if (auto* c = dynamic_cast<Container*>(obj.get()))
         for (auto& child : c->children()) collectClips(child, out);
 }
@@ -53,6 +53,74 @@ class OnStage {
     std::unordered_map<const DisplayObject*, bool> known_;
     std::vector<const DisplayObject*> path_;
 };
+
+// Above this many clips to visit, one walk of the display list orders them faster than
+// sorting their places.
+constexpr size_t kWalkAbove = 48;
+
+// Where an object stands in the display list: its ancestors' child indices from the root down.
+// Comparing two places orders them as a walk of the list would, parents first.
+std::vector<int> placeOf(const DisplayObject& obj) {
+    std::vector<int> place;
+    const DisplayObject* d = &obj;
+    while (Container* parent = d->parent()) {
+        place.push_back(parent->getChildIndex(d));
+        d = parent;
+    }
+    std::reverse(place.begin(), place.end());
+    return place;
+}
+
+std::shared_ptr<Clip> shared(Clip* clip) {
+    return std::static_pointer_cast<Clip>(clip->weak_from_this().lock());
+}
+
+// The clips on the stage that want a step, in display-list order.
+std::vector<std::shared_ptr<Clip>> clipsToStep(const std::shared_ptr<Stage>& stage, OnStage& onStage) {
+    std::vector<std::pair<std::vector<int>, std::shared_ptr<Clip>>> placed;
+    for (Clip* clip : Clip::withSteps()) {
+        if (!onStage(clip)) continue;
+        if (placed.size() == kWalkAbove) {
+            std::vector<std::shared_ptr<Clip>> all;
+            collectClips(stage, all);
+            return all;
+        }
+        if (auto held = shared(clip)) placed.emplace_back(placeOf(*clip), std::move(held));
+    }
+    std::sort(placed.begin(), placed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<Clip>> out;
+    out.reserve(placed.size());
+    for (auto& [place, clip] : placed) out.push_back(std::move(clip));
+    return out;
+}
+
+// Runs `fn` on each clip on the stage that wants a step, in display-list order. A clip on the
+// stage that starts wanting one during the pass (another clip's child played it) is taken
+// when it comes after the clip being run, as a walk made at the start of the pass would have;
+// clips made during the pass wait for the next frame.
+template <class Fn> void stepClips(const std::shared_ptr<Stage>& stage, const char* what, Fn fn) {
+    OnStage onStage(stage.get());
+    auto clips = clipsToStep(stage, onStage);
+    Clip::beginPass();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        auto& clip = clips[i];
+        if (onStage(clip.get())) runGuarded(what, [&] { fn(*clip); });
+        auto late = Clip::takeNewlyListed();
+        if (late.empty()) continue;
+        const auto here = placeOf(*clips[i]);
+        for (Clip* c : late) {
+            if (!onStage(c)) continue;
+            if (std::any_of(clips.begin(), clips.end(), [c](auto& k) { return k.get() == c; })) continue;
+            auto held = shared(c);
+            auto place = placeOf(*c);
+            if (!held || !(here < place)) continue;
+            size_t at = i + 1;
+            while (at < clips.size() && placeOf(*clips[at]) < place) ++at;
+            clips.insert(clips.begin() + at, std::move(held));
+        }
+    }
+    Clip::endPass();
+}
 }  // namespace
 
 FrameLoop& FrameLoop::instance() {
@@ -73,7 +141,7 @@ void FrameLoop::post(std::function<void()> fn) {
 
 FrameLoop::PollId FrameLoop::addPoller(std::function<void()> fn) {
     PollId id = nextPoll_++;
-    pollers_.emplace_back(id, std::move(fn));
+    pollers_.emplace_back(id, std::make_shared<std::function<void()>>(std::move(fn)));
     return id;
 }
 
@@ -89,42 +157,61 @@ double FrameLoop::frameInterval() const {
 
 void FrameLoop::runInput() {
     // Pollers first: what they find is posted and handled in the same frame.
-    auto pollers = pollers_;
-    for (auto& [id, fn] : pollers) {
-        bool still = std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
-        if (still) runGuarded("poller", fn);
+    if (!pollers_.empty()) {
+        auto pollers = pollers_;
+        for (auto& [id, fn] : pollers) {
+            bool still = std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
+            if (still) runGuarded("poller", *fn);
+        }
     }
+    runPosted();
+}
+
+void FrameLoop::runPosted() {
     std::vector<std::function<void()>> work;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         work.swap(posted_);
     }
-    for (auto& fn : work) runGuarded("posted work", fn);
+    for (auto& fn : work) {
+        redrawAsked_ = false;
+        runGuarded("posted work", fn);
+        if (!redrawAsked_) continue;
+        redrawAsked_ = false;
+        ++redrawsAfterEvents_;
+        if (auto stage = stage_; stage && onRedrawAfterEvent)
+            runGuarded("redraw after an event", [&] { onRedrawAfterEvent(*stage); });
+    }
+}
+
+void FrameLoop::runPostedNow() {
+    if (inStep_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (posted_.empty()) return;
+    }
+    runPosted();
 }
 
 void FrameLoop::step() {
     if (Clock::isVirtual()) Clock::advance(frameInterval());
     ++frames_;
     auto stage = stage_;  // the stage may be replaced while the frame runs
+    inStep_ = true;
 
     runInput();                                                                        // 1
     runGuarded("timers", [] { timers::runDue(); });                                    // 2
     runGuarded("enterFrame", [] { EventDispatcher::broadcast(Event::ENTER_FRAME); });  // 3
     if (stage) {
         // 4: only clips on the stage move.
-        std::vector<std::shared_ptr<Clip>> clips;
-        collectClips(stage, clips);
-        OnStage onStage(stage.get());
-        for (auto& clip : clips)
-            if (onStage(clip.get())) runGuarded("playhead", [&] { clip->advancePlayhead(); });
+        stepClips(stage, "playhead", [](Clip& clip) { clip.advancePlayhead(); });
         // 5: every clip on the stage whose frame is due, including the ones just placed.
-        clips.clear();
-        collectClips(stage, clips);
-        for (auto& clip : clips)
-            if (onStage(clip.get())) runGuarded("frame scripts", [&] { clip->runFrameScripts(); });
+        stepClips(stage, "frame scripts", [](Clip& clip) { clip.runFrameScripts(); });
     }
     runGuarded("exitFrame", [] { EventDispatcher::broadcast(Event::EXIT_FRAME); });  // 6
     runGuarded("callLater", [] { timers::runLater(); });
+    redrawAsked_ = false;  // the frame is drawn now anyway
+    inStep_ = false;
     if (stage && onRender) runGuarded("render", [&] { onRender(*stage); });  // 7
 }
 
@@ -140,7 +227,9 @@ void FrameLoop::reset() {
     }
     pollers_.clear();
     onRender = nullptr;
+    onRedrawAfterEvent = nullptr;
     frames_ = 0;
+    redrawAsked_ = false;
 }
 
 }  // namespace platform

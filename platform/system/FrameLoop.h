@@ -7,6 +7,7 @@
 //   5. frame scripts of the clips whose frame changed
 //   6. the "exitFrame" broadcast, then the call-later jobs queued during the frame
 //   7. render (when a renderer is attached and a frame is wanted)
+// Steps 4 and 5 visit only the clips that play or have scripts due, not the whole display list.
 // Everything runs inside catch-and-log: one faulty handler never stops the loop.
 #include <cstdint>
 #include <functional>
@@ -39,18 +40,34 @@ public:
     // Called in step 7; the host draws here.
     std::function<void(Stage&)> onRender;
 
+    // From an input handler: draw right after the event being handled rather than at the next
+    // frame, so a drag on a slow stage follows the pointer between frames.
+    void requestRedrawAfterEvent() { redrawAsked_ = true; }
+    // The host's drawing for such a request, called as soon as the event's handling ends.
+    std::function<void(Stage&)> onRedrawAfterEvent;
+    uint64_t redrawsAfterEvents() const { return redrawsAfterEvents_; }
+    // Runs the queued input and answers now, between frames: a window host calls it for each
+    // input event, so that a redraw asked by its handlers shows at once. Inside a frame it
+    // does nothing (the frame's step 1 runs them).
+    void runPostedNow();
+
     double frameInterval() const;  // ms per frame from the stage's frame rate
     uint64_t frameCount() const { return frames_; }
     void reset();  // forget stage, posts and pollers (between tests)
 
 private:
     void runInput();
+    void runPosted();
     std::shared_ptr<Stage> stage_;
     std::mutex mutex_;
     std::vector<std::function<void()>> posted_;
-    std::vector<std::pair<PollId, std::function<void()>>> pollers_;
+    // Shared so a frame's snapshot of them costs no copies of the functions.
+    std::vector<std::pair<PollId, std::shared_ptr<std::function<void()>>>> pollers_;
     PollId nextPoll_ = 1;
     uint64_t frames_ = 0;
+    bool inStep_ = false;
+    bool redrawAsked_ = false;
+    uint64_t redrawsAfterEvents_ = 0;
 };
 
 }  // namespace platform

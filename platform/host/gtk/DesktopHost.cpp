@@ -10,6 +10,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -37,10 +38,9 @@ struct Window {
     GtkWidget* area = nullptr;
     std::unique_ptr<OverlayLayer> layer;
     Renderer renderer;
-    gint64 lastTick = 0;
-    double pending = 0;
-    int frames = 0;
-    bool dirty = true;
+    GSource* frames = nullptr;  // steps the stage at its frame rate
+    gint64 nextFrame = 0;       // monotonic time of the next step, in microseconds
+    int framesRun = 0;
     int exitCode = 0;
 };
 
@@ -60,41 +60,51 @@ void draw(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
     cairo_set_source_surface(cr, s, 0, 0);
     cairo_paint(cr);
     cairo_surface_destroy(s);
-    w->dirty = false;
 }
 
-gboolean tick(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
+void quit(Window* w) {
+    g_main_loop_quit(w->loop);
+    g_source_set_ready_time(w->frames, -1);
+}
+
+// Frames are stepped from a timer at the stage rate, not from GTK's frame clock: a clock kept
+// running costs a still window a frame of its own 60 times a second. The clock is asked for a
+// frame only when what the window shows has changed.
+gboolean stepFrames(GSource*, GSourceFunc, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    gint64 now = gdk_frame_clock_get_frame_time(clock);
-    if (w->lastTick == 0) w->lastTick = now;
-    w->pending += (now - w->lastTick) / 1000.0;
-    w->lastTick = now;
     auto& loop = FrameLoop::instance();
-    double interval = loop.frameInterval();
+    const gint64 interval = std::max<gint64>(1, std::llround(loop.frameInterval() * 1000));
+    const gint64 now = g_get_monotonic_time();
+    if (w->nextFrame == 0) w->nextFrame = now;
     // Never run more than a few frames to catch up after a stall.
-    if (w->pending > interval * 4) w->pending = interval * 4;
+    w->nextFrame = std::max(w->nextFrame, now - 3 * interval);
     bool stepped = false;
-    while (w->pending >= interval) {
-        w->pending -= interval;
+    while (w->nextFrame <= now) {
+        w->nextFrame += interval;
         loop.step();
         stepped = true;
-        ++w->frames;
+        ++w->framesRun;
         if (w->config.onFrame) w->config.onFrame();
-        if (w->config.exitAfterFrames > 0 && w->frames >= w->config.exitAfterFrames) {
-            g_main_loop_quit(w->loop);
-            return G_SOURCE_REMOVE;
+        if (w->config.exitAfterFrames > 0 && w->framesRun >= w->config.exitAfterFrames) {
+            quit(w);
+            return G_SOURCE_CONTINUE;
         }
     }
     if (Application::instance().exitRequested()) {
         w->exitCode = Application::instance().exitCode();
-        g_main_loop_quit(w->loop);
-        return G_SOURCE_REMOVE;
+        quit(w);
+        return G_SOURCE_CONTINUE;
     }
-    // Frames run at the stage rate; the window is drawn only when what it shows changed.
     if (stepped)
-        if (Stage* stage = stageOf(); stage && !w->renderer.isCurrent(*stage)) gtk_widget_queue_draw(widget);
+        if (Stage* stage = stageOf(); stage && !w->renderer.isCurrent(*stage)) gtk_widget_queue_draw(w->area);
+    g_source_set_ready_time(w->frames, w->nextFrame);
     return G_SOURCE_CONTINUE;
 }
+
+GSourceFuncs frameSourceFuncs = {nullptr, nullptr, stepFrames, nullptr, nullptr, nullptr};
+
+// Input is handled as it arrives, so that a redraw its handlers ask for follows it at once.
+void handleNow() { FrameLoop::instance().runPostedNow(); }
 
 uint32_t mapKey(guint keyval, GdkModifierType state, uint32_t& charCode) {
     charCode = gdk_keyval_to_unicode(keyval);
@@ -124,6 +134,7 @@ void sendKey(const char16_t* type, uint32_t code, uint32_t chr) {
     String t(type);
     // The application hands keys to the stage first, then to its own listeners.
     post([t, code, chr] { Application::instance().key(t, code, chr); });
+    handleNow();
 }
 
 gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {
@@ -144,6 +155,7 @@ void pressed(GtkGestureClick* g, int, double x, double y, gpointer) {
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerDown(x, y);
     });
+    handleNow();
 }
 
 void released(GtkGestureClick* g, int, double x, double y, gpointer) {
@@ -151,6 +163,7 @@ void released(GtkGestureClick* g, int, double x, double y, gpointer) {
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerUp(x, y);
     });
+    handleNow();
 }
 
 void motion(GtkEventControllerMotion* m, double x, double y, gpointer) {
@@ -158,6 +171,7 @@ void motion(GtkEventControllerMotion* m, double x, double y, gpointer) {
     post([x, y] {
         if (Stage* s = stageOf()) s->pointerMove(x, y);
     });
+    handleNow();
 }
 
 struct PointerPos {
@@ -175,6 +189,7 @@ gboolean scrolled(GtkEventControllerScroll*, double, double dy, gpointer) {
     post([x, y, lines] {
         if (Stage* s = stageOf()) s->wheel(x, y, lines);
     });
+    handleNow();
     return TRUE;
 }
 
@@ -290,10 +305,25 @@ int runDesktop(const DesktopConfig& config) {
     g_signal_connect(w->window, "notify::is-active", G_CALLBACK(activeChanged), nullptr);
     g_signal_connect(w->window, "close-request", G_CALLBACK(closeRequest), w.get());
     g_signal_connect(w->area, "resize", G_CALLBACK(resized), nullptr);
-    gtk_widget_add_tick_callback(w->area, tick, w.get(), nullptr);
+
+    auto& frameLoop = FrameLoop::instance();
+    frameLoop.onRedrawAfterEvent = [win = w.get()](Stage& s) {
+        if (!win->renderer.isCurrent(s)) gtk_widget_queue_draw(win->area);
+    };
+    w->frames = g_source_new(&frameSourceFuncs, sizeof(GSource));
+    g_source_set_callback(w->frames, nullptr, w.get(), nullptr);
+    g_source_set_priority(w->frames, G_PRIORITY_DEFAULT);
+    g_source_set_name(w->frames, "velandra frames");
+    g_source_set_ready_time(w->frames, 0);
+    g_source_attach(w->frames, nullptr);
 
     gtk_window_present(GTK_WINDOW(w->window));
     g_main_loop_run(w->loop);
+
+    frameLoop.onRedrawAfterEvent = nullptr;
+    g_source_destroy(w->frames);
+    g_source_unref(w->frames);
+    w->frames = nullptr;
 
     removeGtkWebView();
     removeGtkTextInput();

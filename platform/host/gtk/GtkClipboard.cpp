@@ -7,14 +7,15 @@
 namespace platform::host {
 
 struct GtkClipboard::Impl {
+    GtkClipboard* owner = nullptr;
     GdkClipboard* clipboard = nullptr;
     gulong handler = 0;
-    std::weak_ptr<EventDispatcher> self;
+    static void changed(GdkClipboard*, gpointer data) { static_cast<Impl*>(data)->owner->sourceChanged(); }
 };
 
 namespace {
 struct ReadJob {
-    Clipboard::TextCallback done;
+    CopyingClipboard::FetchCallback done;
 };
 
 void readFinished(GObject* source, GAsyncResult* result, gpointer data) {
@@ -26,29 +27,25 @@ void readFinished(GObject* source, GAsyncResult* result, gpointer data) {
         value = fromUtf8(text);
         g_free(text);
     }
+    // No text on offer (an empty clipboard, an image) is an answer; a transfer that failed
+    // (an owner that did not answer in time) is asked again at the next read.
+    bool settled = !error || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+                   g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
     if (error) g_error_free(error);
     auto done = std::move(job->done);
     delete job;
-    FrameLoop::instance().post([done = std::move(done), value] { done(value); });
+    FrameLoop::instance().post([done = std::move(done), value, settled] { done(value, settled); });
 }
 
-void contentsChanged(GdkClipboard*, gpointer data) {
-    auto* impl = static_cast<GtkClipboard::Impl*>(data);
-    auto self = impl->self;
-    FrameLoop::instance().post([self] {
-        if (auto s = self.lock()) {
-            Event e(Event::CHANGE);
-            s->dispatchEvent(e);
-        }
-    });
-}
 }  // namespace
 
 GtkClipboard::GtkClipboard() : impl_(new Impl) {
+    impl_->owner = this;
     GdkDisplay* display = gdk_display_get_default();
     if (display) {
         impl_->clipboard = gdk_display_get_clipboard(display);
-        impl_->handler = g_signal_connect(impl_->clipboard, "changed", G_CALLBACK(contentsChanged), impl_);
+        // GDK runs on the loop's thread: the copy is stale from the moment the notice comes.
+        impl_->handler = g_signal_connect(impl_->clipboard, "changed", G_CALLBACK(Impl::changed), impl_);
     }
 }
 
@@ -57,21 +54,21 @@ GtkClipboard::~GtkClipboard() {
     delete impl_;
 }
 
-void GtkClipboard::readText(TextCallback done) {
-    impl_->self = weak_from_this();
+void GtkClipboard::fetchText(FetchCallback done) {
     if (!impl_->clipboard) {
-        FrameLoop::instance().post([done = std::move(done)] { done(std::nullopt); });
+        FrameLoop::instance().post([done = std::move(done)] { done(std::nullopt, true); });
         return;
     }
     gdk_clipboard_read_text_async(impl_->clipboard, nullptr, readFinished, new ReadJob{std::move(done)});
 }
 
 void GtkClipboard::writeText(const String& text) {
-    impl_->self = weak_from_this();
+    copyStale();
     if (impl_->clipboard) gdk_clipboard_set_text(impl_->clipboard, toUtf8(text).c_str());
 }
 
 void GtkClipboard::clear() {
+    copyStale();
     if (impl_->clipboard) gdk_clipboard_set_content(impl_->clipboard, nullptr);
 }
 

@@ -63,6 +63,8 @@ gboolean onEvent(GtkEventControllerLegacy* legacy, GdkEvent* event, gpointer) {
         else
             s->pointerUp(x, y, id);
     });
+    // Handled at once, like the pointer: a redraw its handlers ask for shows before the next frame.
+    FrameLoop::instance().runPostedNow();
     return FALSE;  // the area's gestures still see it; they leave touches to us (handlingTouch)
 }
 

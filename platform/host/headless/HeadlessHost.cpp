@@ -118,11 +118,14 @@ void HeadlessHost::setRenderEachFrame(bool on) {
     auto& loop = FrameLoop::instance();
     if (!on) {
         loop.onRender = nullptr;
+        loop.onRedrawAfterEvent = nullptr;
         return;
     }
     loop.onRender = [this](Stage& s) {
         if (&s == stage_.get()) renderer_.render(s);
     };
+    // A handler that asks for it is drawn right after its event, inside the input step.
+    loop.onRedrawAfterEvent = loop.onRender;
 }
 
 const BitmapData& HeadlessHost::render() {

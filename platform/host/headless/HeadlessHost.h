@@ -50,6 +50,7 @@ class HeadlessHost {
     void step(int frames = 1);
     // Renders at the end of every frame, as a window does (off by default: shots render when
     // asked). Frames that change nothing visible draw nothing; renderer().framesDrawn() counts.
+    // With it on, an input handler's request for a redraw after its event is drawn at once.
     void setRenderEachFrame(bool on);
 
     const BitmapData& render();

@@ -96,6 +96,45 @@ TEST_F(ScrollerTest, TuningValuesAreRescaledOnceFromTheFrameRate) {
     EXPECT_TRUE(s->mouseLocker()->visible());
 }
 
+TEST_F(ScrollerTest, BelowThirtyOneFramesASecondEachDragMoveIsDrawnAtOnce) {
+    // Each move is drawn right after its event, inside the input step, so the frame's own draw
+    // that follows has nothing new to draw; at 31 frames a second the moves wait for the frame.
+    host->setRenderEachFrame(true);
+    auto& loop = platform::FrameLoop::instance();
+    for (double rate : {30.0, 31.0}) {
+        SCOPED_TRACE(rate);
+        host->stage().frameRate = rate;
+        auto s = make();
+        frames(2);
+        press(250, 450);
+        const uint64_t asked = loop.redrawsAfterEvents();
+        int moved = 0, drawnAtOnce = 0;
+        for (int i = 1; i <= 8; ++i) {
+            const uint64_t drawn = host->renderer().framesDrawn();
+            const double y = page->y();
+            host->pointerMove(250, 450 - 30 * i);
+            // Runs in the same input step, right after the move's handlers.
+            loop.post([&] {
+                if (page->y() == y) return;  // the first move only takes the gesture
+                ++moved;
+                drawnAtOnce += host->renderer().framesDrawn() > drawn;
+            });
+            host->step();
+        }
+        release(250, 210);
+        EXPECT_GE(moved, 6);
+        if (rate < 31) {
+            EXPECT_EQ(loop.redrawsAfterEvents() - asked, 8u);
+            EXPECT_EQ(drawnAtOnce, moved);
+        } else {
+            EXPECT_EQ(loop.redrawsAfterEvents(), asked);
+            EXPECT_EQ(drawnAtOnce, 0);
+        }
+        s->unLoad();
+        page->setY(0);
+    }
+}
+
 TEST_F(ScrollerTest, HorizontalStepsSnapToTheNearestMultiple) {
     holder->setX(0);  // snapping measures from 0 of the parent
     page = box(900, 300);

@@ -17,6 +17,7 @@
 #include "platform/media/SoundMixer.h"
 #include "platform/media/Video.h"
 #include "platform/system/PlatformInfo.h"
+#include "tests/support/GstPipeline.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -33,22 +34,7 @@ bool makeClip(const fs::path& file, int seconds, bool pictures = true) {
                 "! mux. ";
     desc += "audiotestsrc num-buffers=" + std::to_string(seconds * 44100 / 1024) +
             " samplesperbuffer=1024 ! audio/x-raw,rate=44100 ! audioconvert ! vorbisenc ! mux.";
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(desc.c_str(), &err);
-    if (!p) {
-        if (err) g_error_free(err);
-        return false;
-    }
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* msg =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg) gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    return ok && fs::file_size(file) > 0;
+    return testrun::runPipeline(desc, 30) && fs::file_size(file) > 0;
 }
 
 struct Notices : VideoStreamClient {

@@ -20,6 +20,7 @@
 #include "platform/media/SoundMixer.h"
 #include "tests/support/Wav.h"
 #include "platform/system/FrameLoop.h"
+#include "tests/support/GstPipeline.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -44,22 +45,7 @@ fs::path makeOgg(const fs::path& path) {
     std::string desc = "audiotestsrc wave=sine freq=440 volume=0.5 samplesperbuffer=4410 num-buffers=10 "
                        "! audio/x-raw,rate=44100,channels=1 ! vorbisenc ! oggmux ! filesink location=\"" +
                        path.string() + "\"";
-    GError* err = nullptr;
-    GstElement* p = gst_parse_launch(desc.c_str(), &err);
-    if (!p) {
-        if (err) g_error_free(err);
-        return {};
-    }
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* msg = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
-    if (msg) gst_message_unref(msg);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    return ok ? path : fs::path();
+    return testrun::runPipeline(desc, 10) ? path : fs::path();
 }
 
 // Runs frames until pred holds or the time is up (real time: GStreamer keeps the real clock).

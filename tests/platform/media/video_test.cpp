@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,4 +178,81 @@ TEST_F(VideoFaces, VideoDrawsTheLatestFrameScaledToItsBox) {
     // A frame of a stream the video no longer shows does not reach it.
     scripted->deliverFrame(quads(0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000));
     EXPECT_TRUE(video->frame().empty());
+}
+
+namespace {
+// A stream that hands over a planar picture as a decoder does.
+struct PlanarStream : ScriptedVideoStream {
+    using VideoStream::showFrame;
+};
+
+// 64 x 48, every luma value of a row different and the colour changing down and across.
+VideoFrame planarPicture() {
+    constexpr int w = 64, h = 48;
+    auto planes = std::make_shared<std::vector<uint8_t>>(w * h + 2 * (w / 2) * (h / 2));
+    uint8_t* y = planes->data();
+    uint8_t* u = y + w * h;
+    uint8_t* v = u + (w / 2) * (h / 2);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) y[r * w + c] = uint8_t(16 + (c * 3 + r * 2) % 220);
+    for (int r = 0; r < h / 2; ++r)
+        for (int c = 0; c < w / 2; ++c) {
+            u[r * (w / 2) + c] = uint8_t(60 + c * 4);
+            v[r * (w / 2) + c] = uint8_t(200 - r * 5);
+        }
+    VideoFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels = y;
+    f.stride = w;
+    f.u = u;
+    f.v = v;
+    f.strideU = f.strideV = w / 2;
+    f.keep = planes;
+    return f;
+}
+}  // namespace
+
+TEST(Video, PlanarPicturesWrittenStraightIntoTheStageMatchTheScaledDraw) {
+    // At its own size on whole pixels a planar picture is written into the stage's surface;
+    // the same picture a hair's breadth larger goes the scaled way. Both must show alike: whole,
+    // cut by the surface's edge, and faded.
+    HeadlessHost host(200, 200);
+    const VideoFrame picture = planarPicture();
+    std::vector<std::shared_ptr<PlanarStream>> streams;
+    auto place = [&](double x, double y, double scale, double alpha) {
+        auto video = Video::create(64, 48);
+        video->setX(x);
+        video->setY(y);
+        video->setScaleX(scale);
+        video->setAlpha(alpha);
+        host.stage().addChild(video);
+        auto stream = std::make_shared<PlanarStream>();
+        video->attachNetStream(stream);
+        stream->showFrame(picture);
+        streams.push_back(stream);
+    };
+    constexpr double hair = 1 + 1e-7;
+    place(10, 10, 1, 1);
+    place(100, 10, hair, 1);
+    place(-20, 70, 1, 1);  // its first 20 columns off the surface
+    place(10, 130, 1, 0.5);
+    place(100, 130, hair, 0.5);
+    const BitmapData& shot = host.render();
+    auto expectAlike = [&](int ax, int ay, int bx, int by, int w, int h, const char* what) {
+        int differing = 0;
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c) {
+                uint32_t a = shot.getPixel(ax + c, ay + r), b = shot.getPixel(bx + c, by + r);
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << what;
+    };
+    expectAlike(10, 10, 100, 10, 64, 48, "whole");
+    expectAlike(0, 70, 120, 10, 44, 48, "cut by the surface's edge");
+    expectAlike(10, 130, 100, 130, 64, 48, "faded");
+    EXPECT_NE(shot.getPixel(10, 10), shot.getPixel(40, 40)) << "the picture shows";
+    EXPECT_EQ(shot.getPixel(9, 10), 0xFFFFFFu) << "nothing outside its box";
+    EXPECT_EQ(shot.getPixel(74, 10), 0xFFFFFFu);
 }

@@ -179,3 +179,131 @@ TEST_F(FrameLoopTest, FrameIntervalFollowsTheStage) {
     stage->frameRate = 0;
     EXPECT_NEAR(loop.frameInterval(), 1000.0 / 30, 1e-9);
 }
+
+namespace {
+// Frame 1 stops, frame 2 logs: a clip that is played moves to frame 2 and logs its name.
+std::shared_ptr<Clip> loggingClip(std::vector<std::string>& log, const std::string& name) {
+    auto c = Clip::create();
+    auto t = std::make_shared<Timeline>();
+    t->totalFrames = 3;
+    c->setTimeline(t);
+    c->addFrameScript(1, [c = c.get(), &log, name] {
+        log.push_back(name + " 1");
+        c->stop();
+    });
+    c->addFrameScript(2, [&log, name] { log.push_back(name + " 2"); });
+    return c;
+}
+}  // namespace
+
+TEST_F(FrameLoopTest, ClipsStepInDisplayListOrderAndStillOnesCostNothing) {
+    // Made in one order, placed in another: the steps follow the display list, parents before
+    // their children, however many clips there are (few are sorted, many are walked).
+    for (int extra : {0, 60}) {
+        SCOPED_TRACE(extra);
+        resetAll();
+        auto& loop = FrameLoop::instance();
+        auto stage = Stage::create(100, 100);
+        loop.setStage(stage);
+        std::vector<std::string> log;
+        auto c = loggingClip(log, "c"), b = loggingClip(log, "b"), a = loggingClip(log, "a");
+        auto inner = loggingClip(log, "a.inner");
+        stage->addChild(a);
+        a->addChild(inner);
+        stage->addChild(b);
+        stage->addChildAt(c, 0);
+        for (int i = 0; i < extra; ++i) stage->addChild(Clip::create());
+        loop.step();
+        EXPECT_EQ(log, (std::vector<std::string>{"c 1", "a 1", "a.inner 1", "b 1"}));
+        // All stopped on frame 1 with their scripts run: nothing left for the loop to visit.
+        EXPECT_TRUE(Clip::withSteps().empty());
+        log.clear();
+        loop.run(5);
+        EXPECT_TRUE(log.empty());
+        inner->play();
+        c->play();
+        loop.step();
+        EXPECT_EQ(log, (std::vector<std::string>{"c 2", "a.inner 2"}));
+        EXPECT_EQ(Clip::withSteps().size(), 2u);
+        inner->stop();
+        c->stop();
+        EXPECT_TRUE(Clip::withSteps().empty());
+    }
+}
+
+TEST_F(FrameLoopTest, AClipPlayedDuringThePlayheadPassMovesWhenItComesLater) {
+    // A child placed by one clip's playhead plays two stopped clips: the one after it in the
+    // display list moves in the same frame, the one before it at the next, as with a walk of
+    // the whole list.
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    std::vector<std::string> log;
+    auto before = loggingClip(log, "before"), after = loggingClip(log, "after");
+    auto t = std::make_shared<Timeline>();
+    t->totalFrames = 2;
+    Placement p;
+    p.depth = 1;
+    p.firstFrame = p.lastFrame = 2;
+    p.make = [&] {
+        before->play();
+        after->play();
+        return std::static_pointer_cast<DisplayObject>(Shape::create());
+    };
+    p.keys.push_back(KeyFrame{2});
+    t->placements.push_back(p);
+    auto placer = Clip::create();
+    placer->setTimeline(t);
+    placer->addFrameScript(2, [&] { placer->stop(); });
+    stage->addChild(before);
+    stage->addChild(placer);
+    stage->addChild(after);
+    loop.step();
+    log.clear();
+    loop.step();
+    EXPECT_EQ(placer->currentFrame(), 2);
+    EXPECT_EQ(before->currentFrame(), 1);
+    EXPECT_EQ(after->currentFrame(), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"after 2"}));
+    loop.step();
+    EXPECT_EQ(before->currentFrame(), 2);
+}
+
+TEST_F(FrameLoopTest, ARedrawAskedByAnEventIsDrawnRightAfterIt) {
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    std::vector<std::string> log;
+    loop.onRedrawAfterEvent = [&](Stage&) { log.push_back("redraw"); };
+    loop.onRender = [&](Stage&) { log.push_back("render"); };
+    auto ear = std::make_shared<Ear>();
+    ear->addEventListener(Event::ENTER_FRAME, [&](Event&) {
+        log.push_back("enterFrame");
+        loop.requestRedrawAfterEvent();  // not an event's handler: the frame draws anyway
+    });
+    loop.post([&] {
+        log.push_back("move");
+        loop.requestRedrawAfterEvent();
+    });
+    loop.post([&] { log.push_back("key"); });
+    loop.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"move", "redraw", "key", "enterFrame", "render"}));
+    EXPECT_EQ(loop.redrawsAfterEvents(), 1u);
+
+    // Between frames, a window host runs its input at once; inside a frame it waits for step 1.
+    log.clear();
+    loop.post([&] {
+        log.push_back("move");
+        loop.requestRedrawAfterEvent();
+    });
+    loop.runPostedNow();
+    EXPECT_EQ(log, (std::vector<std::string>{"move", "redraw"}));
+    log.clear();
+    ear->addEventListener(Event::EXIT_FRAME, [&](Event&) {
+        loop.post([&] { log.push_back("posted in the frame"); });
+        loop.runPostedNow();
+    });
+    loop.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"enterFrame", "render"}));
+    EXPECT_EQ(loop.redrawsAfterEvents(), 2u);
+}

@@ -40,7 +40,7 @@ public:
     Graphics& graphics() { return graphics_; }
     const Graphics& graphics() const { return graphics_; }
 
-    bool mouseChildren = true;
+    Watched<bool, false> mouseChildren = true;
     bool buttonMode = false;
     bool useHandCursor = true;
     // The shape that takes this container's pointer hits instead of its drawing.

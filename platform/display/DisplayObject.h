@@ -233,7 +233,8 @@ private:
 
 class InteractiveObject : public DisplayObject {
 public:
-    bool mouseEnabled = true;
+    // Pointer answers kept against the display counter (what covers a native view) see it change.
+    Watched<bool, false> mouseEnabled = true;
     bool doubleClickEnabled = false;
     bool tabEnabled = false;
 

@@ -34,8 +34,9 @@ inline void displayChanged() {
 }
 
 // A public field whose assignment is a visible change: reads as the value, writes bump the
-// counter when the value differs.
-template <class T> class Watched {
+// counter when the value differs. Drawn = false for a field that changes what the pointer
+// reaches but no pixel: answers kept against the counter drop, a renderer's kept pixels stay.
+template <class T, bool Drawn = true> class Watched {
 public:
     Watched() = default;
     Watched(T v) : v_(std::move(v)) {}  // NOLINT: reads and writes like the plain field it stands for
@@ -44,7 +45,10 @@ public:
     Watched& operator=(T v) {
         if (!(v_ == v)) {
             v_ = std::move(v);
-            displayChanged();
+            if constexpr (Drawn)
+                displayChanged();
+            else
+                detail::objectChanged();
         }
         return *this;
     }

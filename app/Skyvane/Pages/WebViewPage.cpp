@@ -12,6 +12,7 @@
 #include "app/stageManager/StageManager.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
+#include "platform/display/DisplayVersion.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
 #include "platform/system/Application.h"
@@ -190,12 +191,20 @@ void WebViewPage::everyFrame() {
     view_->setVisible(rect.has_value() && uncovered());
 }
 
-bool WebViewPage::uncovered() const {
+bool WebViewPage::uncovered() {
     const DisplayObject* target = area_ ? area_.get() : this;
     const platform::Stage* s = stage();
     const auto& config = contents::Contents::config;
-    if (!s || !config) return Obj::isAccesibleByMouse(target);
-    return Obj::isAreaAccesibleByMouse(target, onStage(*s, config->pageRect()));
+    if (!s || !config) {
+        cover_ = {};
+        return Obj::isAccesibleByMouse(target);
+    }
+    const Rect area = onStage(*s, config->pageRect());
+    const uint64_t version = platform::displayVersion();
+    if (cover_.version == version && cover_.target == target && cover_.area == area) return cover_.uncovered;
+    const bool open = Obj::isAreaAccesibleByMouse(target, area);
+    cover_ = {version, target, area, open};
+    return open;
 }
 
 Rect WebViewPage::onStage(const platform::Stage& stage, const Rect& screenUnits) {

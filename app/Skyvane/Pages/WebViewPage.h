@@ -59,7 +59,9 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     void request(const platform::String& id, int32_t level);
     void placeStrip();
     // Nothing of the app lies over the centre of the page area or over any part of the view.
-    bool uncovered() const;
+    // Kept while the display counter, the target and the area stand still: the hit tests walk
+    // the app's layers, and a still page asks every frame.
+    bool uncovered();
 
     std::shared_ptr<contents::PageData> pageData_;
     std::shared_ptr<platform::WebView> view_;
@@ -69,6 +71,12 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     platform::ListenerHandle frame_, removed_, key_;
     bool unloaded_ = false;
     bool locationSeen_ = false;  // till then the busy clip stays as the artwork places it
+    struct CoverAnswer {
+        uint64_t version = 0;  // 0: none kept
+        const platform::DisplayObject* target = nullptr;
+        platform::Rect area;
+        bool uncovered = false;
+    } cover_;
 };
 
 }  // namespace Skyvane::Pages

@@ -306,6 +306,52 @@ TEST_F(WebPages, ACoveringPopUpHidesTheViewUntilItCloses) {
     EXPECT_EQ(view()->viewport(), placed);
 }
 
+// What covers the view is kept between frames; whatever changes the answer shows on the next one,
+// whether it moves a layer or only whether the layer takes the pointer.
+TEST_F(WebPages, TheViewAnswersACoveringLayerOnTheNextFrame) {
+    startApp();
+    tapLink(u"Musics");
+    arrive();
+    ASSERT_TRUE(view()->shown());
+    const Rect area = WebViewPage::onStage(host->stage(), contents::Contents::config->pageRect());
+    auto layer = platform::Container::create();
+    layer->graphics().beginFill(0x202020);
+    layer->graphics().drawRect(area.x, area.y, area.width, area.height);
+    layer->graphics().endFill();
+    layer->setX(area.width * 2);  // off the page area
+    host->stage().addChild(layer);
+    host->step();
+    EXPECT_TRUE(view()->visible()) << "a layer beside the area covers nothing";
+    layer->setX(area.width - 4);  // over a sliver at the side, far from the centre
+    host->step();
+    EXPECT_FALSE(view()->visible()) << "hidden on the frame the layer moves over it";
+    layer->mouseEnabled = false;
+    host->step();
+    EXPECT_TRUE(view()->visible()) << "a layer that lets the pointer through covers nothing";
+    layer->mouseEnabled = true;
+    host->step();
+    EXPECT_FALSE(view()->visible()) << "hidden again once it takes the pointer";
+    host->stage().removeChild(layer);
+    host->step();
+    EXPECT_TRUE(view()->visible()) << "shown on the frame the layer goes";
+
+    // A plain drawing on the stage takes the pointer as far as the stage passes it to children.
+    auto shape = platform::Shape::create();
+    shape->graphics().beginFill(0x202020);
+    shape->graphics().drawRect(area.x + area.width - 4, area.y, area.width, area.height);
+    shape->graphics().endFill();
+    host->stage().addChild(shape);
+    host->step();
+    EXPECT_FALSE(view()->visible());
+    host->stage().mouseChildren = false;
+    host->step();
+    EXPECT_TRUE(view()->visible()) << "nothing on a stage that passes no pointer covers it";
+    host->stage().mouseChildren = true;
+    host->step();
+    EXPECT_FALSE(view()->visible());
+    host->stage().removeChild(shape);
+}
+
 TEST_F(WebPages, ALoadErrorLeadsToNoNetWhoseCloseBringsHome) {
     startApp();
     tapLink(u"AmoozeshBaziha");

@@ -116,6 +116,13 @@ std::optional<Answer> fromValue(const platform::Value& v) {
                   v.get(u"text").asString()};
 }
 
+// A store address the answer chose is handed to the desktop: only https and store links.
+bool storeAddressesAllowed(const Answer& a) {
+    for (const String* address : {&a.urlIos, &a.urlAndroid})
+        if (!platform::trim(*address).empty() && !platform::UrlOpener::isServerChosenAllowed(*address)) return false;
+    return true;
+}
+
 // Judges a fresh answer, or without one the cached answer.
 void judge(std::optional<Answer> fresh = std::nullopt) {
     Check& c = check();
@@ -123,6 +130,11 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
     if (!answer) {
         const platform::Value cached = cache()->data.get(cacheKey(c.data));
         if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
+        if (answer && !storeAddressesAllowed(*answer)) {
+            warn("The stored version answer names a store address that is not https or a store link; it counts as "
+                 "unreadable");
+            answer.reset();
+        }
     }
     if (!answer) {
         callCurrent();
@@ -148,6 +160,12 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
 void answerRead(const String& text, std::optional<Answer> answer) {
     if (!answer) {
         trace("xml version controller is crash");
+        callCurrent();
+        return;
+    }
+    if (!storeAddressesAllowed(*answer)) {
+        warn("The version answer names a store address that is not https or a store link; it is neither used nor "
+             "stored");
         callCurrent();
         return;
     }
@@ -312,6 +330,10 @@ void VersionController::stopThisVersion(const String& message, const String& sto
 void VersionController::openDownloadLink() {
     if (appStoreURL.empty()) {
         trace("The version answer names no store address");
+        return;
+    }
+    if (!platform::UrlOpener::isServerChosenAllowed(appStoreURL)) {
+        warn("The version answer's store address is not https or a store link; it is not opened");
         return;
     }
     platform::UrlOpener::open(appStoreURL);

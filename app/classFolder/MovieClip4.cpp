@@ -73,7 +73,12 @@ std::shared_ptr<platform::HttpRequest> MovieClip4::requestVersionFile(
         (*finish)(std::nullopt);
     });
     const double now = std::floor(platform::Clock::epochMs());
-    request->load(platform::HttpRequestData::get(makerHost() + path + u"?" + platform::number::toString(now)));
+    auto data = platform::HttpRequestData::get(makerHost() + path + u"?" + platform::number::toString(now));
+    // A small file: where a redirect leads is the server's choice, and it may not take long.
+    data.redirectRule = platform::RedirectRule::Https;
+    data.totalTimeoutMs = 20000;
+    data.lowSpeedWindowMs = 10000;
+    request->load(std::move(data));
     return request;
 }
 

@@ -39,6 +39,9 @@ constexpr const char16_t* kTestIdNotice =
 
 using Answer = VersionController::Answer;
 
+constexpr double kAnswerDeadlineMs = 20000;
+constexpr double kAnswerLowSpeedWindowMs = 10000;
+
 struct Check {
     std::shared_ptr<platform::HttpRequest> request;
     // The answer is read on a worker thread; a newer answer makes an older reading stale.
@@ -236,6 +239,10 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
     // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
     c.data.maxReplyBytes =
         std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
+    // The server chooses where a redirect leads; and a few hundred bytes that take long are no answer.
+    c.data.redirectRule = platform::RedirectRule::Https;
+    if (c.data.totalTimeoutMs <= 0 || c.data.totalTimeoutMs > kAnswerDeadlineMs) c.data.totalTimeoutMs = kAnswerDeadlineMs;
+    c.data.lowSpeedWindowMs = std::min(c.data.lowSpeedWindowMs, kAnswerLowSpeedWindowMs);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();

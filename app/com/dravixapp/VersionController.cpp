@@ -134,8 +134,8 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
         const platform::Value cached = cache()->data.get(cacheKey(c.data));
         if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
         if (answer && !storeAddressesAllowed(*answer)) {
-            warn("The stored version answer names a store address that is not https or a store link; it counts as "
-                 "unreadable");
+            warn("The stored version answer names a store address that is not https or a store link; "
+                 "it counts as unreadable");
             answer.reset();
         }
     }
@@ -167,8 +167,8 @@ void answerRead(const String& text, std::optional<Answer> answer) {
         return;
     }
     if (!storeAddressesAllowed(*answer)) {
-        warn("The version answer names a store address that is not https or a store link; it is neither used nor "
-             "stored");
+        warn("The version answer names a store address that is not https or a store link; "
+             "it is neither used nor stored");
         callCurrent();
         return;
     }

@@ -67,9 +67,11 @@ BENCHMARK(BM_DeepChainFrame)
 // One symbol whose layer holds `shapes` squares, masked by a layer of its own when `masked`.
 std::string wideLayerArtwork(int shapes, bool masked) {
     std::string xml = "<artwork width=\"200\" height=\"200\" document=\"wide\">\n<symbol id=\"wide\">";
-    if (masked) xml += "<layer name=\"m\" mask=\"true\"><shape><rect width=\"100\" height=\"100\"/></shape></layer>";
+    if (masked)
+        xml += "<layer name=\"m\" mask=\"true\"><shape><rect width=\"100\" height=\"100\"/></shape></layer>";
     xml += masked ? "<layer maskedBy=\"m\">" : "<layer>";
-    for (int i = 0; i < shapes; ++i) xml += "<shape x=\"" + std::to_string(i % 200) + "\"><rect width=\"1\" height=\"1\"/></shape>\n";
+    for (int i = 0; i < shapes; ++i)
+        xml += "<shape x=\"" + std::to_string(i % 200) + "\"><rect width=\"1\" height=\"1\"/></shape>\n";
     return xml + "</layer></symbol>\n</artwork>\n";
 }
 

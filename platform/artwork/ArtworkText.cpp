@@ -50,7 +50,8 @@ std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const 
     if (auto info = codec::readImageInfo(*bytes)) {
         const uint64_t pixels = uint64_t(std::max(info->width, 0)) * uint64_t(std::max(info->height, 0));
         if (pixels > pixelsLeft)
-            return std::unexpected("its " + std::to_string(pixels) + " pixels would bring the artwork's pictures past " +
+            return std::unexpected("its " + std::to_string(pixels) +
+                                   " pixels would bring the artwork's pictures past " +
                                    std::to_string(Artwork::kMaxBitmapPixels) + " pixels in all");
     }
     auto img = codec::decodeImage(*bytes);

@@ -172,10 +172,12 @@ HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, H
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-    if (request.totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::ceil(request.totalTimeoutMs)));
+    if (request.totalTimeoutMs > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::ceil(request.totalTimeoutMs)));
     if (request.lowSpeedBytesPerS > 0 && request.lowSpeedWindowMs > 0) {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(std::ceil(request.lowSpeedBytesPerS)));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(request.lowSpeedWindowMs / 1000))));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, long(std::ceil(request.lowSpeedWindowMs / 1000))));
     }
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxReplyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
@@ -361,7 +363,8 @@ void CurlTransport::finish(TransferId id, int curlCode) {
         sink->httpFinished(int(status), std::move(t->headers), std::move(finalUrl), std::move(t->body));
         return;
     }
-    const std::string curlText = t->errorText[0] ? t->errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+    const std::string curlText =
+        t->errorText[0] ? t->errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
     if (!why.empty()) {
         // a redirect refused
     } else if (curlCode == CURLE_OK) {
@@ -371,11 +374,13 @@ void CurlTransport::finish(TransferId id, int curlCode) {
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && t->deadline && SteadyClock::now() >= *t->deadline) {
         why = "The request took longer than " + seconds(t->totalMs);
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && curlText.starts_with("Operation too slow")) {
-        why = "The reply came too slowly (less than " + std::to_string(int64_t(std::ceil(t->lowSpeedBytesPerS))) +
-              " bytes a second for " + seconds(t->lowSpeedWindowMs) + ")";
+        why = "The reply came too slowly (less than " +
+              std::to_string(int64_t(std::ceil(t->lowSpeedBytesPerS))) + " bytes a second for " +
+              seconds(t->lowSpeedWindowMs) + ")";
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
         why = "The request timed out";
-    } else if (!t->headersDone && (curlCode == CURLE_OUT_OF_MEMORY || curlText.starts_with("Too large response headers"))) {
+    } else if (!t->headersDone &&
+               (curlCode == CURLE_OUT_OF_MEMORY || curlText.starts_with("Too large response headers"))) {
         // curl refuses a header line over 100 kB as if out of memory, and 300 kB of lines as such.
         why = "The reply's headers are too large";
     } else if (curlCode == CURLE_UNSUPPORTED_PROTOCOL) {

@@ -122,7 +122,8 @@ std::optional<Answer> fromValue(const platform::Value& v) {
 // A store address the answer chose is handed to the desktop: only https and store links.
 bool storeAddressesAllowed(const Answer& a) {
     for (const String* address : {&a.urlIos, &a.urlAndroid})
-        if (!platform::trim(*address).empty() && !platform::UrlOpener::isServerChosenAllowed(*address)) return false;
+        if (!platform::trim(*address).empty() && !platform::UrlOpener::isServerChosenAllowed(*address))
+            return false;
     return true;
 }
 
@@ -134,8 +135,9 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
         const platform::Value cached = cache()->data.get(cacheKey(c.data));
         if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
         if (answer && !storeAddressesAllowed(*answer)) {
-            warn("The stored version answer names a store address that is not https or a store link; "
-                 "it counts as unreadable");
+            warn(
+                "The stored version answer names a store address that is not https or a store link; "
+                "it counts as unreadable");
             answer.reset();
         }
     }
@@ -167,8 +169,9 @@ void answerRead(const String& text, std::optional<Answer> answer) {
         return;
     }
     if (!storeAddressesAllowed(*answer)) {
-        warn("The version answer names a store address that is not https or a store link; "
-             "it is neither used nor stored");
+        warn(
+            "The version answer names a store address that is not https or a store link; "
+            "it is neither used nor stored");
         callCurrent();
         return;
     }
@@ -241,7 +244,8 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
         std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
     // The server chooses where a redirect leads; and a few hundred bytes that take long are no answer.
     c.data.redirectRule = platform::RedirectRule::Https;
-    if (c.data.totalTimeoutMs <= 0 || c.data.totalTimeoutMs > kAnswerDeadlineMs) c.data.totalTimeoutMs = kAnswerDeadlineMs;
+    if (c.data.totalTimeoutMs <= 0 || c.data.totalTimeoutMs > kAnswerDeadlineMs)
+        c.data.totalTimeoutMs = kAnswerDeadlineMs;
     c.data.lowSpeedWindowMs = std::min(c.data.lowSpeedWindowMs, kAnswerLowSpeedWindowMs);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {

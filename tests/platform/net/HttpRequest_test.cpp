@@ -76,6 +76,20 @@ struct Recorder {
 
 constexpr size_t kBigSize = 2 * 1024 * 1024;
 
+// A listening socket on 127.0.0.1 (of this type and flags) and its port.
+int listenOnLoopback(int type, int& port) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
 class LocalServer : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -177,15 +191,7 @@ class LocalServer : public ::testing::Test {
         s.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1:" + std::to_string(ftpPort_) + "/secret");
         });
-        ftpFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(ftpFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(ftpFd_, 4);
-        socklen_t len = sizeof addr;
-        getsockname(ftpFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        ftpPort_ = ntohs(addr.sin_port);
+        ftpFd_ = listenOnLoopback(SOCK_STREAM | SOCK_NONBLOCK, ftpPort_);
         port_ = s.bind_to_any_port("127.0.0.1");
         thread_ = new std::thread([] { server_->listen_after_bind(); });
         for (int i = 0; i < 500 && !(server_->is_running() && offsite_->is_running()); ++i)
@@ -427,15 +433,7 @@ TEST_F(LocalServer, RedirectsKeepToTheRequestsRuleAtEveryHop) {
 class RawServer {
   public:
     explicit RawServer(std::function<void(int fd)> answer) : answer_(std::move(answer)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(fd_, 4);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = listenOnLoopback(SOCK_STREAM, port_);
         thread_ = std::thread([this] {
             for (;;) {
                 int c = accept(fd_, nullptr, nullptr);

@@ -305,7 +305,11 @@ std::string seconds(double ms) {
 bool CurlTransport::followRedirect(Transfer& t, long status, std::string& why) {
     char* location = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
-    if (!t.redirecting || !location) return false;
+    if (!t.redirecting) return false;
+    if (!location || !*location) {
+        why = "A redirect to an address that cannot be read";
+        return false;
+    }
     const std::string to = location;
     if (t.hops >= t.maxRedirects) {
         why = "More than " + std::to_string(t.maxRedirects) + " redirects";

@@ -153,6 +153,10 @@ class LocalServer : public ::testing::Test {
         s.Get("/to-hello",
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        s.Get("/to-nowhere", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "http://[::1");
+        });
         // Off the site: 127.0.0.2 stands for another host.
         s.Get("/to-offsite", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("a redirect's own body", "text/plain");
@@ -394,6 +398,7 @@ TEST_F(LocalServer, RedirectsKeepToTheRequestsRuleAtEveryHop) {
         {"/to-offsite", RedirectRule::Https, "Redirect to an address that is not https refused (plain http only within this machine)", 0},
         {"/to-hello", RedirectRule::Https, "complete", 0},
         {"/loop", RedirectRule::Web, "More than 10 redirects", 0},
+        {"/to-nowhere", RedirectRule::Web, "Redirect to an address that is not http or https refused", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.rule == RedirectRule::Https ? " https" : " web"));

@@ -375,7 +375,9 @@ void CurlTransport::finish(TransferId id, int curlCode) {
         why = "HTTP status " + std::to_string(status);
     } else if (t->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
         why = "The reply is larger than " + std::to_string(t->maxBytes) + " bytes";
-    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && t->deadline && SteadyClock::now() >= *t->deadline) {
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && t->deadline &&
+               SteadyClock::now() + std::chrono::milliseconds(50) >= *t->deadline) {
+        // curl's clock may end the transfer a moment before ours says the deadline has come.
         why = "The request took longer than " + seconds(t->totalMs);
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT && curlText.starts_with("Operation too slow")) {
         why = "The reply came too slowly (less than " +

@@ -111,3 +111,34 @@ TEST_F(GtkFileChooserTest, ShowsTheRequestAndAnswersTheChosenFile) {
     EXPECT_EQ(answers, 2);
     EXPECT_FALSE(answer);
 }
+
+TEST_F(GtkFileChooserTest, AFolderRequestOpensTheFolderChooser) {
+    platform::host::installGtkFileChooser();
+    const auto folder = dir / "pictures";
+    std::filesystem::create_directories(folder);
+    FileChooser::Request request;
+    request.kind = FileChooser::Request::Kind::Folder;
+    request.title = u"Select a directory";
+    std::optional<std::filesystem::path> answer;
+    int answers = 0;
+    FileChooser::instance()->choose(request, [&](std::optional<std::filesystem::path> p) {
+        answer = std::move(p);
+        ++answers;
+    });
+    GtkWidget* dialog = openDialog();
+    if (!dialog) GTEST_SKIP() << "the chooser went to a desktop portal";
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Select a directory");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+
+    GFile* file = g_file_new_for_path(folder.c_str());
+    ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr));
+    g_object_unref(file);
+    for (int i = 0; i < 100 && answers == 0; ++i) {
+        pump(20);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    pump();
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(std::filesystem::weakly_canonical(*answer), std::filesystem::weakly_canonical(folder));
+}

@@ -264,7 +264,9 @@ TEST_F(PopformTest, WritingTheBodysHeightSetsItsScrollWindowAndNeverScalesIt) {
     // A window lower than the column: the same content now scrolls, the body keeps its scale.
     const double low = shown / 2;
     ASSERT_LT(low + 10, shown);
-    body().setHeight(low);
+    // Written through a plain display object as any layout code would.
+    platform::DisplayObject& asObject = body();
+    asObject.setHeight(low);
     EXPECT_DOUBLE_EQ(body().scaleY(), 1);
     EXPECT_DOUBLE_EQ(body().height(), shown) << "reading gives the displayed height";
     PopMenu1::popUp(u"", nullptr, content(u"", few));

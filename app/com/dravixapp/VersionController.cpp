@@ -11,11 +11,11 @@
 #include "platform/codec/Json.h"
 #include "platform/codec/Xml.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
-#include "platform/core/FileRead.h"
 #include "platform/storage/PersistentObject.h"
 #include "platform/system/Application.h"
 #include "platform/system/FrameLoop.h"
@@ -49,7 +49,8 @@ struct Check {
     VersionController::CurrentCallback current;
     VersionController::OldCallback old;
     String appVersion;
-    platform::ListenerHandle activate;
+    platform::ListenerHandle activate, deactivate;
+    bool away = false;  // the app was deactivated since the last request
 };
 
 struct ShellState {
@@ -175,7 +176,8 @@ void answered() {
         if (!message || generation != now.generation) return;
         answerRead(text, fromValue(message->value));
     });
-    auto reader = platform::Worker::create([text, reply](platform::Worker&) { reply->send(toValue(VersionController::readAnswer(text))); });
+    auto reader = platform::Worker::create(
+        [text, reply](platform::Worker&) { reply->send(toValue(VersionController::readAnswer(text))); });
     if (c.reader) c.reader->terminate();
     c.reader = reader;
     c.readerReply = reply;
@@ -210,14 +212,16 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
                                         bool recheckOnActivation) {
     Check& c = check();
     if (c.request) c.request->close();
-    if (c.activate) platform::Application::instance().removeEventListener(c.activate);
-    c.activate = {};
+    auto& app = platform::Application::instance();
+    if (c.activate) app.removeEventListener(c.activate);
+    if (c.deactivate) app.removeEventListener(c.deactivate);
+    c.activate = c.deactivate = {};
     c.current = std::move(current);
     c.old = std::move(old);
     c.data = std::move(request);
     // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
-    c.data.maxReplyBytes =
-        std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
+    c.data.maxReplyBytes = std::min<size_t>(
+        c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();
@@ -231,9 +235,18 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
             judge();
         });
     }
-    if (recheckOnActivation)
-        c.activate = platform::Application::instance().addEventListener(platform::Event::ACTIVATE,
-                                                                        [](platform::Event&) { send(); });
+    if (recheckOnActivation) {
+        // Asked again when the user comes back to the app. The desktop also tells the window's
+        // first activation at start, while the app has been active all along: that asks nothing.
+        c.away = false;
+        c.deactivate =
+            app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { check().away = true; });
+        c.activate = app.addEventListener(platform::Event::ACTIVATE, [](platform::Event&) {
+            if (!check().away) return;
+            check().away = false;
+            send();
+        });
+    }
     send();
 }
 
@@ -241,13 +254,13 @@ bool VersionController::isCurrent(StringView appVersion, StringView requiredVers
     const auto required = versionParts(requiredVersion);
     if (!required) {
         warn(u"Controll version : the required version is not a number, the app counts as current: " +
-              String(requiredVersion));
+             String(requiredVersion));
         return true;
     }
     const auto app = versionParts(appVersion);
     if (!app) {
         warn(u"Controll version : the app's version is not a number, the app counts as current: " +
-              String(appVersion));
+             String(appVersion));
         return true;
     }
     const size_t n = std::max(app->size(), required->size());
@@ -333,6 +346,7 @@ void VersionController::resetForTests() {
     Check& c = check();
     if (c.request) c.request->close();
     if (c.activate) platform::Application::instance().removeEventListener(c.activate);
+    if (c.deactivate) platform::Application::instance().removeEventListener(c.deactivate);
     c = Check();
     ShellState& s = shellState();
     if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);

@@ -11,11 +11,11 @@
 #include "platform/codec/Json.h"
 #include "platform/codec/Xml.h"
 #include "platform/core/Error.h"
-#include "platform/core/FileRead.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
 #include "platform/events/InputEvents.h"
+#include "platform/core/FileRead.h"
 #include "platform/storage/PersistentObject.h"
 #include "platform/system/Application.h"
 #include "platform/system/FrameLoop.h"
@@ -176,8 +176,7 @@ void answered() {
         if (!message || generation != now.generation) return;
         answerRead(text, fromValue(message->value));
     });
-    auto reader = platform::Worker::create(
-        [text, reply](platform::Worker&) { reply->send(toValue(VersionController::readAnswer(text))); });
+    auto reader = platform::Worker::create([text, reply](platform::Worker&) { reply->send(toValue(VersionController::readAnswer(text))); });
     if (c.reader) c.reader->terminate();
     c.reader = reader;
     c.readerReply = reply;
@@ -220,8 +219,8 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
     c.old = std::move(old);
     c.data = std::move(request);
     // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
-    c.data.maxReplyBytes = std::min<size_t>(
-        c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
+    c.data.maxReplyBytes =
+        std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();
@@ -254,13 +253,13 @@ bool VersionController::isCurrent(StringView appVersion, StringView requiredVers
     const auto required = versionParts(requiredVersion);
     if (!required) {
         warn(u"Controll version : the required version is not a number, the app counts as current: " +
-             String(requiredVersion));
+              String(requiredVersion));
         return true;
     }
     const auto app = versionParts(appVersion);
     if (!app) {
         warn(u"Controll version : the app's version is not a number, the app counts as current: " +
-             String(appVersion));
+              String(appVersion));
         return true;
     }
     const size_t n = std::max(app->size(), required->size());

@@ -10,9 +10,9 @@
 
 #include "CacheTestEnv.h"
 #include "platform/codec/Zip.h"
+#include "platform/system/FileChooser.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
-#include "platform/system/FileChooser.h"
 
 using namespace cachetest;
 using platform::PermissionStatus;
@@ -328,8 +328,7 @@ TEST_F(FileManagerTest, WithoutAHandlerTheDialogsUseThePlatformFileChooser) {
     EXPECT_EQ(chosen, dir() / "pick.png");
     ASSERT_EQ(chooser->requests().size(), 1u);
     ASSERT_EQ(chooser->requests()[0].filters.size(), 3u);
-    EXPECT_EQ(chooser->requests()[0].filters[0].patterns,
-              (std::vector<platform::String>{u"*.jpg", u"*.png"}));
+    EXPECT_EQ(chooser->requests()[0].filters[0].patterns, (std::vector<platform::String>{u"*.jpg", u"*.png"}));
 
     // The folder dialog: the chooser's folder mode with its title, the folder to the callback.
     fs::create_directories(dir() / "pictures");

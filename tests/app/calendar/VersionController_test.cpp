@@ -306,7 +306,7 @@ TEST_F(VersionCheck, AnAnswerNamingAnotherKindOfAddressIsNotUsed) {
         startApp();
         ASSERT_TRUE(stepUntil([&] { return played == 1; }));
         setReply(answer("9", "Update", address));
-        platform::Application::instance().activate();
+        comeBack();
         ASSERT_TRUE(stepUntil([&] { return played == 2; }));
         platform::Clock::advance(3000);
         platform::timers::runDue();

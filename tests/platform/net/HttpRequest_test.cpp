@@ -470,9 +470,7 @@ void sendEndlessly(int fd, const std::string& first, const std::string& repeated
         if (send(fd, repeated.data(), repeated.size(), MSG_NOSIGNAL) < 0) return;
 }
 
-TEST(HttpHeaders, EndlessHeadersAreNamedForWhatTheyAre) {
-    FrameLoop::instance().reset();
-    HttpRequest::resetTransport();
+TEST_F(LocalServer, EndlessHeadersAreNamedForWhatTheyAre) {
     struct Case {
         const char* name;
         std::string first, repeated;
@@ -496,7 +494,6 @@ TEST(HttpHeaders, EndlessHeadersAreNamedForWhatTheyAre) {
         EXPECT_EQ(rec.events.back(), "ioError");
         EXPECT_EQ(rec.errorText, c.why);
     }
-    HttpRequest::resetTransport();
 }
 
 TEST(HttpAddresses, HttpsOrThisMachineAndWhereRedirectsMayLead) {

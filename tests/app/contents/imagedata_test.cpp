@@ -1,5 +1,6 @@
 // Loading a page's image into its container: from a web address or a local file, decoded as
 // a picture only.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,30 @@ TEST_F(LoadTarget, FailuresAreLoggedAndLeaveTheContainerEmpty) {
         EXPECT_EQ(box->numChildren(), 0);
         EXPECT_TRUE(log.contains("target " + platform::toUtf8(url) + " not found"))
             << ::testing::PrintToString(log.lines());
+    }
+}
+
+// Local pictures are read the one way files are: a file past the picture limit is refused before
+// it is read, a FIFO without blocking the frame.
+TEST_F(LoadTarget, AHugeOrSpecialLocalFileIsRefusedUnread) {
+    {
+        std::ofstream big(dir_ / "images/huge.png", std::ios::binary);
+    }
+    std::filesystem::resize_file(dir_ / "images/huge.png", uint64_t(2) << 30);  // sparse
+    ASSERT_EQ(::mkfifo((dir_ / "images/pipe.png").c_str(), 0644), 0);
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"images/huge.png", "File too large (a picture may hold at most 64 MB)"},
+        {u"images/pipe.png", "not a regular file"},
+    };
+    for (const auto& [url, why] : cases) {
+        SCOPED_TRACE(platform::toUtf8(url));
+        platform::TraceCapture log;
+        ImageData img;
+        img.targURL = url;
+        auto box = img.loadTarget();
+        frames();
+        EXPECT_EQ(box->numChildren(), 0);
+        EXPECT_TRUE(log.contains(why)) << ::testing::PrintToString(log.lines());
     }
 }
 

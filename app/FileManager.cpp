@@ -99,7 +99,7 @@ void removeTree(const Path& p) {
         for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
             removeTree(it->path());
     }
-    fs::remove(p, ec);
+    (void)files::remove(p);
 }
 
 std::vector<Path> sortedChildren(const Path& dir) {
@@ -115,7 +115,7 @@ void copyInto(const Path& source, const Path& destination, const std::vector<Str
     std::error_code ec;
     if (isRealDirectory(source)) {
         Path made = destination / source.filename();
-        fs::create_directories(made, ec);
+        (void)files::createDirectories(made);
         platform::trace(u"Folder created : " + text(made));
         for (const Path& child : sortedChildren(source)) copyInto(child, made, exceptions);
         return;
@@ -128,7 +128,7 @@ void copyInto(const Path& source, const Path& destination, const std::vector<Str
         platform::trace(u"!!File didn't copied because of exeption: " + text(source));
         return;
     }
-    fs::create_directories(destination, ec);
+    (void)files::createDirectories(destination);
     Path target = destination / source.filename();
     if (auto r = files::copyFile(source, target, true); !r) {
         platform::warn("File cannot be copied: " + r.error().message);
@@ -493,8 +493,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
     }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(targetFolder, ec))) removeTree(targetFolder);
-    fs::create_directories(targetFolder, ec);
-    if (ec) {
+    if (!files::createDirectories(targetFolder)) {
         platform::warn(u"Folder cannot be created: " + text(targetFolder));
         return false;
     }
@@ -510,7 +509,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
         }
         Path out = targetFolder / Path(name);
         if (entry.directory) {
-            fs::create_directories(out, ec);
+            (void)files::createDirectories(out);
             continue;
         }
         auto bytes = reader->read(i);

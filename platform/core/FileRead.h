@@ -20,6 +20,7 @@ using Path = std::filesystem::path;
 struct FileError {
     std::string message;  // names the file and the cause
     std::error_code code;
+    bool onTheWay = false;  // the fault is a folder on the way (a link, a file), not the file itself
     bool notFound() const { return code == std::errc::no_such_file_or_directory; }
 };
 

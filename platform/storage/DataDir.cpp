@@ -71,12 +71,14 @@ Result<OpenFile> stepInto(int dir, const std::string& name, const Path& shown, b
             if (::mkdirat(dir, name.c_str(), mode) == 0 || errno == EEXIST) continue;
             return std::unexpected(errnoError("cannot create", shown, errno));
         }
+        FileError error = errnoError(make ? "cannot create" : "cannot open", shown, e);
         if (e == ELOOP || e == ENOTDIR) {
             struct stat st;
             if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return std::unexpected(linkRefused(shown));
+                error = linkRefused(shown);
         }
-        return std::unexpected(errnoError(make ? "cannot create" : "cannot open", shown, e));
+        error.onTheWay = e != ENOENT;
+        return std::unexpected(error);
     }
 }
 

@@ -122,8 +122,11 @@ void PersistentObject::load() {
     auto bytes = files::readFile(file_, files::FileKind::StoredObject);
     if (!bytes) {
         if (bytes.error().notFound()) return;
-        // A link, a FIFO or a second name of a file elsewhere is set aside by its name only.
-        if (auto aside = files::setAside(file_, "unreadable"); aside) {
+        // A link, a FIFO or a second name of a file elsewhere is set aside by its name only; a
+        // fault in a folder on the way leaves the file alone.
+        auto aside = bytes.error().onTheWay ? files::Result<files::Path>(std::unexpected(bytes.error()))
+                                            : files::setAside(file_, "unreadable");
+        if (aside) {
             warn(label(*this) + ": " + bytes.error().message + "; kept as " + aside->string() +
                   ", starting empty");
         } else {

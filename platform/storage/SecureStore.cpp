@@ -57,6 +57,11 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
             warn("SecureStore: " + e.message);
             return std::nullopt;
         }
+        // What stands in a folder's place is not the store: the store is left where it is.
+        if (e.onTheWay) {
+            warn("SecureStore: " + e.message + " and it cannot be kept aside (a folder on its way is not the app's)");
+            return std::nullopt;
+        }
         // A link, a FIFO, a folder or a second name of a file elsewhere in its place is set aside
         // as a damaged store is, by its name: a link's target is never opened, and another's file
         // keeps its mode and content.

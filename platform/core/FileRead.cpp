@@ -25,8 +25,8 @@ std::string limitText(uint64_t n) {
 FileError tooLarge(const Path& path, uint64_t maxBytes, std::string_view what, const char* verb = "read") {
     std::string limit = what.empty() ? "the limit is " + limitText(maxBytes)
                                      : std::string(what) + " may hold at most " + limitText(maxBytes);
-    return FileError{std::string("cannot ") + verb + " " + path.string() + ": " + std::strerror(EFBIG) + " (" +
-                         limit + ")",
+    return FileError{std::string("cannot ") + verb + " " + path.string() + ": " + std::strerror(EFBIG) +
+                         " (" + limit + ")",
                      std::error_code(EFBIG, std::generic_category())};
 }
 

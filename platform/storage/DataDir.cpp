@@ -114,7 +114,8 @@ Result<Place> locate(const Path& path, bool makeFolders) {
     }
     int err = 0;
     place.root_ = rootFolder(root, makeFolders, err);
-    if (!place.root_) return std::unexpected(errnoError(makeFolders ? "cannot create" : "cannot open", path, err));
+    if (!place.root_)
+        return std::unexpected(errnoError(makeFolders ? "cannot create" : "cannot open", path, err));
     place.guarded_ = true;
     auto last = std::prev(rel.end());
     for (auto it = rel.begin(); it != last; ++it) {

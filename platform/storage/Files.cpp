@@ -371,8 +371,9 @@ namespace {
 
 // The place's stat: inside the storage folder a link is the link itself, never its target.
 int statAt(const Place& place, struct stat& st) {
-    return ::fstatat(place.dir(), place.name().c_str(), &st, place.guarded() ? AT_SYMLINK_NOFOLLOW : 0) == 0 ? 0
-                                                                                                           : errno;
+    return ::fstatat(place.dir(), place.name().c_str(), &st, place.guarded() ? AT_SYMLINK_NOFOLLOW : 0) == 0
+               ? 0
+               : errno;
 }
 
 Result<struct stat> statOf(const Path& path) {
@@ -388,7 +389,8 @@ Result<struct stat> statOf(const Path& path) {
 // link nor a file with a second name; not blocking on a FIFO.
 Result<OpenFile> openForWritingInPlace(const Place& place, int extraFlags, unsigned mode) {
     const Path& path = place.path();
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags | (place.guarded() ? O_NOFOLLOW : 0);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags |
+                (place.guarded() ? O_NOFOLLOW : 0);
     int fd = ::openat(place.dir(), place.name().c_str(), flags, mode);
     if (fd < 0) {
         if (errno == ELOOP && place.guarded()) return std::unexpected(linkRefused(path));
@@ -444,7 +446,8 @@ uint64_t removeTreeAt(int dir, const std::string& name, const Path& shown, int& 
         }
         std::vector<std::string> names;
         while (dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
         for (const std::string& child : names) n += removeTreeAt(::dirfd(d), child, shown / child, err);
         ::closedir(d);
         if (err) return n;
@@ -520,7 +523,8 @@ Result<OpenFile> openForReading(const Path& path) {
     auto file = openRegularFileAt(place->dir(), place->name().c_str(), path, place->guarded());
     if (!place->guarded()) return file;
     if (!file) {
-        if (file.error().code == std::errc::too_many_symbolic_link_levels) return std::unexpected(linkRefused(path));
+        if (file.error().code == std::errc::too_many_symbolic_link_levels)
+            return std::unexpected(linkRefused(path));
         return file;
     }
     // A second name elsewhere: reading it would hand the app another's file, and narrowing its
@@ -642,7 +646,8 @@ Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, F
 
 Result<void> writeFileAtomic(const Path& path, std::string_view text, FileKind kind, unsigned mode) {
     return writeFileAtomic(
-        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), kind, mode);
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), kind,
+        mode);
 }
 
 Result<std::vector<DirEntry>> listDirectory(const Path& dir) {
@@ -784,7 +789,8 @@ Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(errnoError("cannot read", from, errno));
         if (n == 0) break;
-        if (!writeAll(target->fd(), chunk, size_t(n))) return std::unexpected(errnoError("cannot write", to, errno));
+        if (!writeAll(target->fd(), chunk, size_t(n)))
+            return std::unexpected(errnoError("cannot write", to, errno));
     }
     if (::close(target->release()) != 0) return std::unexpected(errnoError("cannot write", to, errno));
     return {};

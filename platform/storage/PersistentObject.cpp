@@ -116,7 +116,8 @@ void PersistentObject::load() {
     const std::string tmpPrefix = file_.filename().string() + ".tmp-";
     if (auto entries = files::listDirectory(file_.parent_path())) {
         for (const auto& e : *entries)
-            if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path)) (void)files::remove(e.path);
+            if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path))
+                (void)files::remove(e.path);
     }
 
     auto bytes = files::readFile(file_, files::FileKind::StoredObject);
@@ -128,11 +129,11 @@ void PersistentObject::load() {
                                             : files::setAside(file_, "unreadable");
         if (aside) {
             warn(label(*this) + ": " + bytes.error().message + "; kept as " + aside->string() +
-                  ", starting empty");
+                 ", starting empty");
         } else {
             blocked_ = true;
             warn(label(*this) + ": " + bytes.error().message +
-                  "; starting empty and leaving the file as it is");
+                 "; starting empty and leaving the file as it is");
         }
         return;
     }
@@ -153,12 +154,11 @@ void PersistentObject::load() {
     }
     if (auto aside = files::setAside(file_, "corrupt"); aside) {
         warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " +
-              aside->string() + ", starting empty");
+             aside->string() + ", starting empty");
     } else {
         blocked_ = true;
-        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem +
-              ") cannot be kept aside (" + aside.error().message +
-              "); starting empty and leaving it as it is");
+        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem + ") cannot be kept aside (" +
+             aside.error().message + "); starting empty and leaving it as it is");
     }
 }
 
@@ -184,7 +184,8 @@ bool PersistentObject::write(bool onlyIfChanged) {
         error(label(*this) + ": not written: " + dir.error().message);
         return false;
     }
-    if (auto w = files::writeFileAtomic(file_, std::string_view(*text), files::FileKind::StoredObject, 0600); !w) {
+    if (auto w = files::writeFileAtomic(file_, std::string_view(*text), files::FileKind::StoredObject, 0600);
+        !w) {
         error(label(*this) + ": not written: " + w.error().message);
         return false;
     }

@@ -59,7 +59,8 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
         }
         // What stands in a folder's place is not the store: the store is left where it is.
         if (e.onTheWay) {
-            warn("SecureStore: " + e.message + " and it cannot be kept aside (a folder on its way is not the app's)");
+            warn("SecureStore: " + e.message +
+                 " and it cannot be kept aside (a folder on its way is not the app's)");
             return std::nullopt;
         }
         // A link, a FIFO, a folder or a second name of a file elsewhere in its place is set aside
@@ -91,10 +92,11 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
     // A damaged store is kept for inspection and the items start over.
     // Named with the time, as the other stores do: a later damage never overwrites this copy.
     if (auto aside = files::setAside(path, "corrupt"); aside)
-        warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside->string() + ", starting empty");
+        warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside->string() +
+             ", starting empty");
     else
-        warn("SecureStore: " + path.string() + " is corrupt and cannot be kept aside (" + aside.error().message +
-             "); starting empty");
+        warn("SecureStore: " + path.string() + " is corrupt and cannot be kept aside (" +
+             aside.error().message + "); starting empty");
     return Items{};
 }
 
@@ -113,7 +115,8 @@ bool FileSecureStore::write(const Items& items) {
         error("SecureStore: " + dir.error().message);
         return false;
     }
-    if (auto w = files::writeFileAtomic(path, std::string_view(*text), files::FileKind::SecureItems, 0600); !w) {
+    if (auto w = files::writeFileAtomic(path, std::string_view(*text), files::FileKind::SecureItems, 0600);
+        !w) {
         error("SecureStore: " + w.error().message);
         return false;
     }

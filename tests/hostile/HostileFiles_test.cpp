@@ -95,21 +95,20 @@ class Sandbox {
         fs::remove(p, ec);
         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
     }
-    // A symbolic link at p to target; the target is made (with this text) when it is missing.
-    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
+    // A symbolic link at p to target (with `hard`, a second name of it); the target is made (with
+    // this text) when it is missing.
+    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}", bool hard = false) const {
         if (!fs::exists(target)) write(target, targetText);
         fs::create_directories(p.parent_path());
         std::error_code ec;
         fs::remove(p, ec);
-        fs::create_symlink(target, p);
+        if (hard)
+            fs::create_hard_link(target, p);
+        else
+            fs::create_symlink(target, p);
     }
-    // A second name at p for target (made with this text when missing).
     void hardLink(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
-        if (!fs::exists(target)) write(target, targetText);
-        fs::create_directories(p.parent_path());
-        std::error_code ec;
-        fs::remove(p, ec);
-        fs::create_hard_link(target, p);
+        link(p, target, targetText, true);
     }
     void chmod(const fs::path& p, fs::perms perms) const { fs::permissions(p, perms); }
     // Replaces the first `from` in a text file of the app folder.

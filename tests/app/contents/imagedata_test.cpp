@@ -85,34 +85,21 @@ TEST_F(LoadTarget, LocalFileRelativeToTheApplicationFolder) {
     EXPECT_EQ(box->numChildren(), 1);
 }
 
+// Local pictures are read the one way files are: a file past the picture limit is refused before
+// it is read, a FIFO without blocking the frame.
 TEST_F(LoadTarget, FailuresAreLoggedAndLeaveTheContainerEmpty) {
     platform::FakeHttpReply script = platform::FakeHttpReply::text(u"<script>alert(1)</script>");
     net_->respond(u"https://velandra.example/not-a-picture", script);
     net_->respond(u"https://velandra.example/missing.png", platform::FakeHttpReply::text(u"gone", 404));
-    for (const char16_t* url :
-         {u"https://velandra.example/not-a-picture", u"https://velandra.example/missing.png",
-          u"https://velandra.example/offline.png", u"images/none.png", u""}) {
-        SCOPED_TRACE(platform::toUtf8(url));
-        platform::TraceCapture log;
-        ImageData img;
-        img.targURL = url;
-        auto box = img.loadTarget();
-        frames();
-        EXPECT_EQ(box->numChildren(), 0);
-        EXPECT_TRUE(log.contains("target " + platform::toUtf8(url) + " not found"))
-            << ::testing::PrintToString(log.lines());
-    }
-}
-
-// Local pictures are read the one way files are: a file past the picture limit is refused before
-// it is read, a FIFO without blocking the frame.
-TEST_F(LoadTarget, AHugeOrSpecialLocalFileIsRefusedUnread) {
-    {
-        std::ofstream big(dir_ / "images/huge.png", std::ios::binary);
-    }
+    { std::ofstream big(dir_ / "images/huge.png", std::ios::binary); }
     std::filesystem::resize_file(dir_ / "images/huge.png", uint64_t(2) << 30);  // sparse
     ASSERT_EQ(::mkfifo((dir_ / "images/pipe.png").c_str(), 0644), 0);
     const std::pair<const char16_t*, const char*> cases[] = {
+        {u"https://velandra.example/not-a-picture", ""},
+        {u"https://velandra.example/missing.png", ""},
+        {u"https://velandra.example/offline.png", ""},
+        {u"images/none.png", "no such file"},
+        {u"", ""},
         {u"images/huge.png", "File too large (a picture may hold at most 64 MB)"},
         {u"images/pipe.png", "not a regular file"},
     };
@@ -124,6 +111,8 @@ TEST_F(LoadTarget, AHugeOrSpecialLocalFileIsRefusedUnread) {
         auto box = img.loadTarget();
         frames();
         EXPECT_EQ(box->numChildren(), 0);
+        EXPECT_TRUE(log.contains("target " + platform::toUtf8(url) + " not found"))
+            << ::testing::PrintToString(log.lines());
         EXPECT_TRUE(log.contains(why)) << ::testing::PrintToString(log.lines());
     }
 }

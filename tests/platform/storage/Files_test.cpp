@@ -161,7 +161,8 @@ TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
     for (const fs::path& p : {data / "objects/link.json", data / "linked/x.json"}) {
         auto r = files::readFile(p);
         ASSERT_FALSE(r.has_value()) << p;
-        EXPECT_NE(r.error().message.find("symbolic link; not followed"), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message.find("symbolic link; not followed"), std::string::npos)
+            << r.error().message;
         EXPECT_TRUE(files::isNotPlainFile(r.error()));
         EXPECT_TRUE(files::reachedThroughLink(p));
     }
@@ -189,7 +190,8 @@ TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
     auto big = files::readFile(data / "big.xml", files::FileKind::Settings);
     ASSERT_FALSE(big.has_value());
     EXPECT_EQ(big.error().code, std::errc::file_too_large);
-    EXPECT_NE(big.error().message.find("File too large (the settings may hold at most 1 MB)"), std::string::npos)
+    EXPECT_NE(big.error().message.find("File too large (the settings may hold at most 1 MB)"),
+              std::string::npos)
         << big.error().message;
     EXPECT_TRUE(files::readFile(data / "big.xml", files::FileKind::PageTable).has_value());
 
@@ -262,7 +264,8 @@ TEST_F(FilesTest, NothingReachesOutsideWhileFoldersTradePlacesWithLinks) {
     for (const char* name : {"objects", "private"}) {
         EXPECT_EQ(fs::status(outside / name).permissions(), folderMode) << name;
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(outside / name)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(outside / name))
+            names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"a.json"}) << name;
         EXPECT_EQ(*files::readTextFile(outside / name / "a.json"), "outside");
         EXPECT_EQ(fs::status(outside / name / "a.json").permissions(), fs::perms(0644));

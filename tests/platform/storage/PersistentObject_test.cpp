@@ -216,7 +216,8 @@ TEST_F(PersistentObjectTest, AFileWithASecondNameIsSetAsideByName) {
     TraceCapture log;
     auto so = PersistentObject::getLocal(u"lastMusicState", u"/");
     EXPECT_EQ(so->data.size(), 0u);
-    EXPECT_TRUE(log.contains("has more than one link; not the app's own; kept as ")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("has more than one link; not the app's own; kept as "))
+        << ::testing::PrintToString(log.lines());
     so->data[u"on"] = Value(false);
     ASSERT_TRUE(so->flush());
     EXPECT_EQ(fs::hard_link_count(file), 1u);

@@ -95,8 +95,7 @@ Result<Bytes> readAll(const OpenFile& file, const Path& path, uint64_t maxBytes,
 // openRegularFile and readAll with the limit of the kind.
 Result<Bytes> readRegularFile(const Path& path, FileKind kind, bool noFollow = false);
 Result<std::string> readRegularTextFile(const Path& path, FileKind kind, bool noFollow = false);
-// The refusal of a write over the kind's limit ("cannot write ...: File too large (... may hold at most
-// ...)").
+// The refusal of a write past the kind's limit, worded as the read's ("cannot write ...").
 FileError tooLargeToWrite(const Path& path, FileKind kind);
 // True for the error given for a link, a FIFO, a file with a second hard link in the storage
 // folder or anything else that is not a plain file.

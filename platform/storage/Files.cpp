@@ -371,9 +371,9 @@ namespace {
 
 // The place's stat: inside the storage folder a link is the link itself, never its target.
 int statAt(const Place& place, struct stat& st) {
-    return ::fstatat(place.dir(), place.name().c_str(), &st, place.guarded() ? AT_SYMLINK_NOFOLLOW : 0) == 0
-               ? 0
-               : errno;
+    const int flags = place.guarded() ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(place.dir(), place.name().c_str(), &st, flags) != 0) return errno;
+    return 0;
 }
 
 Result<struct stat> statOf(const Path& path) {
@@ -414,7 +414,7 @@ void syncFolderOf(const Place& place) {
         syncDirectory(place.path().parent_path());
 }
 
-// Renames without replacing; false with EEXIST when the new name is taken.
+// Renames without replacing: 0, EEXIST when the new name is taken, or another errno.
 int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -425,7 +425,7 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
 }
 
 // Removes name in dir and, for a folder, everything in it, without following a link.
-uint64_t removeTreeAt(int dir, const std::string& name, const Path& shown, int& err) {
+uint64_t removeTreeAt(int dir, const std::string& name, int& err) {
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) err = errno;
@@ -448,7 +448,7 @@ uint64_t removeTreeAt(int dir, const std::string& name, const Path& shown, int& 
         while (dirent* e = ::readdir(d))
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 names.emplace_back(e->d_name);
-        for (const std::string& child : names) n += removeTreeAt(::dirfd(d), child, shown / child, err);
+        for (const std::string& child : names) n += removeTreeAt(::dirfd(d), child, err);
         ::closedir(d);
         if (err) return n;
         if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0) {
@@ -764,7 +764,7 @@ Result<uint64_t> removeAll(const Path& path) {
         return uint64_t(n);
     }
     int err = 0;
-    uint64_t n = removeTreeAt(place->dir(), place->name(), path, err);
+    uint64_t n = removeTreeAt(place->dir(), place->name(), err);
     if (err) return std::unexpected(errnoError("cannot delete", path, err));
     return n;
 }

@@ -377,8 +377,10 @@ void swapFoldersForLinks(const Sandbox& s, const std::atomic<bool>& stop) {
     auto exchange = [](const std::string (&pair)[2]) {
         ::renameat2(AT_FDCWD, pair[0].c_str(), AT_FDCWD, pair[1].c_str(), RENAME_EXCHANGE);
     };
-    while (!stop.load(std::memory_order_relaxed))
+    while (!stop.load(std::memory_order_relaxed)) {
         for (const auto& pair : names) exchange(pair);
+        std::this_thread::yield();  // busy, but never in the way of the app or the other cases
+    }
     for (const auto& pair : names)
         if (fs::is_symlink(pair[0])) exchange(pair);
 }
@@ -398,6 +400,8 @@ std::string bigTitle(int n, size_t mb) {
     return t;
 }
 constexpr std::string_view kTappedTitle = "<title>ویدیو های آموزشی</title>";
+constexpr const char* kTextCache = "objects/velandra/unicodTextTemp.json";
+constexpr uint64_t kStoredObjectLimit = 64u << 20;
 
 // Rows planted before it stay out of the home row's way.
 constexpr std::string_view kSecondPage = R"(<page id="MatalebAmoozande_filter">)";
@@ -458,25 +462,32 @@ const std::vector<HostileCase> kCases = {
          s.hardLink(s.dataFile("objects/lastMusicState.json"), s.outsideFile("music.json"), R"({"on":true})");
      },
      .expect = R"(PersistentObject "lastMusicState": .*lastMusicState.json has more than one link; not the app's own; kept as )"},
-    // A 12 MB title, another at each of six starts, each shaped and cached.
+    // A cache filled near its limit by earlier starts (filler written in after the first), then
+    // one more page title shaped and cached.
     {.name = "text_cache_over_its_limit",
-     .plant = [](Sandbox& s) { s.replace(s.appFile("Data/data.xml"), kTappedTitle, "<title>" + bigTitle(0, 12) + "</title>"); },
+     .plant = [](Sandbox& s) { s.replace(s.appFile("Data/data.xml"), kTappedTitle, "<title>" + bigTitle(0, 2) + "</title>"); },
      .expect = R"(Shaped-text cache unicodTextTemp started over)",
      .check = [](const Sandbox& s, const AppRun& run) {
          EXPECT_FALSE(anyLineMatches(run.output, "may hold at most"));
-         const fs::path cache = s.dataFile("objects/velandra/unicodTextTemp.json");
+         const fs::path cache = s.dataFile(kTextCache);
          ASSERT_TRUE(fs::exists(cache));
-         EXPECT_LE(fs::file_size(cache), 64u << 20);
+         EXPECT_LE(fs::file_size(cache), kStoredObjectLimit);
      },
      .args = {"--frames", "40", "--tap", "Videoamoozeshi_filter", "--verbose"},
-     .maxRssMb = 2000,
-     .timeoutS = 120,
-     .starts = 6,
-     .beforeStart = [](Sandbox& s, int start) {
+     .maxRssMb = 1000,
+     .starts = 2,
+     .beforeStart = [](Sandbox& s, int) {
+         // Half an entry short of the limit: readable, and full once the next title is kept.
+         std::string cache = s.read(s.dataFile(kTextCache));
+         const auto map = cache.find(R"("unicodetemp":{)");
+         ASSERT_NE(map, std::string::npos) << cache.substr(0, 200);
+         const size_t filler = kStoredObjectLimit - cache.size() * 3 / 2;
+         cache.insert(map + 15, R"("filler":")" + std::string(filler, 'x') + R"(",)");
+         s.write(s.dataFile(kTextCache), cache);
          const std::string text = s.read(s.appFile("Data/data.xml"));
          const auto from = text.find("<title>عنوان "), to = text.find("</title>", from);
          ASSERT_NE(from, std::string::npos);
-         s.write(s.appFile("Data/data.xml"), text.substr(0, from) + "<title>" + bigTitle(start, 12) + text.substr(to));
+         s.write(s.appFile("Data/data.xml"), text.substr(0, from) + "<title>" + bigTitle(1, 2) + text.substr(to));
      }},
 
     // FIFOs in place of files: refused before open() could block.

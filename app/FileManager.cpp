@@ -413,21 +413,22 @@ void FileManager::browse(std::function<void(const Path&)> callback, std::vector<
     });
 }
 
-// The installed dialog handler, else the platform's file chooser (open and save; it has no
-// folder mode), else nothing but a log line.
+// The installed dialog handler, else the platform's file chooser, else nothing but a log line.
 void FileManager::openDialog(const DialogRequest& request, std::function<void(std::optional<Path>)> done) {
     if (dialogHandler) {
         dialogHandler(request, std::move(done));
         return;
     }
     platform::FileChooser* chooser = platform::FileChooser::instance();
-    if (!chooser || request.kind == DialogRequest::Kind::Folder) {
+    if (!chooser) {
         platform::trace("No file dialog on this system");
         return;
     }
+    using Kind = platform::FileChooser::Request::Kind;
     platform::FileChooser::Request r;
-    r.kind = request.kind == DialogRequest::Kind::Save ? platform::FileChooser::Request::Kind::Save
-                                                       : platform::FileChooser::Request::Kind::Open;
+    r.kind = request.kind == DialogRequest::Kind::Save     ? Kind::Save
+             : request.kind == DialogRequest::Kind::Folder ? Kind::Folder
+                                                           : Kind::Open;
     r.title = request.title;
     for (const auto& f : request.filters) {
         platform::FileChooser::Filter filter{f.description, {}};

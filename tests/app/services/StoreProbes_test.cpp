@@ -359,28 +359,32 @@ TEST_F(StoreProbesTest, OfflineStoresRetryAndKeepTheLinksOfEarlierRuns) {
 }
 
 TEST_F(StoreProbesTest, OnlyTheAnswersOfTheLatestCallAreRecorded) {
-    // The first lookup is held by the server until the second call has been answered.
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> lookups{0};
-    server.on("apple", [&](const std::string&) {
-        if (++lookups == 1) {
-            std::unique_lock lock(m);
-            cv.wait_for(lock, 5s, [&] { return release; });
+    // The first lookup is held by the server until the second call has been answered. What the
+    // server's thread waits on is shared with it: the test may end before that thread wakes.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> lookups{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    server.on("apple", [gate](const std::string&) {
+        if (++gate->lookups == 1) {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait_for(lock, 5s, [&] { return gate->open; });
             return Reply{200, R"({"resultCount":1,"results":[{"trackId":111}]})"};
         }
         return Reply{200, R"({"resultCount":1,"results":[{"trackId":222}]})"};
     });
     StoreProbes::createDownloadLink();
-    ASSERT_TRUE(stepUntil([&] { return lookups == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return gate->lookups == 1; }));
     StoreProbes::createDownloadLink();
     ASSERT_TRUE(stepUntil([&] { return !idCode(u"id").isNullish(); }));
     {
-        std::lock_guard lock(m);
-        release = true;
+        std::lock_guard lock(gate->m);
+        gate->open = true;
     }
-    cv.notify_all();
+    gate->cv.notify_all();
     untilAnswered();
     EXPECT_EQ(idCode(u"id").toNumber(), 222);
 }

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,13 +95,20 @@ class Sandbox {
         fs::remove(p, ec);
         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
     }
-    // A symbolic link at p to target; the target is made (with this text) when it is missing.
-    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
+    // A symbolic link at p to target (with `hard`, a second name of it); the target is made (with
+    // this text) when it is missing.
+    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}", bool hard = false) const {
         if (!fs::exists(target)) write(target, targetText);
         fs::create_directories(p.parent_path());
         std::error_code ec;
         fs::remove(p, ec);
-        fs::create_symlink(target, p);
+        if (hard)
+            fs::create_hard_link(target, p);
+        else
+            fs::create_symlink(target, p);
+    }
+    void hardLink(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
+        link(p, target, targetText, true);
     }
     void chmod(const fs::path& p, fs::perms perms) const { fs::permissions(p, perms); }
     // Replaces the first `from` in a text file of the app folder.
@@ -337,6 +346,11 @@ struct HostileCase {
     long maxRssMb = 400;
     double timeoutS = 30;
     long addressSpaceMb = 8192;
+    // Starts of the app one after another on the same folders; before each later one
+    // `beforeStart` runs, and `meanwhile` runs on a thread while each start runs, until `stop`.
+    int starts = 1;
+    std::function<void(Sandbox&, int start)> beforeStart = {};
+    std::function<void(const Sandbox&, const std::atomic<bool>& stop)> meanwhile = {};
 };
 
 std::ostream& operator<<(std::ostream& o, const HostileCase& c) {
@@ -354,6 +368,40 @@ void expectStoredBelow(const fs::path& file, uint64_t limit) {
         EXPECT_LT(size, limit) << file;
     }
 }
+
+// While the app starts, private/ and objects/ of the data folder trade places, again and again,
+// with links to folders outside; each is back in place when the start is over.
+void swapFoldersForLinks(const Sandbox& s, const std::atomic<bool>& stop) {
+    const std::string names[][2] = {{s.dataFile("private").string(), s.dataFile("private-swap").string()},
+                                    {s.dataFile("objects").string(), s.dataFile("objects-swap").string()}};
+    auto exchange = [](const std::string (&pair)[2]) {
+        ::renameat2(AT_FDCWD, pair[0].c_str(), AT_FDCWD, pair[1].c_str(), RENAME_EXCHANGE);
+    };
+    while (!stop.load(std::memory_order_relaxed)) {
+        for (const auto& pair : names) exchange(pair);
+        std::this_thread::yield();  // busy, but never in the way of the app or the other cases
+    }
+    for (const auto& pair : names)
+        if (fs::is_symlink(pair[0])) exchange(pair);
+}
+
+// No file under dir holds the text (something read from outside and kept).
+void expectNowhereIn(const fs::path& dir, std::string_view text, const Sandbox& s) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && !e.is_symlink()) {
+            EXPECT_EQ(s.read(e.path()).find(text), std::string::npos) << e.path() << " holds " << text;
+        }
+}
+
+// A page title of about `mb` MB, different for each n.
+std::string bigTitle(int n, size_t mb) {
+    std::string t = "عنوان " + std::to_string(n) + " ";
+    while (t.size() < (mb << 20)) t += "سلام دنیا ";
+    return t;
+}
+constexpr std::string_view kTappedTitle = "<title>ویدیو های آموزشی</title>";
+constexpr const char* kTextCache = "objects/velandra/unicodTextTemp.json";
+constexpr uint64_t kStoredObjectLimit = 64u << 20;
 
 // Rows planted before it stay out of the home row's way.
 constexpr std::string_view kSecondPage = R"(<page id="MatalebAmoozande_filter">)";
@@ -381,6 +429,66 @@ const std::vector<HostileCase> kCases = {
          s.link(s.dataFile("objects"), s.outsideFile("objects"));
      },
      .expect = R"(objects/lastMusicState.json is reached through a symbolic link; not followed)"},
+
+    // Folders traded for links while the app starts, a second name of a file outside, and
+    // writes the app could not read back: nothing outside is touched, nothing oversized is written.
+    {.name = "race_through_links",
+     .plant = [](Sandbox& s) {
+         s.write(s.outsideFile("private/secure-items.json"), kStoreText);
+         s.chmod(s.outsideFile("private/secure-items.json"), fs::perms(0644));
+         s.write(s.outsideFile("objects/lastMusicState.json"), R"({"outside":"music-from-outside"})");
+         s.write(s.outsideFile("objects/MyGlobalStorage2.json"), R"({"outside":"store-from-outside"})");
+         s.write(s.outsideFile("objects/velandra/unicodTextTemp.json"), R"({"outside":"cache-from-outside"})");
+         fs::create_directories(s.dataFile("private"));
+         fs::create_directories(s.dataFile("objects"));
+         fs::create_symlink(s.outsideFile("private"), s.dataFile("private-swap"));
+         fs::create_symlink(s.outsideFile("objects"), s.dataFile("objects-swap"));
+     },
+     .expect = R"(reached through a symbolic link; not followed)",
+     .check = [](const Sandbox& s, const AppRun&) {
+         for (std::string_view marker : {"c2VjcmV0", "-from-outside"}) expectNowhereIn(s.data(), marker, s);
+     },
+     .args = {"--frames", "60", "--verbose"},
+     .starts = 50,
+     .meanwhile = swapFoldersForLinks},
+    {.name = "hard_link_secure_store",
+     .plant = [](Sandbox& s) {
+         s.hardLink(s.dataFile("private/secure-items.json"), s.outsideFile("secrets.json"), kStoreText);
+         s.chmod(s.outsideFile("secrets.json"), fs::perms(0644));
+     },
+     .expect = R"(SecureStore: .*secure-items.json has more than one link; not the app's own; kept as )"},
+    {.name = "hard_link_stored_object",
+     .plant = [](Sandbox& s) {
+         s.hardLink(s.dataFile("objects/lastMusicState.json"), s.outsideFile("music.json"), R"({"on":true})");
+     },
+     .expect = R"(PersistentObject "lastMusicState": .*lastMusicState.json has more than one link; not the app's own; kept as )"},
+    // A cache filled near its limit by earlier starts (filler written in after the first), then
+    // one more page title shaped and cached.
+    {.name = "text_cache_over_its_limit",
+     .plant = [](Sandbox& s) { s.replace(s.appFile("Data/data.xml"), kTappedTitle, "<title>" + bigTitle(0, 2) + "</title>"); },
+     .expect = R"(Shaped-text cache unicodTextTemp started over)",
+     .check = [](const Sandbox& s, const AppRun& run) {
+         EXPECT_FALSE(anyLineMatches(run.output, "may hold at most"));
+         const fs::path cache = s.dataFile(kTextCache);
+         ASSERT_TRUE(fs::exists(cache));
+         EXPECT_LE(fs::file_size(cache), kStoredObjectLimit);
+     },
+     .args = {"--frames", "40", "--tap", "Videoamoozeshi_filter", "--verbose"},
+     .maxRssMb = 1000,
+     .starts = 2,
+     .beforeStart = [](Sandbox& s, int) {
+         // Half an entry short of the limit: readable, and full once the next title is kept.
+         std::string cache = s.read(s.dataFile(kTextCache));
+         const auto map = cache.find(R"("unicodetemp":{)");
+         ASSERT_NE(map, std::string::npos) << cache.substr(0, 200);
+         const size_t filler = kStoredObjectLimit - cache.size() * 3 / 2;
+         cache.insert(map + 15, R"("filler":")" + std::string(filler, 'x') + R"(",)");
+         s.write(s.dataFile(kTextCache), cache);
+         const std::string text = s.read(s.appFile("Data/data.xml"));
+         const auto from = text.find("<title>عنوان "), to = text.find("</title>", from);
+         ASSERT_NE(from, std::string::npos);
+         s.write(s.appFile("Data/data.xml"), text.substr(0, from) + "<title>" + bigTitle(1, 2) + text.substr(to));
+     }},
 
     // FIFOs in place of files: refused before open() could block.
     {.name = "fifo_stored_object",
@@ -524,21 +632,39 @@ TEST_P(HostileFiles, EndsCleanlyAndTouchesNothing) {
     c.plant(box);
     if (HasFatalFailure()) return;
 
-    const auto appBefore = snapshot(box.app());
     const auto dataBefore = snapshot(box.data());
     const auto outsideBefore = snapshot(box.outside(), true);
 
-    const AppRun run = runApp(box, c.args, c.timeoutS, c.addressSpaceMb);
-    std::cout << c.name << ": " << run.seconds << " s, peak " << run.maxRssKb / 1024 << " MB, exit "
-              << run.exitCode << "\n";
+    AppRun run;  // the last start, with the output of every start
+    std::string output;
+    int changedOutside = 0;
+    for (int start = 0; start < c.starts; ++start) {
+        if (start > 0 && c.beforeStart) c.beforeStart(box, start);
+        if (HasFatalFailure()) return;
+        const auto appNow = snapshot(box.app());
+        const auto outsideNow = snapshot(box.outside(), true);
+        std::atomic<bool> stop{false};
+        std::thread meanwhile;
+        if (c.meanwhile) meanwhile = std::thread([&] { c.meanwhile(box, stop); });
+        run = runApp(box, c.args, c.timeoutS, c.addressSpaceMb);
+        stop = true;
+        if (meanwhile.joinable()) meanwhile.join();
+        std::cout << c.name << (c.starts > 1 ? " start " + std::to_string(start + 1) : std::string()) << ": "
+                  << run.seconds << " s, peak " << run.maxRssKb / 1024 << " MB, exit " << run.exitCode << "\n";
 
+        const std::string tail = run.output.size() > 6000 ? run.output.substr(run.output.size() - 6000) : run.output;
+        EXPECT_FALSE(run.timedOut) << "still running after " << c.timeoutS << " s\n" << tail;
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << tail;
+        EXPECT_LE(run.maxRssKb / 1024, c.maxRssMb) << "peak memory";
+        expectUnchanged(appNow, box.app(), false);
+        if (snapshot(box.outside(), true) != outsideNow) ++changedOutside;
+        output += run.output;
+    }
+    if (c.starts > 1) std::cout << c.name << ": " << changedOutside << " of " << c.starts << " starts changed files outside\n";
+    run.output = std::move(output);
     const std::string tail = run.output.size() > 6000 ? run.output.substr(run.output.size() - 6000) : run.output;
-    EXPECT_FALSE(run.timedOut) << "still running after " << c.timeoutS << " s\n" << tail;
-    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << tail;
-    EXPECT_LE(run.maxRssKb / 1024, c.maxRssMb) << "peak memory";
     EXPECT_TRUE(anyLineMatches(run.output, c.expect)) << "no line matching /" << c.expect << "/ in:\n" << tail;
 
-    expectUnchanged(appBefore, box.app(), false);
     expectUnchanged(dataBefore, box.data(), true);
     expectUnchanged(outsideBefore, box.outside(), false, true);
     EXPECT_EQ(snapshot(box.outside(), true).size(), outsideBefore.size()) << "something was made beside the link targets";

@@ -49,7 +49,8 @@ struct Check {
     VersionController::CurrentCallback current;
     VersionController::OldCallback old;
     String appVersion;
-    platform::ListenerHandle activate;
+    platform::ListenerHandle activate, deactivate;
+    bool away = false;  // the app was deactivated since the last request
 };
 
 struct ShellState {
@@ -210,8 +211,10 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
                                         bool recheckOnActivation) {
     Check& c = check();
     if (c.request) c.request->close();
-    if (c.activate) platform::Application::instance().removeEventListener(c.activate);
-    c.activate = {};
+    auto& app = platform::Application::instance();
+    if (c.activate) app.removeEventListener(c.activate);
+    if (c.deactivate) app.removeEventListener(c.deactivate);
+    c.activate = c.deactivate = {};
     c.current = std::move(current);
     c.old = std::move(old);
     c.data = std::move(request);
@@ -231,9 +234,18 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
             judge();
         });
     }
-    if (recheckOnActivation)
-        c.activate = platform::Application::instance().addEventListener(platform::Event::ACTIVATE,
-                                                                        [](platform::Event&) { send(); });
+    if (recheckOnActivation) {
+        // Asked again when the user comes back to the app. The desktop also tells the window's
+        // first activation at start, while the app has been active all along: that asks nothing.
+        c.away = false;
+        c.deactivate =
+            app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { check().away = true; });
+        c.activate = app.addEventListener(platform::Event::ACTIVATE, [](platform::Event&) {
+            if (!check().away) return;
+            check().away = false;
+            send();
+        });
+    }
     send();
 }
 
@@ -333,6 +345,7 @@ void VersionController::resetForTests() {
     Check& c = check();
     if (c.request) c.request->close();
     if (c.activate) platform::Application::instance().removeEventListener(c.activate);
+    if (c.deactivate) platform::Application::instance().removeEventListener(c.deactivate);
     c = Check();
     ShellState& s = shellState();
     if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);

@@ -1,6 +1,6 @@
 #pragma once
 // The version check: asks the version endpoint which version the app needs at least, at start
-// and again on every activation, keeps the last readable answer for use offline, and tells the
+// and again whenever the app is activated after a deactivation, keeps the last readable answer for use offline, and tells the
 // caller whether the app is current or old.
 //
 // The request is a POST of {"AppId":"<application id>"} as application/json. The answer is XML
@@ -39,8 +39,8 @@ class VersionController {
                                                     const platform::String& appId);
 
     // Sends the request and answers through one callback. No app version means the
-    // descriptor's. With recheckOnActivation, every activation of the app sends it again with
-    // the same callbacks. A new call replaces the check that runs.
+    // descriptor's. With recheckOnActivation, every activation that follows a deactivation sends
+    // it again with the same callbacks. A new call replaces the check that runs.
     static void controllVersion(CurrentCallback current, OldCallback old, platform::HttpRequestData request,
                                 std::optional<platform::String> appVersion = std::nullopt,
                                 bool recheckOnActivation = false);
@@ -73,7 +73,7 @@ class VersionController {
     };
 
     // Posts the check to the configured endpoint (version_controll_url) with the app's id and
-    // version, re-checking on every activation.
+    // version, re-checking whenever the app comes back from a deactivation.
     static void startChecking(Shell shell);
     // The two answers as the app takes them.
     static void currentVersionIsOk();

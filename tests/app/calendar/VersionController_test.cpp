@@ -57,6 +57,11 @@ class VersionCheck : public VersionEnvTest {
         contents::Contents::config->version_controll_url = endpoint;
         VersionController::startChecking(shell());
     }
+    // The user leaves the app and comes back to it.
+    static void comeBack() {
+        platform::Application::instance().deactivate();
+        platform::Application::instance().activate();
+    }
     void click() {
         platform::MouseEvent e(platform::MouseEvent::CLICK);
         stage->dispatchEvent(e);
@@ -210,8 +215,15 @@ TEST_F(VersionCheck, AnOldVersionStopsTheApp) {
     click();
     EXPECT_EQ(UrlOpener::recorded().size(), 2u);
 
-    // Every activation asks again; the old answer covers the app once more, with one click handler.
-    platform::Application::instance().activate();
+    // An activation while the app was active all along (the desktop's first window focus) asks
+    // nothing; every return to the app asks again, and the old answer covers the app once more,
+    // with one click handler.
+    {
+        platform::TraceCapture sent;
+        platform::Application::instance().activate();  // the request would go out within the notice
+        EXPECT_FALSE(sent.contains("Load this : "));
+    }
+    comeBack();
     ASSERT_TRUE(stepUntil([] { return AlertBox::recorded().size() == 2; }));
     EXPECT_EQ(requestCount(), 2);
     EXPECT_EQ(covered, 2);
@@ -222,7 +234,7 @@ TEST_F(VersionCheck, AnOldVersionStopsTheApp) {
     // Updated on the server side: the next activation finds the app current. The click opens
     // nothing more, the store page still due is dropped, and the intro plays on.
     setReply(answer("1.4"));
-    platform::Application::instance().activate();
+    comeBack();
     ASSERT_TRUE(stepUntil([&] { return played == 1; }));
     UrlOpener::clearRecorded();
     click();
@@ -255,7 +267,7 @@ TEST_F(VersionCheck, ACurrentAnswerPlaysTheIntroOnlyWhileItCoversTheApp) {
     // A page is shown: a re-check changes nothing on screen.
     introShown = false;
     platform::TraceCapture log;
-    platform::Application::instance().activate();
+    comeBack();
     ASSERT_TRUE(stepUntil([&] { return log.contains("*** The versions are ok ***"); }));
     EXPECT_EQ(played, 1);
     EXPECT_EQ(covered, 0);

@@ -62,6 +62,7 @@ struct CurlTransport::Transfer {
     double idleMs = 0;
     curl_off_t uploaded = 0;
     SteadyClock::time_point lastActivity;
+    InFlight::Hold hold;
     bool done = false;
     int doneCode = 0;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -75,6 +76,7 @@ struct CurlTransport::Transfer {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         t->lastActivity = SteadyClock::now();
+        t->hold.touch();
         if (t->redirecting) {
             t->skipped += n;
             if (t->skipped <= t->maxBytes) return n;
@@ -93,6 +95,7 @@ struct CurlTransport::Transfer {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         t->lastActivity = SteadyClock::now();
+        t->hold.touch();
         std::string line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
             t->headers.clear();  // a new response (after a 100 Continue)
@@ -117,9 +120,11 @@ struct CurlTransport::Transfer {
 CurlTransport::CurlTransport() {
     globalInit();
     multi_ = curl_multi_init();
+    InFlight::addSource(this);
 }
 
 CurlTransport::~CurlTransport() {
+    InFlight::removeSource(this);
     if (pollId_) FrameLoop::instance().removePoller(pollId_);
     for (auto& [id, t] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
     transfers_.clear();
@@ -144,6 +149,7 @@ HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, H
     t->maxBytes = request.maxReplyBytes;
     t->idleMs = request.idleTimeoutMs;
     t->lastActivity = SteadyClock::now();
+    t->hold = InFlight::begin("an HTTP transfer", true);
     t->easy = curl_easy_init();
     CURL* e = t->easy;
 
@@ -229,8 +235,7 @@ void CurlTransport::cancel(TransferId id) {
     drop(id);
 }
 
-void CurlTransport::poll() {
-    if (transfers_.empty()) return;
+void CurlTransport::advance() {
     auto* multi = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_perform(multi, &running);
@@ -243,7 +248,40 @@ void CurlTransport::poll() {
         if (it == transfers_.end()) continue;
         it->second->done = true;
         it->second->doneCode = msg->data.result;
+        it->second->hold.release();
     }
+    // Past its idle limit a transfer has ended too; the frame tells it.
+    auto now = SteadyClock::now();
+    for (auto& [id, t] : transfers_)
+        if (t->hold && t->idleMs > 0 &&
+            std::chrono::duration<double, std::milli>(now - t->lastActivity).count() > t->idleMs)
+            t->hold.release();
+}
+
+bool CurlTransport::pump(double waitMs) {
+    auto now = SteadyClock::now();
+    bool holding = false;
+    for (auto& [id, t] : transfers_) {
+        if (!t->hold) continue;
+        holding = true;
+        if (t->idleMs > 0) {
+            double left = t->idleMs - std::chrono::duration<double, std::milli>(now - t->lastActivity).count();
+            waitMs = std::min(waitMs, std::max(0.0, left) + 1);
+        }
+    }
+    if (!holding) return false;
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, int(std::ceil(std::max(0.0, waitMs))), nullptr);
+    advance();
+    return true;
+}
+
+void CurlTransport::wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void CurlTransport::poll() {
+    if (transfers_.empty()) return;
+    advance();
 
     // Listeners may close or start requests while we report, so walk a snapshot of ids
     // and look each one up again before touching it.
@@ -342,6 +380,7 @@ bool CurlTransport::followRedirect(Transfer& t, long status, std::string& why) {
     t.skipped = 0;
     t.lastActivity = now;
     t.errorText[0] = 0;
+    t.hold = InFlight::begin("an HTTP transfer", true);
     curl_multi_add_handle(multi, t.easy);
     return true;
 }

@@ -22,6 +22,7 @@
 
 #include "platform/storage/DataDir.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 
 namespace platform::files {
 
@@ -204,11 +205,13 @@ template <typename T>
 AsyncId runAsync(std::function<Result<T>()> work, std::function<void(Result<T>)> done) {
     IoQueue& q = IoQueue::instance();
     AsyncId id = q.nextId();
-    q.schedule([id, work = std::move(work), done = std::move(done)]() mutable {
+    auto hold = std::make_shared<InFlight::Hold>(InFlight::begin("a file job"));
+    q.schedule([id, hold, work = std::move(work), done = std::move(done)]() mutable {
         auto result = std::make_shared<Result<T>>(work());
         FrameLoop::instance().post([id, result, done] {
             if (IoQueue::instance().take(id) && done) done(std::move(*result));
         });
+        hold->release();
     });
     return id;
 }

@@ -14,29 +14,36 @@
 #include "platform/core/Trace.h"
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Steps the frame loop until the condition holds, sleeping a little per frame.
+// Steps the frame loop (on the virtual clock: each step waits for the transfers in flight)
+// until the condition holds.
 template <class Pred>
 bool stepUntil(Pred done, int maxSteps = 3000) {
     for (int i = 0; i < maxSteps; ++i) {
         if (done()) return true;
         FrameLoop::instance().step();
-        std::this_thread::sleep_for(2ms);
     }
     return done();
 }
 
 void stepFor(int steps) {
-    for (int i = 0; i < steps; ++i) {
-        FrameLoop::instance().step();
-        std::this_thread::sleep_for(2ms);
-    }
+    for (int i = 0; i < steps; ++i) FrameLoop::instance().step();
+}
+
+// For what the server sees, which no frame tells: waits in real time.
+template <class Pred>
+bool serverSees(Pred done, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return done();
 }
 
 // Everything a request told its listeners, and on which thread.
@@ -107,15 +114,20 @@ class LocalServer : public ::testing::Test {
             res.status = 404;
             res.set_content("not here", "text/plain");
         });
-        // A large body sent in pieces, so several frames see it grow.
+        // A large body sent in pieces further apart than a frame, so several frames see it grow.
         s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(kBigSize, "application/octet-stream",
                                      [](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         std::string chunk(std::min<size_t>(length, 64 * 1024),
+                                         std::string chunk(std::min<size_t>(length, 256 * 1024),
                                                            char('a' + offset % 26));
-                                         std::this_thread::sleep_for(1ms);
+                                         if (offset > 0) std::this_thread::sleep_for(40ms);
                                          return sink.write(chunk.data(), chunk.size());
                                      });
+        });
+        // Answers after a while, as a loaded machine might.
+        s.Get("/late-hello", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(150ms);
+            res.set_content("hello", "text/plain");
         });
         // Answers nothing for a long while.
         s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
@@ -216,11 +228,16 @@ class LocalServer : public ::testing::Test {
     }
 
     void SetUp() override {
+        Clock::useVirtual(true);
+        Clock::reset();
         FrameLoop::instance().reset();
         HttpRequest::resetTransport();
         streamAborted_ = false;
     }
-    void TearDown() override { HttpRequest::resetTransport(); }
+    void TearDown() override {
+        HttpRequest::resetTransport();
+        Clock::useVirtual(false);
+    }
 
     static String url(const std::string& path) {
         return fromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
@@ -256,6 +273,23 @@ TEST_F(LocalServer, GetDeliversTextOnTheLoopThreadInOrder) {
     EXPECT_EQ(req->status(), 200);
     EXPECT_NE(req->responseHeader(u"content-type").find(u"text/plain"), String::npos);
     EXPECT_FALSE(req->isLoading());
+}
+
+// The virtual clock waits for the transfer: a reply the server takes its time over still
+// lands on the frame after the request, and a frame with nothing in flight waits for nothing.
+TEST_F(LocalServer, ASlowReplyLandsOnTheNextFrame) {
+    auto req = HttpRequest::create();
+    Recorder rec;
+    rec.attach(*req);
+    req->load(HttpRequestData::get(url("/late-hello")));
+    FrameLoop::instance().step();
+    ASSERT_TRUE(rec.finished());
+    EXPECT_EQ(rec.events.back(), "complete");
+    EXPECT_EQ(req->text(), u"hello");
+    EXPECT_EQ(InFlight::count(), 0u);
+    const auto started = std::chrono::steady_clock::now();
+    stepFor(30);  // a second of virtual time
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "idle frames follow no real clock";
 }
 
 TEST_F(LocalServer, PostSendsBodyTypeAndHeaders) {
@@ -546,7 +580,7 @@ TEST_F(LocalServer, CloseMidDownloadStopsTransferAndEvents) {
     ASSERT_TRUE(stepUntil([&] { return rec.count("progress") > 0; }));
     size_t seen = rec.events.size();
     EXPECT_FALSE(req->isLoading());
-    EXPECT_TRUE(stepUntil([&] { return streamAborted_.load(); }, 1000)) << "the server still sends";
+    EXPECT_TRUE(serverSees([&] { return streamAborted_.load(); })) << "the server still sends";
     stepFor(20);
     EXPECT_EQ(rec.events.size(), seen);
     EXPECT_EQ(rec.count("progress"), 1);

@@ -10,6 +10,7 @@
 
 #include "platform/storage/DataDir.h"
 #include "platform/storage/StoragePermission.h"
+#include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
 #include "tests/platform/storage/StorageTestDir.h"
 
@@ -24,14 +25,10 @@ Bytes bytesOf(std::string_view s) {
     return Bytes(s.begin(), s.end());
 }
 
-// Runs frames until `done` or about two seconds pass.
+// Runs frames until `done`, at most 200 (on the virtual clock each waits for the file jobs).
 template <typename F>
 void stepUntil(F done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        files::waitForAsyncIdle();
-        FrameLoop::instance().step();
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (int i = 0; i < 200 && !done(); ++i) FrameLoop::instance().step();
 }
 
 struct EnvVar {
@@ -342,6 +339,10 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOldFileOnFailure) {
 }
 
 TEST_F(FilesTest, AsyncAnswersArriveOnTheFrameLoop) {
+    struct VirtualClock {
+        VirtualClock() { Clock::useVirtual(true); }
+        ~VirtualClock() { Clock::useVirtual(false); }
+    } clock;
     const fs::path f = root / "async.bin";
     bool written = false;
     files::writeFileAsync(f, bytesOf("payload"), [&](files::Result<void> r) { written = r.has_value(); });
@@ -357,7 +358,7 @@ TEST_F(FilesTest, AsyncAnswersArriveOnTheFrameLoop) {
         onLoop = std::this_thread::get_id() == loopThread;
         got = std::move(r);
     });
-    stepUntil([&] { return got.has_value(); });
+    FrameLoop::instance().step();  // the frame waited for the read
     ASSERT_TRUE(got && got->has_value());
     EXPECT_EQ(**got, bytesOf("payload"));
     EXPECT_TRUE(onLoop);

@@ -39,6 +39,9 @@ constexpr const char16_t* kTestIdNotice =
 
 using Answer = VersionController::Answer;
 
+constexpr double kAnswerDeadlineMs = 20000;
+constexpr double kAnswerLowSpeedWindowMs = 10000;
+
 struct Check {
     std::shared_ptr<platform::HttpRequest> request;
     // The answer is read on a worker thread; a newer answer makes an older reading stale.
@@ -117,6 +120,14 @@ std::optional<Answer> fromValue(const platform::Value& v) {
                   v.get(u"text").asString()};
 }
 
+// A store address the answer chose is handed to the desktop: only https and store links.
+bool storeAddressesAllowed(const Answer& a) {
+    for (const String* address : {&a.urlIos, &a.urlAndroid})
+        if (!platform::trim(*address).empty() && !platform::UrlOpener::isServerChosenAllowed(*address))
+            return false;
+    return true;
+}
+
 // Judges a fresh answer, or without one the cached answer.
 void judge(std::optional<Answer> fresh = std::nullopt) {
     Check& c = check();
@@ -124,6 +135,12 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
     if (!answer) {
         const platform::Value cached = cache()->data.get(cacheKey(c.data));
         if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
+        if (answer && !storeAddressesAllowed(*answer)) {
+            warn(
+                "The stored version answer names a store address that is not https or a store link; "
+                "it counts as unreadable");
+            answer.reset();
+        }
     }
     if (!answer) {
         callCurrent();
@@ -149,6 +166,13 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
 void answerRead(const String& text, std::optional<Answer> answer) {
     if (!answer) {
         trace("xml version controller is crash");
+        callCurrent();
+        return;
+    }
+    if (!storeAddressesAllowed(*answer)) {
+        warn(
+            "The version answer names a store address that is not https or a store link; "
+            "it is neither used nor stored");
         callCurrent();
         return;
     }
@@ -221,6 +245,11 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
     // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
     c.data.maxReplyBytes =
         std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
+    // The server chooses where a redirect leads; and a few hundred bytes that take long are no answer.
+    c.data.redirectRule = platform::RedirectRule::Https;
+    if (c.data.totalTimeoutMs <= 0 || c.data.totalTimeoutMs > kAnswerDeadlineMs)
+        c.data.totalTimeoutMs = kAnswerDeadlineMs;
+    c.data.lowSpeedWindowMs = std::min(c.data.lowSpeedWindowMs, kAnswerLowSpeedWindowMs);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();
@@ -324,6 +353,10 @@ void VersionController::stopThisVersion(const String& message, const String& sto
 void VersionController::openDownloadLink() {
     if (appStoreURL.empty()) {
         trace("The version answer names no store address");
+        return;
+    }
+    if (!platform::UrlOpener::isServerChosenAllowed(appStoreURL)) {
+        warn("The version answer's store address is not https or a store link; it is not opened");
         return;
     }
     platform::UrlOpener::open(appStoreURL);

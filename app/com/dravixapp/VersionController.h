@@ -6,7 +6,8 @@
 // The request is a POST of {"AppId":"<application id>"} as application/json. The answer is XML
 // with the children id (the lowest version needed), url_ios, url_android and text (the message).
 // Versions are compared part by part as numbers; a required version that is not a number
-// counts as current.
+// counts as current. An answer whose store address is not https or a store link counts as
+// unreadable, fresh or stored.
 //
 // The app's side (what the shell does with the answers) is here too, so the shell only hands in
 // its intro: startChecking() posts the check; an old answer shows the message in the alert box,
@@ -78,7 +79,7 @@ class VersionController {
     // The two answers as the app takes them.
     static void currentVersionIsOk();
     static void stopThisVersion(const platform::String& message, const platform::String& storeURL);
-    // Opens appStoreURL (only http, https and store addresses are opened).
+    // Opens appStoreURL (only https and store addresses: an answer naming another is not used).
     static void openDownloadLink();
     // Shows the message with its first "ID" followed by the application id in brackets; true.
     static bool isExpired(const platform::String& message, const platform::String& storeURL);

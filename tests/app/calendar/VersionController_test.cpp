@@ -2,6 +2,8 @@
 // for use offline, and what the app does with an old answer.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/contents/Config.h"
 #include "platform/core/Trace.h"
 #include "platform/events/InputEvents.h"
@@ -284,16 +286,56 @@ TEST_F(VersionCheck, StoreAddressesFollowThePlatformAndTheAllowList) {
     ASSERT_EQ(UrlOpener::recorded().size(), 1u);
     EXPECT_EQ(UrlOpener::recorded()[0], u"itms-apps://apps.example/id1");
 
-    // An address the opener does not allow is refused, also from the server.
-    restart();
+}
+
+// A store address that is not https or a store link makes the answer unusable, fresh or stored:
+// one line, the app counts as current, nothing is opened and nothing is stored.
+TEST_F(VersionCheck, AnAnswerNamingAnotherKindOfAddressIsNotUsed) {
+    const std::string local = (root / "local.pdf").string();
+    std::ofstream(local) << "%PDF-1.4";
     platform::PlatformInfo::setKind(platform::PlatformKind::Android);
-    setReply(answer("9", "Update", "javascript:alert(document.cookie)"));
+    for (const std::string& address : std::vector<std::string>{"file://" + local, " file://" + local,
+                                                                "javascript:alert(document.cookie)",
+                                                                "http://store.example/app", "https://"}) {
+        SCOPED_TRACE(address);
+        restart();
+        played = 0;
+        platform::TraceCapture log;
+        // Either platform's address spoils the answer.
+        setReply(answer("9", "Update", "https://store.example/app", address));
+        startApp();
+        ASSERT_TRUE(stepUntil([&] { return played == 1; }));
+        setReply(answer("9", "Update", address));
+        comeBack();
+        ASSERT_TRUE(stepUntil([&] { return played == 2; }));
+        platform::Clock::advance(3000);
+        platform::timers::runDue();
+        click();
+        EXPECT_TRUE(AlertBox::recorded().empty());
+        EXPECT_TRUE(UrlOpener::recorded().empty());
+        EXPECT_TRUE(cached().isUndefined());
+        EXPECT_TRUE(log.contains("The version answer names a store address that is not https or a store link; it is "
+                                 "neither used nor stored"));
+    }
+
+    // One stored by an earlier build: offline it counts as unreadable.
+    restart();
+    played = 0;
+    {
+        auto store = platform::PersistentObject::getLocal(VersionController::cacheName, String(u"/"));
+        store->data[u"version" + endpoint] = platform::S(answer("9", "Update", "file://" + local));
+        store->flush();
+    }
+    restart();
+    stopServer();
+    platform::TraceCapture log;
     startApp();
-    ASSERT_TRUE(stepUntil([] { return !AlertBox::recorded().empty(); }));
+    ASSERT_TRUE(stepUntil([&] { return played == 1; }));
     platform::Clock::advance(3000);
     platform::timers::runDue();
-    click();
+    EXPECT_TRUE(AlertBox::recorded().empty());
     EXPECT_TRUE(UrlOpener::recorded().empty());
+    EXPECT_TRUE(log.contains("The stored version answer names a store address that is not https or a store link"));
 }
 
 TEST_F(VersionCheck, HostileMessagesAreShownAsPlainText) {

@@ -163,6 +163,62 @@ TEST_F(WebPages, TheViewFollowsThePageAreaAndTheWindowsScale) {
     EXPECT_LE(after->y + after->height, 1000);
 }
 
+// A view stands only over its page as drawn at rest: hidden while the page fades in, shown
+// once it is whole, and hidden from the first frame the page starts to leave. Web pages and
+// "GoWeb" alike, left by the back key and by the title band's home button.
+TEST_F(WebPages, AViewShowsOnlyWhileItsPageIsDrawnWhole) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    struct Case {
+        const char16_t* link;
+        bool byHomeButton;
+    } cases[] = {{u"Videoamoozeshi_filter", false}, {u"View", false}, {u"Darbarema", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::toUtf8(c.link));
+        ScriptedWebView::forgetMade();
+        ASSERT_TRUE(host->tap(c.link));
+        auto host_ = [&]() -> const platform::DisplayObject* {
+            if (auto* w = web()) return Obj::get(u"area_mc", w).get();
+            return page<InlineURL>();
+        };
+        // Until the page area is open, the view (once made) never shows.
+        int hiddenFrames = 0;
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                auto v = view();
+                if (v && !pageOpen()) {
+                    EXPECT_FALSE(v->shown()) << "shown over a page still fading in";
+                    ++hiddenFrames;
+                }
+                return pageOpen();
+            },
+            120));
+        EXPECT_GT(hiddenFrames, 2);
+        host->step();
+        ASSERT_TRUE(view() && view()->shown());
+        ASSERT_TRUE(host_() && WebViewPage::drawnWhole(*host_()));
+
+        if (c.byHomeButton) {
+            auto bar = Obj::get(u"title_css", app.get());
+            ASSERT_TRUE(bar);
+            auto home = Obj::get(u"home", bar.get());
+            ASSERT_TRUE(home);
+            tapObject(*home);
+        } else {
+            pressBack();
+        }
+        auto v = view();
+        ASSERT_TRUE(v);
+        EXPECT_FALSE(v->shown()) << "still shown on the first frame of leaving";
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                EXPECT_FALSE(v->shown());
+                return atHome();
+            },
+            120));
+    }
+}
+
 // Tall, wide and small windows: every control stays outside the web views, and a view hides
 // from the first frame the side menu starts to lie over any part of it.
 TEST_F(WebPages, TheViewsLeaveTheControlsFreeInATallWindow) {

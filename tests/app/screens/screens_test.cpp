@@ -737,3 +737,29 @@ TEST_F(ScreensTest, APopUpDimsTheWholeWindowAtEveryShape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Between home and a page the main animation never draws the home buttons on the page card.
+TEST_F(ScreensTest, TheHomeScreenNeverStandsOnThePageCard) {
+    startApp();
+    auto* anim = app->mainAnim.get();
+    ASSERT_TRUE(anim);
+    auto child = [&](const char16_t* name) -> const platform::DisplayObject* {
+        for (const auto& c : anim->children())
+            if (c->name() == name) return c.get();
+        return nullptr;
+    };
+    bool cardSeen = false, homeSeen = false;
+    for (int frame = 1; frame <= anim->totalFrames(); ++frame) {
+        anim->gotoAndStop(frame);
+        const auto *home = child(u"home_mc"), *card = child(u"backanim_css");
+        const bool homeDrawn = home && home->visible() && home->alpha() > 0.01;
+        cardSeen = cardSeen || card;
+        homeSeen = homeSeen || homeDrawn;
+        EXPECT_FALSE(homeDrawn && card) << "frame " << frame;
+    }
+    EXPECT_TRUE(cardSeen && homeSeen);
+}
+
+}  // namespace

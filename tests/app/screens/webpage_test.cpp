@@ -604,8 +604,7 @@ TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
     ASSERT_TRUE(table && table->scrollAll);
     EXPECT_TRUE(table->scrollAll->canMoveY());
     EXPECT_FALSE(table->scrollAll->canMoveX());
-    EXPECT_DOUBLE_EQ(table->scrollAll->maskRect().height,
-                     stageManager::StageManager::stageRect().height - 233);
+    EXPECT_LE(table->scrollAll->maskRect().height, stageManager::StageManager::stageRect().height - 233);
     EXPECT_GT(table->height(), table->scrollAll->maskRect().height);
     const double y0 = table->y();
     host->pointerDown(384, 1000);
@@ -617,6 +616,34 @@ TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
     host->pointerUp(384, 500);
     host->step(30);
     EXPECT_LT(table->y(), y0 - 200) << "a drag up scrolls the table";
+}
+
+// The table's rows stay inside the page card it stands in, at every window shape: its
+// viewport ends at the card's bottom edge, not in the gap between the card and the footer.
+TEST_F(WebPages, TheEvaluationTableEndsInsideItsCard) {
+    for (auto [w, h] : {std::pair{768, 1366}, {955, 1700}, {1200, 500}, {1920, 1080}, {500, 1380}, {320, 480}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        resetRun();
+        resetScreens();
+        startApp(true, w, h);
+        tapLink(u"ScrollerArzyabi");
+        auto* table = pageContainer()->currentPage().get();
+        ASSERT_TRUE(table);
+        auto mask = Obj::get(u"scrollerMask", table);
+        ASSERT_TRUE(mask);
+        const platform::DisplayObject* card = nullptr;
+        for (const auto& child : app->mainAnim->children())
+            if (child->name() == u"backanim_css") card = child.get();
+        ASSERT_TRUE(card);
+        const Rect rows = mask->getBounds(&host->stage());
+        // The card's white face: 750 x 1124 units of its own, below its shadow.
+        const platform::Point top = card->localToGlobal({0, 0}), bottom = card->localToGlobal({750, 1124});
+        EXPECT_GE(rows.y, top.y - 0.5);
+        EXPECT_LE(rows.y + rows.height, bottom.y + 0.5) << "the rows reach past the card's bottom";
+        EXPECT_GT(rows.y + rows.height, bottom.y - 20) << "the rows stop well short of the card's bottom";
+        app.reset();
+        host.reset();
+    }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ while read -r name _ size; do
       if (!("b_mc" in part) || !("paeen_css" in part)) print "no header or footer"
       for (p in part) {
         k = part[p]
-        if (p != "panel_mc" && (x[k] > 0 || x[k] + w[k] < W)) print p " does not span the window"
+        if (p != "panel_mc" && p != "banner_mc" && (x[k] > 0 || x[k] + w[k] < W)) print p " does not span the window"
       }
       for (i = 1; i <= n; i++) if (kind[i] == "view") {
         hb = part["b_mc"]

@@ -529,7 +529,7 @@ TEST_F(Banner, EachCreationFetchesAFreshAddressAndShowsThePicture) {
     EXPECT_NE(asked[0], asked[1]);
     // On top of the strip, in the box the artwork gives.
     EXPECT_EQ(first->getChildAt(first->numChildren() - 1).get(), first->scrollMC().get());
-    EXPECT_EQ(first->scrollMC()->boxWidth(), 560);  // clear of the side menu's tab
+    EXPECT_EQ(first->scrollMC()->boxWidth(), 440);  // clear of the tab and the web pages' strip buttons
     EXPECT_EQ(first->scrollMC()->boxHeight(), 52);
 }
 

@@ -2,10 +2,10 @@
 // buttons, the side menu's items, its tab and close cross, the title band's back and home, the
 // back key and window resizes among five shapes. On every frame no control of the app lies
 // under a shown web view and a shown view stays inside the page area between the header and
-// the footer; once the app has come to rest after a step, no two controls overlap and a web
-// page that nothing covers shows its view. The checks read the layout account of
-// --dump-layout. A failure names the seed and the step; VELANDRA_WALK_SEED and
-// VELANDRA_WALK_STEPS run another walk.
+// the footer; once the app has come to rest after a step, no two controls overlap, none
+// covers the footer's banner, and a web page that nothing covers shows its view. The checks
+// read the layout account of --dump-layout. A failure names the seed and the step;
+// VELANDRA_WALK_SEED and VELANDRA_WALK_STEPS run another walk.
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -119,6 +119,11 @@ std::vector<std::string> restProblems(const Layout& l) {
         for (size_t j = i + 1; j < controls.size(); ++j)
             if (over(controls[i], controls[j]))
                 out.push_back("controls " + text(controls[i]) + " and " + text(controls[j]) + " overlap");
+    // The footer's banner is the maker's message: no control hides a part of it.
+    if (const Box* banner = l.part("banner_mc"))
+        for (const auto& b : l.boxes)
+            if ((b.kind == "control" || b.kind == "hidden") && over(b, *banner))
+                out.push_back("control " + text(b) + " covers the banner " + text(*banner));
     for (const char* band : {"b_mc", "paeen_css"}) {
         const Box* b = l.part(band);
         if (!b)

@@ -62,6 +62,17 @@ class WebPages : public ScreensTest {
         const Rect tab = onScreen(u"tab_mc", app.get());
         EXPECT_NEAR(tab.x + tab.width, w - 12 * WebViewPage::stageScale(host->stage()), 1)
             << "at the right edge";
+        // The strip's own parts stand beside the footer's banner, never over it.
+        auto footer = Obj::get(u"paeen_css", app->mainAnim.get());
+        ASSERT_TRUE(footer);
+        const Rect banner = onScreen(u"banner_mc", footer.get());
+        EXPECT_GT(banner.width, 300 * WebViewPage::stageScale(host->stage()));
+        for (const char16_t* name : {u"back_mc", u"preloader_mc", u"downloader_mc"}) {
+            const Rect overlap = onScreen(name, web()).intersection(banner);
+            EXPECT_FALSE(overlap.width > 1 && overlap.height > 1) << platform::toUtf8(name) << " covers the banner";
+        }
+        const Rect overlap = tab.intersection(banner);
+        EXPECT_FALSE(overlap.width > 1 && overlap.height > 1) << "the tab covers the banner";
 
         // A drag from the right edge: the menu's first step lies over the view's right side only,
         // far from its centre.

@@ -152,18 +152,8 @@ unsigned envNumber(const char* name, unsigned fallback) {
     return end && *end == '\0' ? static_cast<unsigned>(n) : fallback;
 }
 
-class Walk : public ScreensTest {
+class Walk : public ScriptedViewsTest {
   protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
-        platform::WebView::setFactory({});
-        platform::WebView::setSupported(true);
-        ScriptedWebView::forgetMade();
-    }
-    void TearDown() override {
-        ScreensTest::TearDown();
-        ScriptedWebView::forgetMade();
-    }
 
     // The first shown object of this name inside `in`, depth first.
     static DisplayObject* shown(const char16_t* name, const DisplayObject* in) {

@@ -21,19 +21,8 @@ using platform::ScriptedWebView;
 using platform::String;
 using Skyvane::Pages::WebViewPage;
 
-class WebPages : public ScreensTest {
+class WebPages : public ScriptedViewsTest {
   protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
-        platform::WebView::setFactory({});
-        platform::WebView::setSupported(true);
-        ScriptedWebView::forgetMade();
-    }
-    void TearDown() override {
-        ScreensTest::TearDown();
-        platform::WebView::setSupported(true);
-        ScriptedWebView::forgetMade();
-    }
     std::shared_ptr<ScriptedWebView> view() const { return ScriptedWebView::last(); }
     WebViewPage* web() const { return page<WebViewPage>(); }
     bool backShown() const { return part(u"back_mc") && part(u"back_mc")->visible(); }

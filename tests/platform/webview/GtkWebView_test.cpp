@@ -493,6 +493,9 @@ TEST_F(GtkWebViewTest, OptionsReachTheEngine) {
         WebKitSettings* settings = webkit_web_view_get_settings(view->webView());
         EXPECT_EQ(bool(webkit_settings_get_media_playback_allows_inline(settings)), c.inlinePlayback);
         EXPECT_EQ(bool(webkit_settings_get_media_playback_requires_user_gesture(settings)), !c.autoplay);
+        // Nothing is kept between the views that pages open and close.
+        EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(view->webView())),
+                  WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         view->dispose();
     }
 }

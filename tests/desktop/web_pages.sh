@@ -110,15 +110,16 @@ xdotool key --window "$win" Escape
 wait_colour 384 700 "$page_one" || fail "the back key did not step back inside the page"
 xdotool key --window "$win" Escape
 wait_colour 600 1000 "$cream" || fail "the second back key did not lead home"
-sleep 1
-[ "$(colour 569 350)" != "$page_one" ] || fail "the web view stayed on the screen at home"
+gone=""
+for _ in $(seq 50); do [ "$(colour 569 350)" != "$page_one" ] && { gone=1; break; }; sleep 0.2; done
+[ -n "$gone" ] || fail "the web view stayed on the screen at home"
 
 click 569 350
 wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html 2 || fail "the web page was not requested again"
 wait_colour 384 700 "$page_one" || fail "the web page is not shown again"
 click 384 700
 wait_colour 384 700 "$page_two" || fail "the followed page is not shown again"
-sleep 0.5
+wait_site /pages/ready 2 || fail "the followed page's button does not listen"
 click 384 700  # the play button: the page puts the video's address on the clipboard
 # The viewer covers the page with its dark backing and plays the video in its own view.
 wait_dark() {

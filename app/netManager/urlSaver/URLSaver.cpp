@@ -24,9 +24,7 @@ namespace {
 // A copy reached through a symbolic link in the storage folder counts as no copy: the link is
 // never followed, and the next download replaces the link itself.
 bool isRegularFile(const fs::path& p) {
-    if (files::reachedThroughLink(p)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return files::isFile(p);
 }
 
 uint64_t sizeOf(const fs::path& p) {
@@ -227,8 +225,7 @@ bool URLSaver::start(bool /*restart*/) {
                     if (copiedApplicationFilesTostorage.get(onlineURL).toBoolean()) {
                         file = copy;
                     } else if (auto bytes = files::readFile(shipped); bytes) {
-                        std::error_code ec;
-                        fs::create_directories(copy.parent_path(), ec);
+                        (void)files::createDirectories(copy.parent_path());
                         if (auto w = files::writeFileAtomic(copy, std::span<const uint8_t>(*bytes)); w) {
                             copiedApplicationFilesTostorage[onlineURL] = Value(true);
                             file = copy;

@@ -75,12 +75,13 @@ class LocalServer {
         }
         const bool breakIt = req.path == "/broken" && breakBodies;
         auto shared = std::make_shared<std::string>(std::move(body));
-        // In pieces, so the client sees its progress grow.
+        // In pieces further apart than a frame, as over a slow line, so the client sees its
+        // progress grow frame by frame.
         res.set_content_provider(shared->size(), "application/octet-stream",
                                  [shared, breakIt](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (breakIt && offset >= shared->size() / 3) return false;
-                                     size_t n = std::min<size_t>(length, 16 * 1024);
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     size_t n = std::min<size_t>(length, 100 * 1024);
+                                     if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                      return sink.write(shared->data() + offset, n);
                                  });
     }

@@ -66,12 +66,11 @@ class ScreensTest : public ShellTest {
         return titleManager()->currentFrame() == titleManager()->totalFrames() ||
                appManager::mains::App::isInHome();
     }
-    // Frames with real time between them, for answers from the loopback site.
+    // Frames until done() holds; each waits for the answers from the loopback site in flight.
     bool waitFor(const std::function<bool()>& done, int maxFrames = 1500) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             host->step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }

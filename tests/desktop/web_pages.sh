@@ -81,7 +81,7 @@ languages=$(awk '/^ACCEPT-LANGUAGE /{print $2; exit}' "$work/site.log")
 # A link straight to the video: the engine shows it in its own player and the busy dots in the
 # footer stop turning.
 dots() {  # a digest of the footer's busy dots
-  read -r x0 y0 < <(at 190 1308); read -r x1 y1 < <(at 260 1364)
+  read -r x0 y0 < <(at 80 1308); read -r x1 y1 < <(at 140 1364)
   import -window "$win" "$work/dots.png" 2>/dev/null || return 1
   convert "$work/dots.png" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage rgb:- | md5sum
 }

@@ -13,6 +13,7 @@
 #include "app/popForm/PopButton.h"
 #include "app/popForm/PopMenuContenDisplay.h"
 #include "app/popForm/PopMenuContent.h"
+#include "platform/media/WebView.h"
 #include "platform/system/Clipboard.h"
 #include "tests/app/screens/MakerSite.h"
 #include "tests/app/shell/ShellTestEnv.h"
@@ -105,4 +106,20 @@ class ScreensTest : public ShellTest {
     }
 
     std::unique_ptr<screenstest::MakerSite> site;
+};
+
+// Pages with web views over the scripted view: every view made is one a test can drive.
+class ScriptedViewsTest : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        platform::WebView::setFactory({});
+        platform::WebView::setSupported(true);
+        platform::ScriptedWebView::forgetMade();
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        platform::WebView::setSupported(true);
+        platform::ScriptedWebView::forgetMade();
+    }
 };

@@ -22,7 +22,8 @@ Steady::duration ms(double v) {
 struct Entry {
     const char* what;
     Steady::time_point start;
-    Steady::time_point life;  // the last sign of life
+    Steady::time_point life;       // the last sign of life
+    Steady::time_point firstLife;  // the first sign of life since the current wait began
     bool stalls;
     bool toldLate = false;
 };
@@ -35,6 +36,7 @@ struct Registry {
     std::map<uint64_t, Entry> entries;
     std::vector<InFlight::Source*> sources;
     Steady::time_point lastFrame;
+    Steady::time_point waitBegan;
 };
 
 Registry& registry() {
@@ -76,7 +78,11 @@ void InFlight::Hold::touch() {
     if (!id_) return;
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (auto it = r.entries.find(id_); it != r.entries.end()) it->second.life = Steady::now();
+    if (auto it = r.entries.find(id_); it != r.entries.end()) {
+        const auto now = Steady::now();
+        if (it->second.firstLife < r.waitBegan) it->second.firstLife = now;
+        it->second.life = now;
+    }
 }
 
 InFlight::Hold InFlight::begin(const char* what, bool stalls) {
@@ -84,7 +90,7 @@ InFlight::Hold InFlight::begin(const char* what, bool stalls) {
     std::lock_guard lock(r.mutex);
     const uint64_t id = r.nextId++;
     const auto now = Steady::now();
-    r.entries.emplace(id, Entry{what, now, now, stalls});
+    r.entries.emplace(id, Entry{what, now, now, now, stalls});
     return Hold(id);
 }
 
@@ -110,6 +116,7 @@ void InFlight::settle(double frameMs) {
     auto& r = registry();
     std::unique_lock lock(r.mutex);
     const auto began = Steady::now();
+    r.waitBegan = began;
     const auto paceUntil = r.lastFrame + ms(frameMs);
     std::vector<std::string> late;
     for (;;) {
@@ -125,11 +132,13 @@ void InFlight::settle(double frameMs) {
                 continue;
             }
             e.toldLate = false;
-            // Bytes that came while we waited are told once a frame interval has passed,
-            // as a real clock's next frame would.
+            // Bytes that came while we waited are told once a frame interval has passed since
+            // the last frame and since the first of them came, as a real clock's next frame
+            // would: a reply's head and body written a moment apart land together.
             if (e.life > began) {
-                if (now >= paceUntil) continue;
-                at = std::min(at, paceUntil);
+                const auto tellAt = std::max(paceUntil, e.firstLife + ms(frameMs));
+                if (now >= tellAt) continue;
+                at = std::min(at, tellAt);
             }
             held = true;
             until = std::min(until, at);

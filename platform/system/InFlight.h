@@ -9,8 +9,10 @@
 //     and posted its answer. The answer lands on the next frame whatever the machine's load,
 //     as it would on an idle machine, where it comes well within one frame.
 //   - Work that tells signs of life (a transfer's bytes) lets the frame begin once bytes have
-//     come and a frame interval of wall-clock time has passed since the last frame: a reply
-//     that trickles in over many frames on a real clock is told over many frames here too.
+//     come and a frame interval of wall-clock time has passed both since the last frame and
+//     since the first of those bytes: a reply that trickles in over many frames on a real clock
+//     is told over many frames here too, and a reply's head and body written a moment apart
+//     still land on one frame.
 //   - Work is late once it has been in flight for kHoldMs of wall-clock time, or, when it
 //     tells signs of life, once it shows none for kStallMs. Late work holds nothing; while it
 //     is in flight, frames follow the real clock instead (one frame interval of wall-clock

@@ -54,7 +54,7 @@ void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     child->setParent(this);
     boundsChanged();
     lookChanged();
-    if (child->isMask()) displayChanged();
+    if (child->isMask()) child->lookChanged();  // a mask's place shows on what it masks
 
     Event added(Event::ADDED, true);
     child->dispatchEvent(added);
@@ -93,7 +93,7 @@ std::shared_ptr<DisplayObject> Container::removeChildAt(int index) {
         child->setParent(nullptr);
         boundsChanged();
         lookChanged();
-        if (child->isMask()) displayChanged();
+        if (child->isMask()) child->lookChanged();
     }
     if (st) st->forgetRemoved(child.get());
     return child;

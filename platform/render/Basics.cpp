@@ -2,8 +2,9 @@
 
 namespace platform::render {
 
-cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s) {
-    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s, unsigned char* pixels) {
+    s = pixels ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, w * 4)
+               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         s = nullptr;

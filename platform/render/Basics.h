@@ -72,8 +72,9 @@ inline void setMatrix(cairo_t* cr, const Matrix& m) {
 }
 
 // An image of the device pixels l, t .. l + w, t + h and a context on it that draws in device
-// coordinates, as one on the target does; nullptr when there is no memory for it.
-cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s);
+// coordinates, as one on the target does; nullptr when there is no memory for it. `pixels`:
+// memory of the caller's, cleared, for w x h pixels (else the image has its own).
+cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s, unsigned char* pixels = nullptr);
 // The drawn image, placed at 0, 0 for painting; nullptr when the drawing failed.
 cairo_surface_t* closeOffscreen(cairo_t* rc, cairo_surface_t* s);
 

@@ -1,5 +1,4 @@
 // The runtime's BitmapData.draw: display objects and bitmaps drawn into a bitmap's own pixels.
-#include "platform/display/DisplayVersion.h"
 #include "platform/render/Basics.h"
 #include "platform/render/Renderer.h"
 
@@ -15,9 +14,10 @@ Renderer& scratchRenderer() {
 }
 
 struct TargetContext {
+    const BitmapData& target;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    TargetContext(BitmapData& target, const Rect* clip) {
+    TargetContext(BitmapData& target, const Rect* clip) : target(target) {
         surface = wrap(target);
         if (!surface) return;
         cr = cairo_create(surface);
@@ -31,7 +31,7 @@ struct TargetContext {
         if (surface) {
             cairo_surface_flush(surface);
             cairo_surface_destroy(surface);
-            displayChanged();  // the target bitmap's pixels were drawn on
+            target.changed();  // the target bitmap's pixels were drawn on
         }
     }
 };

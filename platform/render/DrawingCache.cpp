@@ -1,5 +1,7 @@
 #include "platform/render/DrawingCache.h"
 
+#include <utility>
+
 namespace platform::render {
 
 DrawingCache::~DrawingCache() {
@@ -28,7 +30,21 @@ DrawingEntry& DrawingCache::entryFor(const Graphics& g) {
     if (e.drawing.version == g.version()) return e;
     drop(e);
     e.drawing.build(g);
+    auto it = donors_.find(e.drawing.fingerprint);
+    if (it != donors_.end() && it->second != &e && it->second->kept.surface &&
+        it->second->drawing.fingerprint == e.drawing.fingerprint) {
+        e.kept = std::exchange(it->second->kept, {});
+        it->second = &e;
+    }
     return e;
+}
+
+bool DrawingCache::drawKept(cairo_t* cr, const Graphics& g, DrawingEntry& e, const Matrix& m, double alpha,
+                            int targetW, int targetH, bool keepNone) {
+    const cairo_surface_t* had = e.kept.surface;
+    const bool drawn = pixels_.draw(cr, g, e.drawing, e.kept, m, alpha, targetW, targetH, keepNone);
+    if (e.kept.surface && e.kept.surface != had) donors_[e.drawing.fingerprint] = &e;
+    return drawn;
 }
 
 void DrawingCache::prune() {
@@ -36,6 +52,8 @@ void DrawingCache::prune() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         DrawingEntry& e = *it->second;
         if (frame_ - e.used > kKeepFrames) {
+            if (auto d = donors_.find(e.drawing.fingerprint); d != donors_.end() && d->second == &e)
+                donors_.erase(d);
             drop(e);
             FrontSlot& f = front_[frontSlot(it->first)];
             if (f.key == it->first) f = {};

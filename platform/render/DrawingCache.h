@@ -1,7 +1,8 @@
 #pragma once
 // What the renderer keeps of each vector drawing it draws, looked up by the Graphics: its paths
 // and bounds, built again when the drawing changes, and its kept pixels. An entry not used for
-// kKeepFrames frames is let go.
+// kKeepFrames frames is let go. A new drawing that draws what another one keeps pixels of (the
+// home screen made anew on the way back to it) takes those pixels over.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,9 @@ class DrawingCache {
     // Lets go of entries unused for kKeepFrames frames and, while the kept pixels are over their
     // budget, of the pixels of drawings not drawn in this frame.
     void prune();
+    // Draws the entry from its kept pixels (PixelCache::draw).
+    bool drawKept(cairo_t* cr, const Graphics& g, DrawingEntry& e, const Matrix& m, double alpha, int targetW,
+                  int targetH, bool keepNone);
     // Lets go of every kept pixel.
     void dropPixels();
 
@@ -42,6 +46,8 @@ class DrawingCache {
     PixelCache& pixels_;
     unsigned frame_ = 0;
     std::unordered_map<const Graphics*, std::unique_ptr<DrawingEntry>> entries_;
+    // By fingerprint, the entry that last kept pixels of such a drawing.
+    std::unordered_map<uint64_t, DrawingEntry*> donors_;
     // A small table in front of the map: a frame looks each drawing up several times.
     struct FrontSlot {
         const Graphics* key = nullptr;

@@ -1,5 +1,9 @@
 #include "platform/render/LayerCache.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/display/DisplayVersion.h"
 #include "platform/render/Basics.h"
 
@@ -14,13 +18,39 @@ void LayerCache::setOn(bool on) {
     if (on) return;
     for (auto& [key, l] : layers_) drop(l);
     layers_.clear();
+    spare_.clear();
+    spareBytes_ = 0;
 }
 
 void LayerCache::drop(Layer& l) {
-    if (!l.surface) return;
-    cairo_surface_destroy(l.surface);
-    bytes_ -= size_t(l.w) * size_t(l.h) * 4;
-    l.surface = nullptr;
+    const size_t used = size_t(l.w) * size_t(l.h) * 4;
+    if (l.surface) {
+        cairo_surface_destroy(l.surface);
+        bytes_ -= used;
+        l.surface = nullptr;
+    }
+    if (!l.buffer.bytes) return;
+    if (spareBytes_ + l.buffer.size <= kSpareBytes) {
+        std::memset(l.buffer.bytes.get(), 0, std::min(used, l.buffer.size));
+        spareBytes_ += l.buffer.size;
+        spare_.push_back(std::move(l.buffer));
+    }
+    l.buffer = {};
+}
+
+LayerBuffer LayerCache::buffer(size_t size) {
+    // The smallest spare that holds it.
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it)
+        if (it->size >= size && (best == spare_.end() || it->size < best->size)) best = it;
+    if (best == spare_.end())
+        return {std::unique_ptr<unsigned char, LayerBuffer::Free>(
+                    static_cast<unsigned char*>(std::calloc(size, 1))),
+                size};
+    LayerBuffer b = std::move(*best);
+    spare_.erase(best);
+    spareBytes_ -= b.size;
+    return b;
 }
 
 void LayerCache::prune(unsigned frame) {
@@ -34,7 +64,8 @@ void LayerCache::prune(unsigned frame) {
     }
 }
 
-Layer* LayerCache::moving(const DisplayObject& o, const Matrix& m, double a, unsigned frame) {
+Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsigned frame, bool grouped,
+                       bool atRest) {
     auto [it, added] = layers_.try_emplace(&o);
     Layer& l = it->second;
     const uint64_t loose = looseChangesVersion();
@@ -43,9 +74,6 @@ Layer* LayerCache::moving(const DisplayObject& o, const Matrix& m, double a, uns
     const bool same = !added && l.serial == o.serial() && l.content == o.contentVersion() &&
                       l.loose == loose && l.drawn + 1 == frame && sameLinear(m, l.m);
     const bool still = same && m.tx == l.m.tx && m.ty == l.m.ty && a == l.alpha;
-    // Moving by parts of a pixel (a fling, a slide) it is drawn afresh: see place().
-    const double stepX = m.tx - l.m.tx, stepY = m.ty - l.m.ty;
-    const bool whole = stepX == std::nearbyint(stepX) && stepY == std::nearbyint(stepY);
 
     l.serial = o.serial();
     l.content = o.contentVersion();
@@ -53,26 +81,25 @@ Layer* LayerCache::moving(const DisplayObject& o, const Matrix& m, double a, uns
     l.m = m;
     l.alpha = a;
     l.drawn = frame;
-    if (!same || still || !whole) {
+    if (!same) {
         drop(l);
-        return nullptr;
+        // Kept anew only where its group costs the drawing anyway.
+        return grouped && !atRest ? &l : nullptr;
     }
-    return &l;
+    if (atRest) return nullptr;
+    return still && !l.surface ? nullptr : &l;
 }
 
-LayerCache::Kept LayerCache::place(Layer& l, const Matrix& m, const Rect& need, int& x, int& y) {
-    if (!l.surface) return Kept::Short;
-    // Pixels moved by whole device pixels are the same pixels; by part of a pixel they would
-    // have to be resampled, which costs more than drawing them afresh.
+bool LayerCache::place(Layer& l, const Matrix& m, const Rect& need, int& x, int& y) {
+    if (!l.surface) return false;
     const double fx = m.tx - l.keptM.tx, fy = m.ty - l.keptM.ty;
-    if (!wholeStep(fx, fy)) {
-        drop(l);
-        return Kept::Lost;
-    }
-    x = l.x + int(fx);
-    y = l.y + int(fy);
-    const bool covers = need.x >= x && need.y >= y && need.right() <= x + l.w && need.bottom() <= y + l.h;
-    return covers ? Kept::Covers : Kept::Short;
+    if (!(std::abs(fx) < 1e6 && std::abs(fy) < 1e6)) return false;
+    const double dx = std::nearbyint(fx), dy = std::nearbyint(fy);
+    x = l.x + int(dx);
+    y = l.y + int(dy);
+    // The part of it that must show, where the kept pixels put it.
+    const Rect r{need.x + dx - fx, need.y + dy - fy, need.width, need.height};
+    return r.x >= x && r.y >= y && r.right() <= x + l.w && r.bottom() <= y + l.h;
 }
 
 cairo_t* LayerCache::open(Layer& l, const Rect& need, cairo_surface_t*& s) {
@@ -82,8 +109,13 @@ cairo_t* LayerCache::open(Layer& l, const Rect& need, cairo_surface_t*& s) {
     const int w = int(px.width), h = int(px.height);
     const size_t bytes = size_t(w) * size_t(h) * 4;
     if (w <= 0 || h <= 0 || bytes > kMaxBytes || bytes_ + bytes > kBudget) return nullptr;
-    cairo_t* rc = openOffscreen(int(px.x), int(px.y), w, h, s);
-    if (!rc) return nullptr;
+    l.buffer = buffer(bytes);
+    if (!l.buffer.bytes) return nullptr;
+    cairo_t* rc = openOffscreen(int(px.x), int(px.y), w, h, s, l.buffer.bytes.get());
+    if (!rc) {
+        drop(l);
+        return nullptr;
+    }
     l.x = int(px.x);
     l.y = int(px.y);
     l.w = w;
@@ -93,7 +125,10 @@ cairo_t* LayerCache::open(Layer& l, const Rect& need, cairo_surface_t*& s) {
 
 bool LayerCache::close(Layer& l, cairo_t* rc, cairo_surface_t* s, const Matrix& m) {
     l.surface = closeOffscreen(rc, s);
-    if (!l.surface) return false;
+    if (!l.surface) {
+        drop(l);
+        return false;
+    }
     l.keptM = m;
     bytes_ += size_t(l.w) * size_t(l.h) * 4;
     return true;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/display/BitmapData.h"
+#include "platform/display/Container.h"
 #include "platform/render/Basics.h"
 
 namespace platform::render {
@@ -184,8 +186,80 @@ bool hasStroke(const GraphicsPath& p) {
     return p.line.thickness >= 0 && std::isfinite(p.line.thickness);
 }
 
+int drawOps(const DisplayObject& o, int limit, bool weighSmoothing) {
+    if (o.drawsItself() || !o.filters().empty() || o.mask()) return limit;
+    int ops = 0;
+    const Graphics* g = nullptr;
+    if (auto* c = dynamic_cast<const Container*>(&o))
+        g = &c->graphics();
+    else if (auto* s = dynamic_cast<const Shape*>(&o))
+        g = &s->graphics();
+    else if (auto* b = dynamic_cast<const Bitmap*>(&o))
+        ops += !b->bitmapData ? 0 : weighSmoothing && b->smoothing ? limit : 1;
+    if (g) {
+        for (const auto& p : g->paths()) {
+            ops += (hasFill(p) ? 1 : 0) + (hasStroke(p) ? 1 : 0);
+            if (ops >= limit) return limit;
+        }
+    }
+    if (auto* c = dynamic_cast<const Container*>(&o)) {
+        for (const auto& ch : c->children()) {
+            if (!ch || !ch->visible() || ch->isMask()) continue;
+            ops += drawOps(*ch, limit - ops, weighSmoothing);
+            if (ops >= limit) return limit;
+        }
+    }
+    return ops;
+}
+
+namespace {
+
+struct Fingerprint {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+};
+
+uint64_t fingerprintOf(const std::vector<GraphicsPath>& paths) {
+    Fingerprint f;
+    for (const GraphicsPath& p : paths) {
+        f.add(int(p.fill.kind));
+        f.add(p.fill.color);
+        f.add(p.fill.alpha);
+        const GradientFill& g = p.fill.gradient;
+        f.add(g.radial);
+        f.add(g.matrix);
+        for (uint32_t c : g.colors) f.add(c);
+        for (double a : g.alphas) f.add(a);
+        for (double r : g.ratios) f.add(r);
+        f.add(p.line.thickness);
+        f.add(p.line.color);
+        f.add(p.line.alpha);
+        for (const PathSegment& s : p.segments) {
+            f.add(int(s.op));
+            f.add(s.x);
+            f.add(s.y);
+            f.add(s.cx1);
+            f.add(s.cy1);
+            f.add(s.cx2);
+            f.add(s.cy2);
+        }
+        f.add(-1);
+    }
+    return f.h;
+}
+
+}  // namespace
+
 void Drawing::build(const Graphics& g) {
     version = g.version();
+    fingerprint = fingerprintOf(g.paths());
     solid = {};
     const auto& all = g.paths();
     paths.resize(all.size());

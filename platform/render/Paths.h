@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/DisplayObject.h"
 #include "platform/display/Graphics.h"
 
 namespace platform::render {
@@ -24,6 +25,7 @@ struct Drawing {
     std::vector<std::vector<cairo_path_data_t>> paths;  // one per GraphicsPath
     std::vector<cairo_pattern_t*> patterns;             // gradient fills, made at patternAlpha
     double patternAlpha = -1;
+    uint64_t fingerprint = 0;  // of what the paths draw: equal drawings have equal ones
 
     // Reads the drawing anew (after release()).
     void build(const Graphics& g);
@@ -43,5 +45,10 @@ inline bool hasFill(const GraphicsPath& p) {
     return p.fill.kind != FillStyle::Kind::None;
 }
 bool hasStroke(const GraphicsPath& p);
+
+// Fills, strokes and bitmaps the subtree draws, counted up to `limit` (a mask, a filter or a
+// drawing of its own count as `limit`). `weighSmoothing`: a smoothed bitmap, resampled as it
+// is drawn, counts as many.
+int drawOps(const DisplayObject& o, int limit, bool weighSmoothing = false);
 
 }  // namespace platform::render

@@ -61,7 +61,7 @@ bool PixelCache::worthKeeping(const Drawing& d, const Matrix& m, size_t pixels) 
 }
 
 bool PixelCache::draw(cairo_t* cr, const Graphics& g, Drawing& d, KeptPixels& k, const Matrix& m, double a,
-                      int targetW, int targetH) {
+                      int targetW, int targetH, bool keepNone) {
     // The device pixels of the drawing on the target.
     Rect dev = grown(m.applyBounds(d.ink), kEdge);
     double fl = std::max(std::floor(dev.x), 0.0), ft = std::max(std::floor(dev.y), 0.0);
@@ -103,6 +103,7 @@ bool PixelCache::draw(cairo_t* cr, const Graphics& g, Drawing& d, KeptPixels& k,
         seen();
         return false;
     }
+    if (keepNone) return false;
     size_t bytes = size_t(r - l) * size_t(b - t) * 4;
     if (bytes > kMaxBytes || bytes_ + bytes > kBudget) return false;
     cairo_surface_t* s = nullptr;

@@ -39,10 +39,10 @@ class PixelCache {
     bool over() const { return bytes_ > kBudget; }
 
     // Draws the drawing onto `cr` (a target of w x h device pixels) from its kept pixels,
-    // keeping them first when it stood still since the last frame; false when its paths are
-    // to be filled instead.
+    // keeping them first when it stood still since the last frame (unless `keepNone`); false
+    // when its paths are to be filled instead.
     bool draw(cairo_t* cr, const Graphics& g, Drawing& d, KeptPixels& k, const Matrix& m, double alpha,
-              int targetW, int targetH);
+              int targetW, int targetH, bool keepNone);
     void drop(KeptPixels& k);
 
   private:

@@ -6,6 +6,7 @@
 #include "platform/display/Container.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "platform/render/Backdrop.h"
 #include "platform/render/Basics.h"
 #include "platform/render/DrawingCache.h"
 #include "platform/render/Filters.h"
@@ -46,33 +47,6 @@ bool isClipMask(const DisplayObject& mask) {
     return filled <= 1;
 }
 
-// Fills, strokes and bitmaps the subtree draws, counted up to `limit`.
-int drawOps(const DisplayObject& o, int limit) {
-    if (o.drawsItself() || !o.filters().empty() || o.mask()) return limit;
-    int ops = 0;
-    const Graphics* g = nullptr;
-    if (auto* c = dynamic_cast<const Container*>(&o))
-        g = &c->graphics();
-    else if (auto* s = dynamic_cast<const Shape*>(&o))
-        g = &s->graphics();
-    else if (auto* b = dynamic_cast<const Bitmap*>(&o))
-        ops += b->bitmapData ? 1 : 0;
-    if (g) {
-        for (const auto& p : g->paths()) {
-            ops += (hasFill(p) ? 1 : 0) + (hasStroke(p) ? 1 : 0);
-            if (ops >= limit) return limit;
-        }
-    }
-    if (auto* c = dynamic_cast<const Container*>(&o)) {
-        for (const auto& ch : c->children()) {
-            if (!ch || !ch->visible() || ch->isMask()) continue;
-            ops += drawOps(*ch, limit - ops);
-            if (ops >= limit) return limit;
-        }
-    }
-    return ops;
-}
-
 }  // namespace
 
 Renderer::DrawState Renderer::DrawState::nested() const {
@@ -94,7 +68,8 @@ Renderer::Renderer()
     : pixels_(std::make_unique<PixelCache>()),
       drawings_(std::make_unique<DrawingCache>(*pixels_)),
       layers_(std::make_unique<LayerCache>()),
-      surfaces_(std::make_unique<SurfaceCache>()) {}
+      surfaces_(std::make_unique<SurfaceCache>()),
+      backdrop_(std::make_unique<Backdrop>()) {}
 
 Renderer::~Renderer() {
     layers_.reset();
@@ -111,7 +86,9 @@ const BitmapData& Renderer::image() const {
 
 void Renderer::setPixelCache(bool on) {
     pixels_->setOn(on);
-    if (!on) drawings_->dropPixels();
+    if (on) return;
+    drawings_->dropPixels();
+    backdrop_->drop();
 }
 
 size_t Renderer::pixelCacheBytes() const {
@@ -124,6 +101,10 @@ void Renderer::setLayerCache(bool on) {
 
 size_t Renderer::layerCacheBytes() const {
     return layers_->bytes();
+}
+
+size_t Renderer::backdropBytes() const {
+    return backdrop_->bytes();
 }
 
 void Renderer::setFrame(unsigned frame) {
@@ -147,12 +128,44 @@ void Renderer::ensureTarget(int w, int h) {
     if (stageSurface_) stageCr_ = cairo_create(stageSurface_);
 }
 
+namespace {
+
+// Child indices of a path of objects from the stage down.
+std::vector<size_t> positionOf(const std::vector<const DisplayObject*>& path) {
+    std::vector<size_t> at;
+    for (size_t i = 1; i < path.size(); ++i)
+        if (auto* c = dynamic_cast<const Container*>(path[i - 1]))
+            at.push_back(size_t(c->getChildIndex(path[i])));
+    return at;
+}
+
+}  // namespace
+
 void Renderer::paintStage(const Stage& stage, const Matrix& base) {
     // The last drawing that hides the whole target: nothing drawn before it needs drawing.
     state_.coverAt = 0;
     findCover(*drawings_, stage, base, targetW_, targetH_, state_.cover);
-    if (!state_.cover.empty()) return;
     cairo_t* cr = state_.cr;
+    keepAt_ = nullptr;
+    if (state_.keepPixels) {
+        // What has not changed may come as one copy of the target kept when it was drawn.
+        backdrop_->survey(stage, base, targetW_, targetH_);
+        const std::vector<size_t> cover = positionOf(state_.cover);
+        auto beforeCover = [&](const std::vector<size_t>& at) {
+            return !state_.cover.empty() && !Backdrop::before(cover, at);
+        };
+        if (backdrop_->usable() && !beforeCover(backdrop_->skipPosition()) &&
+            backdrop_->skipPath(stage, skip_)) {
+            cairo_surface_flush(stageSurface_);
+            backdrop_->copy(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(stageSurface_)));
+            cairo_surface_mark_dirty(stageSurface_);
+            state_.cover.swap(skip_);
+        }
+        if (backdrop_->keepAt() && !beforeCover(backdrop_->keepPosition())) {
+            keepAt_ = backdrop_->keepAt();
+        }
+    }
+    if (!state_.cover.empty()) return;
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     setRgba(cr, stage.color, 1);
@@ -171,6 +184,10 @@ void Renderer::paintStage(const Stage& stage, const Matrix& base) {
 }
 
 bool Renderer::isCurrent(const Stage& stage) const {
+    return !approximate_ && unchanged(stage);
+}
+
+bool Renderer::unchanged(const Stage& stage) const {
     // The stage's place on the surface is compared as it is: code may switch the scale mode
     // and back within a frame to measure the screen.
     return target_ && drawnStage_ == &stage && drawnVersion_ == displayVersion() &&
@@ -180,8 +197,10 @@ bool Renderer::isCurrent(const Stage& stage) const {
 }
 
 const BitmapData& Renderer::render(const Stage& stage) {
-    // Nothing that shows has changed since the last frame: its pixels are still right.
-    if (isCurrent(stage)) return *target_;
+    // Nothing that shows has changed since the last frame: its pixels are still right, unless
+    // they came from kept layers, which are then drawn again as they are.
+    const bool still = unchanged(stage);
+    if (still && !approximate_) return *target_;
     // Read before drawing: a change made while drawing (by another thread) is drawn next time.
     const uint64_t version = displayVersion();
     ensureTarget(stage.surfaceWidth(), stage.surfaceHeight());
@@ -205,6 +224,8 @@ const BitmapData& Renderer::render(const Stage& stage) {
     s.keeping = false;
     s.filterScale = std::sqrt(std::abs(base.a * base.d - base.b * base.c));
     depth_ = 0;
+    approximate_ = false;
+    exact_ = still;
     cairo_save(s.cr);
     paintStage(stage, base);
     cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_ROUND);
@@ -220,6 +241,7 @@ const BitmapData& Renderer::render(const Stage& stage) {
     }
     s.cr = nullptr;
     s.keepPixels = false;
+    keepAt_ = nullptr;
     drawnStage_ = &stage;
     drawnVersion_ = version;
     drawnPlacement_ = base;
@@ -293,6 +315,7 @@ int Renderer::clipOutHidden(const Rect& device) {
 }
 
 void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double alpha) {
+    if (&o == keepAt_) keepBackdrop();
     if (!o.visible() || (!state_.mask && o.isMask())) return;
     const double a = state_.mask ? 1 : alpha * o.alpha();
     if (!(a >= kMinAlpha)) return;
@@ -338,27 +361,33 @@ void Renderer::drawObject(const DisplayObject& o, const Matrix& parentM, double 
     --depth_;
 }
 
+void Renderer::keepBackdrop() {
+    keepAt_ = nullptr;
+    // Only what a fresh frame would show: no kept layer painted into it.
+    if (approximate_ || state_.cr != stageCr_) return;
+    cairo_surface_flush(stageSurface_);
+    backdrop_->keep(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(stageSurface_)));
+}
+
 bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) {
     if (o.drawsItself() || !dynamic_cast<const Container*>(&o)) return false;
     const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
-    if (sb.filtered || !sb.any || drawOps(o, kLayerOps) < kLayerOps) return false;
-    Layer* l = layers_->moving(o, m, a, renders_);
+    if (sb.filtered || !sb.any || drawOps(o, kLayerOps, true) < kLayerOps) return false;
+    const bool grouped = a < 1 && drawOps(o, 2) > 1;
+    // At rest a frame draws every subtree as it is; what was kept for it stays for the next move.
+    Layer* l = layers_->use(o, m, a, renders_, grouped, exact_);
     if (!l) return false;
     const Rect device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
     const Rect need = device.intersection(state_.clip);
     if (need.isEmpty()) return false;
     int x = 0, y = 0;
-    switch (layers_->place(*l, m, need, x, y)) {
-        case LayerCache::Kept::Lost:
-            return false;
-        case LayerCache::Kept::Short:
-            if (!keepLayer(o, *l, m, need)) return false;
-            x = l->x;
-            y = l->y;
-            break;
-        case LayerCache::Kept::Covers:
-            break;
+    if (!layers_->place(*l, m, need, x, y)) {
+        // Kept with what may slide into view while it moves.
+        if (!keepLayer(o, *l, m, device.intersection(grown(state_.clip, LayerCache::kMargin)))) return false;
+        x = l->x;
+        y = l->y;
     }
+    approximate_ = true;
     const int hidden = clipOutHidden(need);
     if (hidden == 1) return true;
     cairo_t* cr = state_.cr;
@@ -616,29 +645,44 @@ void Renderer::drawContainer(const Container& c, size_t first, const Matrix& m, 
         shown_.resize(base);
         return;
     }
+    // On the way to where the backdrop is kept this frame, what comes before is kept whole:
+    // later drawings may move off what they hide now.
+    const size_t fence = keepAt_ ? backdropFence(c, base, n) : 0;
     const size_t occBase = occStack_.size();
     occStack_.resize(occBase + n);
     Occluders later;
     for (size_t k = n; k-- > 0;) {
+        if (k + 1 == fence) later = {};
         occStack_[occBase + k] = later;
         gatherOccluders(*drawings_, *shown_[base + k], m, 0, later);
     }
     const Occluders outer = state_.hide;
-    auto use = [&](const Occluders& more) {
-        state_.hide = outer;
+    auto use = [&](const Occluders& more, bool kept) {
+        state_.hide = kept ? Occluders{} : outer;
         for (int i = 0; i < more.n; ++i) state_.hide.add(more.box[i]);
     };
     if (own) {
-        use(later);
+        use(later, fence > 0);
         drawGraphics(c.graphics(), m, a);
     }
     for (size_t k = 0; k < n; ++k) {
-        use(occStack_[occBase + k]);
+        use(occStack_[occBase + k], k < fence);
         drawObject(*shown_[base + k], m, a);
     }
     state_.hide = outer;
     occStack_.resize(occBase);
     shown_.resize(base);
+}
+
+size_t Renderer::backdropFence(const Container& c, size_t base, size_t n) const {
+    const auto& path = backdrop_->keepPath();
+    for (size_t d = 0; d + 1 < path.size(); ++d) {
+        if (path[d] != &c) continue;
+        for (size_t k = 0; k < n; ++k)
+            if (shown_[base + k] == path[d + 1]) return k;
+        return 0;
+    }
+    return 0;
 }
 
 void Renderer::drawChildren(const DisplayObject& o, const Matrix& m, double a) {
@@ -658,7 +702,7 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
     if (hidden == 1) return;
     cairo_t* cr = state_.cr;
     if (!(state_.keepPixels && state_.pixelClip && !state_.mask && d.known &&
-          pixels_->draw(cr, g, d, e.kept, m, a, targetW_, targetH_)))
+          drawings_->drawKept(cr, g, e, m, a, targetW_, targetH_, exact_)))
         d.fill(cr, g, m, a, state_.mask);
     if (hidden == 2) cairo_restore(cr);
 }

@@ -6,8 +6,8 @@
 //
 // The walk of the display list is here; what it keeps lives in rooms of its own: the paths of
 // each drawing (DrawingCache), their kept pixels (PixelCache), the kept pixels of moving
-// subtrees (LayerCache) and the surfaces on bitmaps (SurfaceCache); what later drawings hide is
-// worked out in Occluders.
+// subtrees (LayerCache), the surfaces on bitmaps (SurfaceCache) and the target as drawn up to
+// the frame's first change (Backdrop); what later drawings hide is worked out in Occluders.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@ class Container;
 class Stage;
 
 namespace render {
+class Backdrop;
 class DrawingCache;
 class LayerCache;
 class PixelCache;
@@ -45,7 +46,9 @@ class Renderer {
     // When nothing that shows changed since the last frame of the same stage (the display
     // version and the surface size are the same), the last image is returned as it is.
     const BitmapData& render(const Stage& stage);
-    // The last image still shows the stage as it is: render() would not draw.
+    // The last image still shows the stage as it is: render() would not draw. An image that
+    // painted kept layers (a moving subtree may show half a pixel off its place) is not
+    // current: once the stage stands still it is drawn again without them.
     bool isCurrent(const Stage& stage) const;
     // Stage frames actually drawn (not the ones answered with the last image).
     uint64_t framesDrawn() const { return framesDrawn_; }
@@ -59,12 +62,16 @@ class Renderer {
     // Bytes held by kept pixels.
     size_t pixelCacheBytes() const;
 
-    // Stage frames keep the pixels of a subtree that fades or moves by whole device pixels
-    // while nothing in it changes (a page fading out), and draw it from them. Once it stands
-    // still it is drawn afresh. On by default.
+    // Stage frames keep the pixels of a subtree that fades or moves while nothing in it
+    // changes (a page fading out), and draw it from them at the nearest whole device pixel.
+    // Once the stage stands still it is drawn afresh. On by default.
     void setLayerCache(bool on);
     // Bytes held by kept subtree pixels.
     size_t layerCacheBytes() const;
+    // Stage frames start from a copy of the target as it was kept up to the first drawing that
+    // changed since (the stage colour, a background, the chrome under a moving page), when that
+    // much has stood still for a frame; with the pixel cache. Bytes held by that copy.
+    size_t backdropBytes() const;
 
     // Draws `source` onto `cr` with `m` as its whole transform. As the runtime's bitmap draw,
     // the source's own transform, alpha, visibility, mask and filters are not applied; its
@@ -101,9 +108,13 @@ class Renderer {
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     bool drawFromLayer(const DisplayObject& o, const Matrix& m, double alpha);
     bool keepLayer(const DisplayObject& o, render::Layer& l, const Matrix& m, const Rect& need);
+    void keepBackdrop();
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
     void drawContainer(const Container& c, size_t first, const Matrix& m, double alpha, bool own);
+    // Of the children shown_[base .. base + n) of a container on the way to where the backdrop
+    // is kept, how many come before it (0 off that way).
+    size_t backdropFence(const Container& c, size_t base, size_t n) const;
     // The subtree's drawing lies wholly outside the clip.
     bool offClip(const DisplayObject& o, const Matrix& parentM) const;
     int clipOutHidden(const Rect& device);
@@ -118,6 +129,8 @@ class Renderer {
     void clipToDeviceRect(const Rect& r);
     Rect deviceBounds(const DisplayObject& o, const Matrix& m) const;
     void setFrame(unsigned frame);
+    // Nothing that shows has changed since the last frame.
+    bool unchanged(const Stage& stage) const;
     void ensureTarget(int w, int h);
 
     DrawState state_;
@@ -131,10 +144,15 @@ class Renderer {
     uint64_t drawnVersion_ = 0;
     Matrix drawnPlacement_;
     int depth_ = 0;
+    bool approximate_ = false;  // the last frame painted kept layers
+    bool exact_ = false;        // this frame draws every subtree as it is and keeps no new pixels
     std::unique_ptr<render::PixelCache> pixels_;
     std::unique_ptr<render::DrawingCache> drawings_;
     std::unique_ptr<render::LayerCache> layers_;
     std::unique_ptr<render::SurfaceCache> surfaces_;
+    std::unique_ptr<render::Backdrop> backdrop_;
+    const DisplayObject* keepAt_ = nullptr;  // the target is kept as the backdrop before drawing it
+    std::vector<const DisplayObject*> skip_;
     std::vector<render::Occluders> occStack_;  // per child of the containers being drawn
     std::vector<const DisplayObject*> shown_;  // children on the clip, of the containers being drawn
     std::vector<uint32_t> scratch_;            // blur line buffer

@@ -54,6 +54,7 @@ class HeadlessHost {
     void setRenderEachFrame(bool on);
 
     const BitmapData& render();
+    // Writes what the stage shows, drawn at rest.
     bool writePng(const std::string& path);
     Renderer& renderer() { return renderer_; }
 

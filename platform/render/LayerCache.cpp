@@ -75,6 +75,8 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
                       l.loose == loose && l.drawn + 1 == frame && sameLinear(m, l.m);
     const bool still = same && m.tx == l.m.tx && m.ty == l.m.ty && a == l.alpha;
 
+    const bool painted = l.painted;
+    l.painted = false;
     l.serial = o.serial();
     l.content = o.contentVersion();
     l.loose = loose;
@@ -87,7 +89,8 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
         return grouped && !atRest ? &l : nullptr;
     }
     if (atRest) return nullptr;
-    return still && !l.surface ? nullptr : &l;
+    // Standing still, it is painted from its pixels only while the stage moves on around it.
+    return still && !(l.surface && painted) ? nullptr : &l;
 }
 
 bool LayerCache::place(Layer& l, const Matrix& m, const Rect& need, int& x, int& y) {

@@ -36,7 +36,8 @@ struct Layer {
     uint64_t serial = 0, content = 0, loose = 0;  // what it showed in the last frame
     Matrix m;                                     // its device matrix then
     double alpha = 1;
-    unsigned drawn = 0;  // that frame
+    unsigned drawn = 0;    // that frame
+    bool painted = false;  // from its kept pixels, then
     cairo_surface_t* surface = nullptr;
     LayerBuffer buffer;              // the surface's pixels
     Matrix keptM;                    // device matrix the pixels were drawn with
@@ -62,9 +63,10 @@ class LayerCache {
     size_t spareBytes() const { return spareBytes_; }
 
     // The subtree's layer in `frame` when, since the last frame, it has only moved or faded,
-    // stood still with pixels kept, or when it is drawn into a group anyway (`grouped`);
-    // nullptr when it is to be drawn as it is (changed, or standing still with none kept), or
-    // when the frame draws everything as it is (`atRest`, which keeps what still holds).
+    // or stood still after being painted from its pixels, or when it is drawn into a group
+    // anyway (`grouped`); nullptr when it is to be drawn as it is (changed, or standing still
+    // otherwise), or when the frame draws everything as it is (`atRest`, which keeps what
+    // still holds). The caller marks the layer painted when it paints it.
     Layer* use(const DisplayObject& o, const Matrix& m, double alpha, unsigned frame, bool grouped,
                bool atRest);
     // Whether the kept pixels, placed for `m` at the nearest whole device pixel, cover `need`;

@@ -388,6 +388,7 @@ bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) 
         y = l->y;
     }
     approximate_ = true;
+    l->painted = true;
     const int hidden = clipOutHidden(need);
     if (hidden == 1) return true;
     cairo_t* cr = state_.cr;

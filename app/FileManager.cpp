@@ -99,7 +99,7 @@ void removeTree(const Path& p) {
         for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
             removeTree(it->path());
     }
-    fs::remove(p, ec);
+    (void)files::remove(p);
 }
 
 std::vector<Path> sortedChildren(const Path& dir) {
@@ -115,7 +115,7 @@ void copyInto(const Path& source, const Path& destination, const std::vector<Str
     std::error_code ec;
     if (isRealDirectory(source)) {
         Path made = destination / source.filename();
-        fs::create_directories(made, ec);
+        (void)files::createDirectories(made);
         platform::trace(u"Folder created : " + text(made));
         for (const Path& child : sortedChildren(source)) copyInto(child, made, exceptions);
         return;
@@ -128,7 +128,7 @@ void copyInto(const Path& source, const Path& destination, const std::vector<Str
         platform::trace(u"!!File didn't copied because of exeption: " + text(source));
         return;
     }
-    fs::create_directories(destination, ec);
+    (void)files::createDirectories(destination);
     Path target = destination / source.filename();
     if (auto r = files::copyFile(source, target, true); !r) {
         platform::warn("File cannot be copied: " + r.error().message);
@@ -218,8 +218,7 @@ String FileManager::seveFile(const Path& fileTarget, const ByteArray& bytes, boo
         const bool now = *ranNow;
         platform::trace(u"File length : " + platform::number::toString(double(bytes->size())) +
                         u" save to :" + text(fileTarget.filename()));
-        std::error_code ec;
-        if (fileTarget.has_parent_path()) fs::create_directories(fileTarget.parent_path(), ec);
+        if (fileTarget.has_parent_path()) (void)files::createDirectories(fileTarget.parent_path());
         // The old file stays until the new one is whole on the disk.
         auto written = files::writeFileAtomic(fileTarget, std::span<const uint8_t>(*bytes));
         if (!written) {
@@ -240,10 +239,9 @@ String FileManager::seveFile(const Path& fileTarget, const platform::Bytes& byte
 }
 
 bool FileManager::deleteFile(const Path& file) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec))) return false;
     if (isRealDirectory(file)) return false;
-    return fs::remove(file, ec) && !ec;
+    auto removed = files::remove(file);
+    return removed && *removed;
 }
 
 // ------------------------------------------------------------------ temporary files
@@ -275,14 +273,12 @@ Path FileManager::createNewFile(const Path& containerDirectory) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint64_t n = draw(device) + uint64_t(std::max(0.0, std::floor(platform::Clock::now())));
         Path file = folder / std::to_string(n);
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
+        if (auto made = files::createFile(file, 0600); !made) {
+            if (made.error().code == std::errc::file_exists) continue;
             platform::warn(u"Temporary file cannot be created in " + text(folder) + u": " +
-                            platform::fromUtf8(std::strerror(errno)));
+                            platform::fromUtf8(made.error().message));
             return {};
         }
-        ::close(fd);
         tempFiles->push_back(text(file));
         Value list = Value::array();
         for (const String& s : *tempFiles) list.push(Value(String(s)));
@@ -417,21 +413,22 @@ void FileManager::browse(std::function<void(const Path&)> callback, std::vector<
     });
 }
 
-// The installed dialog handler, else the platform's file chooser (open and save; it has no
-// folder mode), else nothing but a log line.
+// The installed dialog handler, else the platform's file chooser, else nothing but a log line.
 void FileManager::openDialog(const DialogRequest& request, std::function<void(std::optional<Path>)> done) {
     if (dialogHandler) {
         dialogHandler(request, std::move(done));
         return;
     }
     platform::FileChooser* chooser = platform::FileChooser::instance();
-    if (!chooser || request.kind == DialogRequest::Kind::Folder) {
+    if (!chooser) {
         platform::trace("No file dialog on this system");
         return;
     }
+    using Kind = platform::FileChooser::Request::Kind;
     platform::FileChooser::Request r;
-    r.kind = request.kind == DialogRequest::Kind::Save ? platform::FileChooser::Request::Kind::Save
-                                                       : platform::FileChooser::Request::Kind::Open;
+    r.kind = request.kind == DialogRequest::Kind::Save     ? Kind::Save
+             : request.kind == DialogRequest::Kind::Folder ? Kind::Folder
+                                                           : Kind::Open;
     r.title = request.title;
     for (const auto& f : request.filters) {
         platform::FileChooser::Filter filter{f.description, {}};
@@ -497,8 +494,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
     }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(targetFolder, ec))) removeTree(targetFolder);
-    fs::create_directories(targetFolder, ec);
-    if (ec) {
+    if (!files::createDirectories(targetFolder)) {
         platform::warn(u"Folder cannot be created: " + text(targetFolder));
         return false;
     }
@@ -514,7 +510,7 @@ bool FileManager::unZip(const Path& zipFile, const Path& targetFolder) {
         }
         Path out = targetFolder / Path(name);
         if (entry.directory) {
-            fs::create_directories(out, ec);
+            (void)files::createDirectories(out);
             continue;
         }
         auto bytes = reader->read(i);

@@ -34,9 +34,6 @@ double asNumber(const std::vector<String>& pieces, size_t i) {
 double asUnsigned(StringView text) {
     return double(number::toUint32(number::toNumber(text)));
 }
-bool isNumber(StringView text) {
-    return !std::isnan(number::toNumber(text));
-}
 
 std::vector<String> splitBlanks(StringView text) {
     return platform::split(text, u" ");
@@ -78,7 +75,7 @@ ServerDate::OptDate ServerDate::serverDateToDate2(const OptText& text) {
     if (t == String::npos) return unreadable();
     std::vector<String> day = platform::split(StringView(*text).substr(0, t), u"-");
     std::vector<String> time = platform::split(StringView(*text).substr(t + 1), u":");
-    if (time.size() < 3 || day.size() != 3) return unreadable();
+    if (time.size() < 3) return unreadable();
 
     String secondsText = time[2];
     String zoneHours, zoneMinutes = time.size() > 3 ? time[3] : String(u"0");
@@ -101,15 +98,9 @@ ServerDate::OptDate ServerDate::serverDateToDate2(const OptText& text) {
         hasZone = true;
         sign = 1;
     }
-    // A piece that is no number makes the whole text unreadable rather than a date of year 0.
-    for (const String& piece : day)
-        if (!isNumber(piece)) return unreadable();
-    for (size_t i = 0; i < 2; ++i)
-        if (!isNumber(time[i])) return unreadable();
-    if (!isNumber(secondsText) || (hasZone && (!isNumber(zoneHours) || !isNumber(zoneMinutes))))
-        return unreadable();
-
-    const double y = asUnsigned(day[0]), mo = asUnsigned(day[1]) - 1, d = asUnsigned(day[2]);
+    // Every piece is read as an unsigned whole number: a missing one or one that is no number is 0.
+    auto piece = [&day](size_t k) { return k < day.size() ? asUnsigned(day[k]) : 0.0; };
+    const double y = piece(0), mo = piece(1) - 1, d = piece(2);
     const double h = asUnsigned(time[0]), mi = asUnsigned(time[1]), s = asUnsigned(secondsText);
     if (!hasZone) return Date::fromLocal(y, mo, d, h, mi, s, 0);
     const double zone = asUnsigned(zoneHours) * 60 + asUnsigned(zoneMinutes);

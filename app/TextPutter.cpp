@@ -148,9 +148,8 @@ double TextPutter::onTextArea(const std::shared_ptr<TextField>& textField, Strin
     if (arabic) {
         const uint32_t color = field.textColor();
         UnicodeStatic::htmlText(field, t, useCash, true, align, splitIfToLong);
-        // Markup with colours of its own keeps them; data files write tags with "[[" and "]]".
-        auto has = [&t](StringView s) { return t.find(s) != String::npos; };
-        const bool tags = (has(u"<") && has(u">")) || (has(u"[[") && has(u"]]"));
+        // Only markup written with angle brackets keeps colours of its own.
+        const bool tags = t.find(u'<') != String::npos && t.find(u'>') != String::npos;
         if (!(tags && containsAnyCase(t, u"color"))) field.setTextColor(color);
     } else {
         field.setText(t);

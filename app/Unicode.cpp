@@ -788,9 +788,16 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
         bool hasRight = false;
         int blankAt = -1;
         double blankLeft = 0;
-        bool cut = false;
         int skipped = 0;        // characters of this line passed over unmeasured after a cut
         bool measured = false;  // a glyph of this line has been measured
+        // Whether the characters after position k up to the line's end fit: the skipped ones
+        // were never measured.
+        auto fitsAfter = [&](int k) {
+            for (int j = k + 1; j < lineEnd; ++j)
+                if (const std::optional<platform::Rect> g = field.getCharBoundaries(j))
+                    return right - g->x <= available;
+            return true;
+        };
         int i = n - 1;
         while (i >= 0) {
             const std::optional<platform::Rect> r = field.getCharBoundaries(i);
@@ -803,8 +810,7 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
                 hasRight = true;
             }
             if (right - r->x <= available) {
-                // A blank at the line's right end would leave an empty line behind it.
-                if (plain[static_cast<size_t>(i)] == u' ' && i + 1 < lineEnd) {
+                if (plain[static_cast<size_t>(i)] == u' ') {
                     blankAt = i;
                     blankLeft = r->x;
                 }
@@ -812,8 +818,9 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
                 --i;
                 continue;
             }
-            if (!measured && skipped > 0) {
-                // The skip overshot (a denser line than the last): measure this line in full.
+            if (!measured && skipped > 0 && !fitsAfter(i)) {
+                // The skip overshot by more than this glyph (a denser line than the last): a cut
+                // here would leave a line wider than the field, so the line is measured in full.
                 i = lineEnd - 1;
                 skipped = 0;
                 continue;
@@ -856,7 +863,6 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
                 break;
             }
             lines.push_back(std::move(chunk));
-            cut = true;
             // The next line is about as long as this one: skip all but its last 15 characters.
             const int length = lineEnd - cutPoint;
             lineEnd = nextEnd;
@@ -867,8 +873,6 @@ bool Unicode::HTMLfastUnicodeOnLines(platform::TextField& field, StringView text
             i = lineEnd - 1 - skipped;
         }
         if (full) break;
-        // A paragraph whose last cut fell on its first character has nothing left for a line.
-        if (cut && lineEnd == 0) continue;
         if (lines.size() < maxLines) lines.push_back(field.getTextRuns(0, lineEnd));
     }
 

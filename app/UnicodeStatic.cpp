@@ -6,9 +6,11 @@
 
 #include "app/com/dravixapp/StringFunctions.h"
 #include "platform/codec/Digest.h"
+#include "platform/codec/Json.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
 #include "platform/display/TextField.h"
+#include "platform/storage/Files.h"
 #include "platform/storage/PersistentObject.h"
 #include "platform/text/Fonts.h"
 
@@ -63,6 +65,14 @@ bool usable(const Value& v) {
     return v.isString() && !v.asString().empty() && v.asString() != u"undefined";
 }
 
+// The size of a text written as JSON into the store.
+uint64_t jsonBytes(const String& text) {
+    auto json = platform::json::stringifyUtf8(Value(text));
+    return json ? json->size() : text.size() * 6 + 2;
+}
+// Room for what the store holds besides the map: the version and the fonts' digest.
+constexpr uint64_t kStoreHead = 4096;
+
 String withTags(StringView text) {
     return platform::replaceAll(platform::replaceAll(text, u"[[", u"<"), u"]]", u">");
 }
@@ -86,6 +96,7 @@ void UnicodeStatic::openStore() {
     const Value version = d.get(kVersion);
     const bool current = map.isObject() && version.isNumber() && version.asNumber() == cacheVersion &&
                          d.get(kFonts).isString() && d.get(kFonts).asString() == fonts;
+    storeBytes_ = tempStrings->storedBytes();
     if (current) return;
     if (map.size() > 0)
         platform::trace(u"Shaped-text cache " + tempID +
@@ -93,7 +104,7 @@ void UnicodeStatic::openStore() {
     d[kMap] = Value::object();
     d[kVersion] = cacheVersion;
     d[kFonts] = fonts;
-    tempStrings->flush();
+    if (tempStrings->flush()) storeBytes_ = tempStrings->storedBytes();
 }
 
 void UnicodeStatic::checkFonts() {
@@ -106,7 +117,7 @@ void UnicodeStatic::checkFonts() {
         platform::trace(u"Shaped-text cache " + tempID + u" dropped: the fonts changed");
     d[kMap] = Value::object();
     d[kFonts] = fonts;
-    tempStrings->flush();
+    if (tempStrings->flush()) storeBytes_ = tempStrings->storedBytes();
 }
 
 Value UnicodeStatic::loadStringFromData(const String& id) {
@@ -119,9 +130,27 @@ void UnicodeStatic::saveStringOnID(const String& id, const String& value) {
     checkFonts();
     Value& map = tempStrings->data[kMap];
     if (!map.isObject()) map = Value::object();
+    // The store is read back whole at the next start, and no more than a stored object may hold:
+    // an entry that would take it past that starts the cache over, one too large on its own is
+    // not kept.
+    const uint64_t limit = platform::files::fileLimit(platform::files::FileKind::StoredObject).maxBytes;
+    const uint64_t entry = jsonBytes(id) + jsonBytes(value) + 2;
+    if (entry + kStoreHead > limit) {
+        platform::trace(u"Shaped-text cache " + tempID + u": a text too large to keep (" +
+                        platform::number::toString(double(entry)) + u" bytes)");
+        return;
+    }
+    if (storeBytes_ + entry > limit) {
+        map = Value::object();
+        platform::trace(u"Shaped-text cache " + tempID + u" started over: it would pass " +
+                        platform::number::toString(double(limit >> 20)) + u" MB");
+    }
     map[id] = value;
     // A failed write is logged by the store; the entry stays in memory for the run.
-    tempStrings->flush();
+    if (tempStrings->flush())
+        storeBytes_ = tempStrings->storedBytes();
+    else
+        storeBytes_ += entry;
 }
 
 void UnicodeStatic::setID(StringView name) {

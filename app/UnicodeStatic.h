@@ -80,4 +80,5 @@ class UnicodeStatic {
     static uint32_t linesThatFit(platform::TextField& field);
 
     static inline size_t fontFamilies_ = 0;  // embedded families when the fonts were checked
+    static inline uint64_t storeBytes_ = 0;  // what the store takes on the disk, as last written
 };

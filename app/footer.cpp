@@ -7,31 +7,10 @@
 #include "app/contents/Contents.h"
 #include "platform/core/Number.h"
 #include "platform/core/Trace.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/system/Clock.h"
 
 using platform::String;
-
-namespace {
-
-bool startsWithNoCase(platform::StringView text, platform::StringView prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-// https, or plain http to this machine (nothing between can change the reply there).
-bool mayFetch(platform::StringView address) {
-    if (startsWithNoCase(address, u"https://")) return true;
-    for (platform::StringView local : {u"http://127.0.0.1:", u"http://127.0.0.1/", u"http://localhost:", u"http://localhost/"})
-        if (startsWithNoCase(address, local)) return true;
-    return false;
-}
-
-}  // namespace
 
 String footer::bannerAddress() {
     const auto& config = contents::Contents::config;
@@ -44,7 +23,7 @@ String footer::bannerAddress() {
     }
     if (path.empty() || path.front() != u'/') path = u"/" + path;
     const String address = host + path;
-    if (!mayFetch(address)) {
+    if (!platform::HttpRequest::isHttpsOrLoopback(address)) {
         platform::warn(u"footer: the banner address is not https; no banner is fetched: " + address);
         return {};
     }
@@ -64,6 +43,8 @@ void footer::onConstructed() {
     view_->setX(box.x);
     view_->setY(box.y);
     view_->mouseEnabled = false;
+    // A redirect keeps to the rule the banner's own address keeps to.
+    view_->redirectRule = platform::RedirectRule::Https;
     // On top of the strip's other children.
     addChild(view_);
     if (contents::Contents::config) {

@@ -1,6 +1,7 @@
 // Artwork: parsing the demonstration file, and building its document tree from it. Then a
 // chain of symbols each holding the next, as deep as a file may nest them: one frame stepped
-// and drawn should cost in proportion to the depth, not its square.
+// and drawn should cost in proportion to the depth, not its square. Then one layer of many
+// shapes, plain and masked: building it should cost in proportion to the shapes.
 #include <benchmark/benchmark.h>
 
 #include "app/Unicode.h"
@@ -62,6 +63,28 @@ BENCHMARK(BM_DeepChainFrame)
     ->Range(16, Artwork::kMaxNesting)
     ->Complexity()
     ->Unit(benchmark::kMicrosecond);
+
+// One symbol whose layer holds `shapes` squares, masked by a layer of its own when `masked`.
+std::string wideLayerArtwork(int shapes, bool masked) {
+    std::string xml = "<artwork width=\"200\" height=\"200\" document=\"wide\">\n<symbol id=\"wide\">";
+    if (masked)
+        xml += "<layer name=\"m\" mask=\"true\"><shape><rect width=\"100\" height=\"100\"/></shape></layer>";
+    xml += masked ? "<layer maskedBy=\"m\">" : "<layer>";
+    for (int i = 0; i < shapes; ++i)
+        xml += "<shape x=\"" + std::to_string(i % 200) + "\"><rect width=\"1\" height=\"1\"/></shape>\n";
+    return xml + "</layer></symbol>\n</artwork>\n";
+}
+
+void BM_WideLayerBuild(benchmark::State& state) {
+    setTraceQuiet(true);
+    const int shapes = int(state.range(0));
+    auto art = Artwork::parse(wideLayerArtwork(shapes, state.range(1) != 0), "wide.xml", ".");
+    for (auto _ : state) benchmark::DoNotOptimize(art->createDocument());
+    state.SetComplexityN(shapes);
+}
+BENCHMARK(BM_WideLayerBuild)
+    ->ArgsProduct({{1000, 4000, 16000, 64000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,7 +32,8 @@ void walk(const platform::Stage& stage, const platform::DisplayObject& o, double
     alpha *= o.alpha();
     if (alpha < 0.01) return;
     const bool control = isControl(o);
-    const bool part = o.name() == u"b_mc" || o.name() == u"paeen_css" || o.name() == u"panel_mc";
+    const bool part =
+        o.name() == u"b_mc" || o.name() == u"paeen_css" || o.name() == u"panel_mc" || o.name() == u"banner_mc";
     if (control || part) {
         const Rect r = stage.stageToSurface().applyBounds(o.getBounds(&stage)).intersection(surface);
         // A control under something of the app that takes the pointer (the open side menu) is

@@ -4,7 +4,8 @@
 //   surface W H
 //   control NAME X Y W H     every shown button or text input (the outermost of nested ones)
 //   hidden NAME X Y W H      one whose centre something of the app covers
-//   part NAME X Y W H        the header "b_mc", the footer "paeen_css", the open menu's "panel_mc"
+//   part NAME X Y W H        the header "b_mc", the footer "paeen_css", the footer's banner
+//                            "banner_mc", the open menu's "panel_mc"
 //   view web X Y W H         every shown web view
 #include <ostream>
 

@@ -47,16 +47,6 @@ std::optional<std::vector<double>> versionParts(StringView text) {
     return parts;
 }
 
-bool startsWithNoCase(StringView text, StringView prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char16_t a = text[i], b = prefix[i];
-        if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<platform::HttpRequest> MovieClip4::requestVersionFile(
@@ -83,7 +73,12 @@ std::shared_ptr<platform::HttpRequest> MovieClip4::requestVersionFile(
         (*finish)(std::nullopt);
     });
     const double now = std::floor(platform::Clock::epochMs());
-    request->load(platform::HttpRequestData::get(makerHost() + path + u"?" + platform::number::toString(now)));
+    auto data = platform::HttpRequestData::get(makerHost() + path + u"?" + platform::number::toString(now));
+    // A small file: where a redirect leads is the server's choice, and it may not take long.
+    data.redirectRule = platform::RedirectRule::Https;
+    data.totalTimeoutMs = 20000;
+    data.lowSpeedWindowMs = 10000;
+    request->load(std::move(data));
     return request;
 }
 
@@ -107,8 +102,7 @@ String MovieClip4::storeAddress(const String& android, const String& ios) {
 }
 
 bool MovieClip4::isOpenableStoreAddress(StringView address) {
-    return startsWithNoCase(address, u"https://") || startsWithNoCase(address, u"market:") ||
-           startsWithNoCase(address, u"itms-apps:");
+    return platform::UrlOpener::isServerChosenAllowed(address);
 }
 
 MovieClip4::~MovieClip4() {

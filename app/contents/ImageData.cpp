@@ -1,6 +1,5 @@
 #include "app/contents/ImageData.h"
 
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Container.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/storage/Files.h"
 #include "platform/system/FrameLoop.h"
 #include "platform/system/PlatformInfo.h"
 
@@ -114,20 +114,17 @@ std::shared_ptr<platform::Container> ImageData::loadTarget() {
     std::weak_ptr<Load> token = load_;
     platform::FrameLoop::instance().post([token, target, url] {
         if (token.expired()) return;
-        std::error_code ec;
-        std::filesystem::path path = localPath(url);
-        if (url.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        if (url.empty()) {
             notFound(url, "no such file");
             return;
         }
-        std::vector<uint8_t> bytes(std::filesystem::file_size(path, ec));
-        std::ifstream in(path, std::ios::binary);
-        if (ec ||
-            !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-            notFound(url, "cannot read the file");
+        // The one way files are read: no FIFO blocks the frame, no huge file fills memory.
+        auto bytes = platform::files::readFile(localPath(url), platform::files::FileKind::Picture);
+        if (!bytes) {
+            notFound(url, bytes.error().notFound() ? "no such file" : bytes.error().message);
             return;
         }
-        show(target, url, bytes);
+        show(target, url, *bytes);
     });
     return container_;
 }

@@ -1,12 +1,8 @@
 #include "app/contents/TextFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <system_error>
+#include <string>
 
+#include "app/FileManager.h"
 #include "platform/core/Trace.h"
 
 namespace contents {
@@ -26,32 +22,10 @@ std::optional<String> TextFile::load(const std::filesystem::path& file, platform
 }
 
 String TextFile::save(const std::filesystem::path& file, platform::StringView text) {
-    // Written beside the target and renamed over it, so a failed write keeps the old file.
-    std::string status;
-    std::string bytes = platform::toUtf8(text);
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(std::random_device{}() & 0xFFFFFF);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            status = std::string("Error:cannot open ") + temp.string() + ": " + std::strerror(errno);
-        else {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            if (!out) status = std::string("Error:cannot write ") + temp.string();
-        }
-    }
-    if (status.empty()) {
-        std::error_code ec;
-        std::filesystem::rename(temp, file, ec);
-        if (ec) status = "Error:" + ec.message();
-    }
-    if (!status.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-    }
-    platform::trace("File save status : " + status);
-    return platform::fromUtf8(status);
+    const std::string utf8 = platform::toUtf8(text);
+    const String status = FileManager::seveFile(file, platform::Bytes(utf8.begin(), utf8.end()));
+    platform::trace(u"File save status : " + status);
+    return status;
 }
 
 }  // namespace contents

@@ -16,8 +16,9 @@ class TextFile {
     // file does not exist or cannot be read: not a regular file, or larger than its kind allows.
     static std::optional<String> load(const std::filesystem::path& file,
                                       platform::files::FileKind kind = platform::files::FileKind::PageTable);
-    // Replaces the file's contents with the text as UTF-8 (no byte-order mark). Returns the
-    // write status: "" on success, "Error:" and the reason otherwise. Never throws.
+    // Replaces the file's contents with the text as UTF-8 (no byte-order mark) through
+    // FileManager::seveFile, so it waits for the storage permission. Returns the write status:
+    // "Error:" and the reason when the write ran at once and failed, else "".
     static String save(const std::filesystem::path& file, platform::StringView text);
 };
 

@@ -10,6 +10,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/storage/Files.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 
 namespace darkBox {
 
@@ -39,8 +40,10 @@ class Threads {
             }
         }
         auto done = std::make_shared<std::atomic<bool>>(false);
-        running_.push_back({std::thread([fn = std::move(fn), done] {
+        // The decoding holds the virtual clock until its answer is posted.
+        running_.push_back({std::thread([fn = std::move(fn), done, hold = platform::InFlight::begin("a picture decoding")]() mutable {
                                 fn();
+                                hold.release();
                                 *done = true;
                             }),
                             done});

@@ -130,7 +130,7 @@ void WebOpener::hide() {
     setVisible(false);
     if (!hiddenOnce_) {
         hiddenOnce_ = true;
-        press_ = addEventListener(platform::MouseEvent::CLICK, [this](Event&) { openTarget(); });
+        press_ = addEventListener(platform::MouseEvent::MOUSE_DOWN, [this](Event&) { openTarget(); });
         frame_ = addEventListener(Event::ENTER_FRAME, [this](Event&) { frameStep(); });
         removed_ = addEventListener(Event::REMOVED_FROM_STAGE, [this](Event&) {
             removeEventListener(press_);

@@ -35,6 +35,8 @@ PopButton::~PopButton() {
 
 void PopButton::onConstructed() {
     gotoAndStop(1);
+    // Made with the defaults, as the body makes every button; setUp follows.
+    platform::trace("It should be the default values for the button");
     sound_ = Obj::get<platform::Clip>(u"sound_mc", this);
     addEventListener(MouseEvent::CLICK, [this](Event&) {
         if (sound_) sound_->play();

@@ -50,7 +50,7 @@ class PopMenuContenDisplay : public platform::Clip {
     // Writing the body's height sets the scroll window's height for the layouts from then on,
     // in place of the placed one and the extras; the body is not scaled. Reading the height
     // gives the displayed height as for any object.
-    void setHeight(double value) { absoluteHeight_ = value; }
+    void setHeight(double value) override { absoluteHeight_ = value; }
     platform::Rect getRectArea() const;
     double contentWidth() const;
     double contentHeight() const;

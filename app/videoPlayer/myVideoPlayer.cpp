@@ -38,7 +38,6 @@ struct Shared {
     String vid_target;
     std::filesystem::path file;
     double vid_duration = 0;
-    bool hardwareAtStart = false;
 };
 
 Shared& shared() {
@@ -129,11 +128,6 @@ void myVideoPlayer::onConstructed() {
     auto pauseToggle = [this](Event&) { togglePause(); };
     if (play_) play_->addEventListener(MouseEvent::MOUSE_DOWN, pauseToggle);
     if (back_) back_->addEventListener(MouseEvent::MOUSE_DOWN, pauseToggle);
-    // The video object takes no pointer of its own: a press on the picture is one on back_mc.
-    addEventListener(MouseEvent::MOUSE_DOWN, [this](Event& e) {
-        auto* me = e.as<MouseEvent>();
-        if (e.target() == this && me && back_ && back_->hitTestPoint(me->stageX, me->stageY)) togglePause();
-    });
     if (sound_) sound_->addEventListener(MouseEvent::MOUSE_DOWN, [this](Event&) { toggleSound(); });
     for (auto& button : {play_, sound_})
         if (button) button->buttonMode = true;
@@ -148,17 +142,8 @@ void myVideoPlayer::arrived() {
     removeEventListener(added_);
     added_ = {};
     stageUp_ = st->addEventListener(MouseEvent::MOUSE_UP, [this](Event&) { seeking = false; });
-    stageVideo_ =
-        st->addEventListener(platform::VideoAvailabilityEvent::VIDEO_AVAILABILITY, [this](Event& e) {
-            // Start again only when the fact differs from the one the stream started with: the
-            // first notice merely tells what was already so, and a restart would drop the video's
-            // first moments and its metadata.
-            auto* notice = e.as<platform::VideoAvailabilityEvent>();
-            const bool available =
-                notice && notice->availability == platform::VideoAvailabilityEvent::AVAILABLE;
-            if (shared().stream && available == shared().hardwareAtStart) return;
-            setup();
-        });
+    stageVideo_ = st->addEventListener(platform::VideoAvailabilityEvent::VIDEO_AVAILABILITY,
+                                       [this](Event&) { setup(); });
 }
 
 std::optional<std::filesystem::path> myVideoPlayer::resolve(const String& target) {
@@ -217,7 +202,6 @@ void myVideoPlayer::setup() {
     s.stream = platform::VideoStream::create(s.connection);
     s.stream->setClient(client_);
     s.vid_duration = 0;
-    s.hardwareAtStart = platform::HardwareVideo::available();
     if (s.video && s.video->parent()) s.video->parent()->removeChild(s.video.get());
     s.video = platform::Video::create();
     s.video->setName(u"videoObject");

@@ -139,9 +139,8 @@ void VideoClass::placeWeb() {
     if (!web_) return;
     platform::Stage* s = stage();
     if (!s) return;
-    // The surface's own place, W x H: the idle video object inside it does not widen it.
-    const platform::Point a = localToGlobal({0, 0}), b = localToGlobal({W, H});
-    const platform::Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    // The surface's bounds on the stage (its video object included), in the surface's pixels.
+    const platform::Rect r = s->stageToSurface().applyBounds(getBounds(s));
     web_->setViewport(r);
     if (!r.isEmpty() && Obj::isAreaAccesibleByMouse(this))
         web_->attach();

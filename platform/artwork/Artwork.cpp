@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <expected>
+#include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -55,6 +56,12 @@ const std::shared_ptr<Artwork>& Artwork::current() { return currentSlot(); }
 
 struct ArtworkParser;
 
+// The pictures of one artwork, by their name beside it.
+struct ArtworkBitmaps {
+    std::map<std::string, std::shared_ptr<BitmapData>> decoded;
+    uint64_t pixels = 0;
+};
+
 // A clip item naming a symbol: the edges along which instances are built.
 struct ClipRef {
     String from, to;
@@ -68,6 +75,7 @@ struct ArtworkParser {
     Artwork& art;
     std::vector<size_t> lineStarts;
     std::vector<ClipRef>* refs = nullptr;
+    ArtworkBitmaps* bitmaps = nullptr;
     String currentSymbol;
     bool included = false;  // a file named by the main file's <include>
 
@@ -379,10 +387,9 @@ struct ArtworkParser {
             if (src.empty()) fail(n, "a bitmap needs src");
             if (src.find("..") != std::string::npos || src[0] == '/')
                 fail(n, "a bitmap's src must be a file beside the artwork");
-            auto data = loadArtworkBitmap(art.baseDir_ + "/" + src);
-            if (!data) fail(n, "cannot read bitmap \"" + src + "\": " + data.error());
+            auto data = bitmapFor(n, src);
             bool smoothing = flag(n, "smoothing", true);
-            return [data = *data, name, smoothing]() -> std::shared_ptr<DisplayObject> {
+            return [data, name, smoothing]() -> std::shared_ptr<DisplayObject> {
                 auto b = Bitmap::create(data, smoothing);
                 b->setName(name);
                 return b;
@@ -405,6 +412,17 @@ struct ArtworkParser {
         spec->text = fromUtf8(n.text().get());
         spec->name = name;
         return [spec]() { return makeArtworkText(*spec); };
+    }
+
+    // Items naming one picture share its pixels.
+    std::shared_ptr<BitmapData> bitmapFor(const pugi::xml_node& n, const std::string& src) {
+        const std::string key = std::filesystem::path(src).lexically_normal().string();
+        if (auto it = bitmaps->decoded.find(key); it != bitmaps->decoded.end()) return it->second;
+        auto data = loadArtworkBitmap(art.baseDir_ + "/" + src, Artwork::kMaxBitmapPixels - bitmaps->pixels);
+        if (!data) fail(n, "cannot read bitmap \"" + src + "\": " + data.error());
+        bitmaps->pixels += uint64_t((*data)->width()) * uint64_t((*data)->height());
+        bitmaps->decoded.emplace(key, *data);
+        return *data;
     }
 
     ShapeRecipe parseShape(const pugi::xml_node& n) {
@@ -598,8 +616,10 @@ std::shared_ptr<Artwork> Artwork::parse(const std::string& xml, const std::strin
     }
     for (auto& s : sources) s->parser->registerSymbols(s->doc.document_element());
     std::vector<ClipRef> refs;
+    ArtworkBitmaps bitmaps;
     for (auto& s : sources) {
         s->parser->refs = &refs;
+        s->parser->bitmaps = &bitmaps;
         s->parser->parseSymbols(s->doc.document_element());
     }
     checkNesting(refs);

@@ -47,6 +47,9 @@ public:
     // Symbols may hold symbols this many levels deep (the outermost counts); a deeper file is
     // refused, as its instances would exhaust the stack while they are built and drawn.
     static constexpr int kMaxNesting = 256;
+    // All the pictures of an artwork hold at most this many pixels together (4 bytes each
+    // once decoded); a picture named by several items is decoded once and counted once.
+    static constexpr uint64_t kMaxBitmapPixels = 64'000'000;
 
     double width = 550, height = 400, frameRate = 30;
     uint32_t background = 0xFFFFFF;

@@ -35,7 +35,9 @@ struct TextSpec {
 };
 
 std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& spec);
-// PNG or JPEG beside the artwork file, or why it cannot be read or decoded.
-std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path);
+// PNG or JPEG beside the artwork file, or why it cannot be read or decoded. A picture of more
+// than pixelsLeft pixels is refused before it is decoded.
+std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path,
+                                                                          uint64_t pixelsLeft);
 
 }  // namespace platform

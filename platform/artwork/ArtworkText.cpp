@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -39,11 +40,19 @@ std::shared_ptr<DisplayObject> makeArtworkText(const TextSpec& s) {
     return tf;
 }
 
-std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path) {
+std::expected<std::shared_ptr<BitmapData>, std::string> loadArtworkBitmap(const std::string& path,
+                                                                          uint64_t pixelsLeft) {
     auto bytes = files::readRegularFile(path, files::FileKind::ArtworkBitmap);
     if (!bytes) {
         if (bytes.error().code == std::errc::is_a_directory) return std::unexpected(std::string("it is a folder, not a file"));
         return std::unexpected(bytes.error().message);
+    }
+    if (auto info = codec::readImageInfo(*bytes)) {
+        const uint64_t pixels = uint64_t(std::max(info->width, 0)) * uint64_t(std::max(info->height, 0));
+        if (pixels > pixelsLeft)
+            return std::unexpected("its " + std::to_string(pixels) +
+                                   " pixels would bring the artwork's pictures past " +
+                                   std::to_string(Artwork::kMaxBitmapPixels) + " pixels in all");
     }
     auto img = codec::decodeImage(*bytes);
     if (!img) return std::unexpected(img.error());

@@ -22,10 +22,11 @@ std::string limitText(uint64_t n) {
     return std::to_string(n) + " bytes";
 }
 
-FileError tooLarge(const Path& path, uint64_t maxBytes, std::string_view what) {
+FileError tooLarge(const Path& path, uint64_t maxBytes, std::string_view what, const char* verb = "read") {
     std::string limit = what.empty() ? "the limit is " + limitText(maxBytes)
                                      : std::string(what) + " may hold at most " + limitText(maxBytes);
-    return FileError{"cannot read " + path.string() + ": " + std::strerror(EFBIG) + " (" + limit + ")",
+    return FileError{std::string("cannot ") + verb + " " + path.string() + ": " + std::strerror(EFBIG) +
+                         " (" + limit + ")",
                      std::error_code(EFBIG, std::generic_category())};
 }
 
@@ -44,9 +45,13 @@ OpenFile::~OpenFile() {
 }
 
 Result<OpenFile> openRegularFile(const Path& path, bool noFollow) {
+    return openRegularFileAt(AT_FDCWD, path.c_str(), path, noFollow);
+}
+
+Result<OpenFile> openRegularFileAt(int dir, const char* name, const Path& path, bool noFollow) {
     // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0);
-    int fd = ::open(path.c_str(), flags);
+    int fd = ::openat(dir, name, flags);
     if (fd < 0) return std::unexpected(errnoError("cannot open", path, errno));
     OpenFile file(fd);
     struct stat st;
@@ -93,9 +98,14 @@ Result<std::string> readRegularTextFile(const Path& path, FileKind kind, bool no
     return std::string(bytes->begin(), bytes->end());
 }
 
+FileError tooLargeToWrite(const Path& path, FileKind kind) {
+    const FileLimit& limit = fileLimit(kind);
+    return tooLarge(path, limit.maxBytes, limit.what, "write");
+}
+
 bool isNotPlainFile(const FileError& e) {
     return e.code == std::errc::too_many_symbolic_link_levels || e.code == std::errc::is_a_directory ||
-           e.code == std::errc::invalid_argument;
+           e.code == std::errc::invalid_argument || e.code == std::errc::too_many_links;
 }
 
 }  // namespace platform::files

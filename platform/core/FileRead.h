@@ -20,6 +20,7 @@ using Path = std::filesystem::path;
 struct FileError {
     std::string message;  // names the file and the cause
     std::error_code code;
+    bool onTheWay = false;  // the fault is a folder on the way (a link, a file), not the file itself
     bool notFound() const { return code == std::errc::no_such_file_or_directory; }
 };
 
@@ -27,7 +28,8 @@ template <typename T>
 using Result = std::expected<T, FileError>;
 
 // The largest file of each kind that is read whole: a bigger one is refused ("File too large")
-// before a byte of it is read, instead of filling memory.
+// before a byte of it is read, instead of filling memory. What the app writes of a kind obeys
+// the same limit, so that it never writes what it would refuse to read back.
 enum class FileKind {
     StoredObject,   // a persistent object's JSON
     SecureItems,    // the private item store
@@ -36,6 +38,7 @@ enum class FileKind {
     Language,       // Data/language.xml
     Artwork,        // an artwork XML file and the files it includes
     ArtworkBitmap,  // a picture the artwork names
+    Picture,        // a local picture a page names
     Descriptor,     // the application descriptor
     VersionAnswer,  // the version endpoint's reply, which is also stored as it came
 };
@@ -52,6 +55,7 @@ inline constexpr FileLimit kFileLimits[] = {
     {FileKind::Language, "the language table", 16ull << 20},
     {FileKind::Artwork, "an artwork file", 64ull << 20},
     {FileKind::ArtworkBitmap, "an artwork picture", 64ull << 20},
+    {FileKind::Picture, "a picture", 64ull << 20},
     {FileKind::Descriptor, "the application descriptor", 1ull << 20},
     {FileKind::VersionAnswer, "a version answer", 64ull << 10},
 };
@@ -72,6 +76,8 @@ class OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile();
     int fd() const { return fd_; }
+    // Gives up the descriptor without closing it.
+    int release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;
@@ -80,13 +86,19 @@ class OpenFile {
 // Opens a regular file for reading without blocking on a FIFO; with noFollow a symbolic link in
 // place of the file is refused (ELOOP) instead of followed.
 Result<OpenFile> openRegularFile(const Path& path, bool noFollow = false);
+// The same for `name` in the open folder `dir` (AT_FDCWD: name is a path); `shown` names the
+// file in messages.
+Result<OpenFile> openRegularFileAt(int dir, const char* name, const Path& shown, bool noFollow);
 // Reads the rest of an open file, refusing more than maxBytes; `what` names the kind of file in
 // the message ("File too large (the settings may hold at most 1 MB)").
 Result<Bytes> readAll(const OpenFile& file, const Path& path, uint64_t maxBytes, std::string_view what = {});
 // openRegularFile and readAll with the limit of the kind.
 Result<Bytes> readRegularFile(const Path& path, FileKind kind, bool noFollow = false);
 Result<std::string> readRegularTextFile(const Path& path, FileKind kind, bool noFollow = false);
-// True for the error given for a link, a FIFO or anything else that is not a plain file.
+// The refusal of a write past the kind's limit, worded as the read's ("cannot write ...").
+FileError tooLargeToWrite(const Path& path, FileKind kind);
+// True for the error given for a link, a FIFO, a file with a second hard link in the storage
+// folder or anything else that is not a plain file.
 bool isNotPlainFile(const FileError& e);
 
 }  // namespace platform::files

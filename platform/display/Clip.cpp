@@ -281,7 +281,17 @@ int Clip::insertIndexForDepth(int depth) const {
     // After the last timeline child that lies deeper; children added by code keep their places.
     int index = 0;
     auto& kids = children();
-    for (size_t i = 0; i < kids.size(); ++i) {
+    size_t from = 0;
+    // Children enter bottom first: while nothing has moved since the last one was placed, no
+    // child before it lies higher than it, so the scan goes on from there instead of from the
+    // start (else placing a layer of n shapes would cost n * n).
+    const LastPlaced& last = lastPlaced_;
+    if (last.child && last.count == kids.size() && last.index < kids.size() &&
+        kids[last.index].get() == last.child && last.depth <= depth) {
+        index = static_cast<int>(last.depth < depth ? last.index + 1 : last.index);
+        from = last.index + 1;
+    }
+    for (size_t i = from; i < kids.size(); ++i) {
         int d = kids[i]->timelineDepth;
         if (d > 0 && d < depth) index = static_cast<int>(i) + 1;
         if (d > depth) break;
@@ -351,6 +361,7 @@ void Clip::placeFrame() {
         if (inSpan(i) && !live_.count(i)) entering.push_back(i);
     std::stable_sort(entering.begin(), entering.end(),
                      [&](size_t a, size_t b) { return ps[a].depth < ps[b].depth; });
+    lastPlaced_ = {};
     for (size_t i : entering) {
         const Placement& p = ps[i];
         if (!p.make) continue;
@@ -362,20 +373,31 @@ void Clip::placeFrame() {
         obj->timelineDepth = p.depth > 0 ? p.depth : 1;
         applyKeys(*obj, p, f);
         live_[i] = obj;
-        runGuarded("placing a timeline child",
-                   [&] { addChildAt(obj, insertIndexForDepth(obj->timelineDepth)); });
+        const int at = insertIndexForDepth(obj->timelineDepth);
+        const size_t count = children().size() + 1;
+        lastPlaced_ = {};
+        runGuarded("placing a timeline child", [&] { addChildAt(obj, at); });
         if (placeGeneration_ != generation) return;
+        // Its listeners may have moved children: then the next one scans from the start.
+        if (getChildAt(at) == obj && children().size() == count)
+            lastPlaced_ = {obj.get(), static_cast<size_t>(at), count, obj->timelineDepth};
     }
+    lastPlaced_ = {};
 
-    // Masks by depth.
+    // Masks by depth. The few mask depths are looked up once for all the children they mask.
+    std::map<int, const std::weak_ptr<DisplayObject>*> masks;
+    for (auto& [i, weak] : live_)
+        if (ps[i].maskDepth) masks.emplace(ps[i].maskDepth, nullptr);
+    if (masks.empty()) return;
+    for (auto& [j, w2] : live_)
+        if (auto m = masks.find(ps[j].depth); m != masks.end()) m->second = &w2;
     for (auto& [i, weak] : live_) {
         const Placement& p = ps[i];
         if (!p.maskDepth) continue;
         auto obj = weak.lock();
         if (!obj) continue;
-        std::shared_ptr<DisplayObject> maskObj;
-        for (auto& [j, w2] : live_)
-            if (ps[j].depth == p.maskDepth) maskObj = w2.lock();
+        const std::weak_ptr<DisplayObject>* found = masks[p.maskDepth];
+        std::shared_ptr<DisplayObject> maskObj = found ? found->lock() : nullptr;
         if (maskObj && obj->mask() != maskObj) obj->setMask(maskObj);
         // The mask layer's span ended: do not keep masking by an object that left.
         if (!maskObj && obj->mask() && obj->mask()->parent() != this) obj->setMask(nullptr);

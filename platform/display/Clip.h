@@ -123,6 +123,14 @@ private:
     std::map<int, std::function<void()>> codeScripts_;
     // placement index -> the live child it made
     std::map<size_t, std::weak_ptr<DisplayObject>> live_;
+    // The child placed last while a frame's children enter, where it went and how many
+    // children there were then.
+    struct LastPlaced {
+        const DisplayObject* child = nullptr;
+        size_t index = 0, count = 0;
+        int depth = 0;
+    };
+    LastPlaced lastPlaced_;
     int placedFrame_ = 0;        // frame the children were last placed for
     uint64_t placeGeneration_ = 0;
     struct PendingGoto {

@@ -65,11 +65,12 @@ public:
         placeChanged(false);
     }
 
-    // Size of the bounds in the parent's space; setting it changes the scale.
+    // Size of the bounds in the parent's space; setting it changes the scale unless a kind of
+    // object gives its height another meaning.
     double width() const;
     double height() const;
     void setWidth(double w);
-    void setHeight(double h);
+    virtual void setHeight(double h);
 
     const std::shared_ptr<DisplayObject>& mask() const { return mask_; }
     void setMask(std::shared_ptr<DisplayObject> m);

@@ -78,7 +78,7 @@ class TextField : public InteractiveObject {
     // A field's width and height set its box (the text reflows), not its scale; the value is
     // what width()/height() then report.
     void setWidth(double w);
-    void setHeight(double h);
+    void setHeight(double h) override;
 
     bool multiline() const { return multiline_; }
     void setMultiline(bool v) { changeTo(multiline_, v); }

@@ -413,11 +413,17 @@ void GstVideoStream::takeSamples() {
     GstAppSink* sink = GST_APP_SINK(sink_);
     GstSample* latest = nullptr;
     if (wantPreroll_ && prerolled_) {
-        wantPreroll_ = false;
+        // Asked again until it is there: the pipeline may tell it prerolled before our sink has
+        // the picture.
         latest = gst_app_sink_try_pull_preroll(sink, 0);
+        if (latest) wantPreroll_ = false;
     }
-    // Paced, only the newest picture matters; unpaced, one a frame.
-    while (GstSample* s = gst_app_sink_try_pull_sample(sink, 0)) {
+    // Paced, only the newest picture matters; unpaced, one a frame. Paused, none is rendered,
+    // and asking for one would drop the preroll (the sink forgets it at every such call), which
+    // on a busy machine may come before the pipeline says it prerolled.
+    while (!paused_) {
+        GstSample* s = gst_app_sink_try_pull_sample(sink, 0);
+        if (!s) break;
         if (latest) gst_sample_unref(latest);
         latest = s;
         if (unpaced_) break;

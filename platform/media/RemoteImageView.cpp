@@ -26,6 +26,9 @@ void RemoteImageView::setSource(const String& url) {
     auto data = HttpRequestData::get(String(trim(url)));
     data.dataFormat = HttpDataFormat::Binary;
     data.maxReplyBytes = maxBytes;
+    data.redirectRule = redirectRule;
+    data.totalTimeoutMs = totalTimeoutMs;
+    data.lowSpeedWindowMs = lowSpeedWindowMs;
     request_ = HttpRequest::create();
     std::weak_ptr<RemoteImageView> self = std::static_pointer_cast<RemoteImageView>(shared_from_this());
     request_->addEventListener(HttpRequest::COMPLETE, [self](Event&) {

@@ -44,6 +44,11 @@ class RemoteImageView : public Container {
 
     size_t maxBytes = size_t(8) << 20;
     codec::DecodeLimits limits{16'000'000, 40'000'000};
+    // Where a redirect of the address may lead, and how long its fetch may take in all: a
+    // picture of maxBytes at 70 kB a second.
+    RedirectRule redirectRule = RedirectRule::Web;
+    double totalTimeoutMs = 120000;
+    double lowSpeedWindowMs = 15000;
     // GIF delays this short (or none) play at kDefaultDelayMs, as browsers do.
     static constexpr int kShortDelayMs = 10;
     static constexpr int kDefaultDelayMs = 100;

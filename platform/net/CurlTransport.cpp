@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +44,25 @@ struct CurlTransport::Transfer {
     HttpHeaders headers;
     size_t maxBytes = 0;
     bool tooLarge = false;
+    // Redirects are followed here, hop by hop, so each is checked before it is asked.
+    std::string url;  // the address asked now
+    RedirectRule redirectRule = RedirectRule::Web;
+    int maxRedirects = 0;
+    int hops = 0;
+    bool post = false;
+    bool headersDone = false;  // the current reply's header block has ended
+    bool redirecting = false;  // the current reply is a redirect this transfer follows: no body kept
+    size_t skipped = 0;
+    std::optional<SteadyClock::time_point> deadline;
+    double totalMs = 0;
+    double lowSpeedBytesPerS = 0, lowSpeedWindowMs = 0;
     bool opened = false;
     double reportedLoaded = -1;
     double reportedTotal = -1;
     double idleMs = 0;
     curl_off_t uploaded = 0;
     SteadyClock::time_point lastActivity;
+    InFlight::Hold hold;
     bool done = false;
     int doneCode = 0;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -60,6 +76,13 @@ struct CurlTransport::Transfer {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         t->lastActivity = SteadyClock::now();
+        t->hold.touch();
+        if (t->redirecting) {
+            t->skipped += n;
+            if (t->skipped <= t->maxBytes) return n;
+            t->tooLarge = true;
+            return 0;
+        }
         if (t->body.size() + n > t->maxBytes) {
             t->tooLarge = true;
             return 0;  // curl stops the transfer with a write error
@@ -72,9 +95,20 @@ struct CurlTransport::Transfer {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         t->lastActivity = SteadyClock::now();
+        t->hold.touch();
         std::string line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
-            t->headers.clear();  // a new response (after a redirect or a 100 Continue)
+            t->headers.clear();  // a new response (after a 100 Continue)
+            t->headersDone = false;
+        } else if (line == "\r\n" || line == "\n") {
+            t->headersDone = true;
+            // curl resolves the address only once the transfer is done; its body is not kept.
+            long status = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+            t->redirecting = t->maxRedirects > 0 && status >= 300 && status < 400 &&
+                             std::any_of(t->headers.begin(), t->headers.end(), [](const auto& h) {
+                                 return toLower(h.first) == u"location" && !h.second.empty();
+                             });
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
             t->headers.emplace_back(fromUtf8(trimAscii(line.substr(0, colon))),
                                     fromUtf8(trimAscii(line.substr(colon + 1))));
@@ -86,9 +120,11 @@ struct CurlTransport::Transfer {
 CurlTransport::CurlTransport() {
     globalInit();
     multi_ = curl_multi_init();
+    InFlight::addSource(this);
 }
 
 CurlTransport::~CurlTransport() {
+    InFlight::removeSource(this);
     if (pollId_) FrameLoop::instance().removePoller(pollId_);
     for (auto& [id, t] : transfers_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
     transfers_.clear();
@@ -113,30 +149,42 @@ HttpTransport::TransferId CurlTransport::start(const HttpRequestData& request, H
     t->maxBytes = request.maxReplyBytes;
     t->idleMs = request.idleTimeoutMs;
     t->lastActivity = SteadyClock::now();
+    t->hold = InFlight::begin("an HTTP transfer", true);
     t->easy = curl_easy_init();
     CURL* e = t->easy;
 
-    std::string url = toUtf8(request.url);
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    t->url = toUtf8(request.url);
+    t->redirectRule = request.redirectRule;
+    t->maxRedirects = std::max(0, request.maxRedirects);
+    t->post = request.method == HttpMethod::Post;
+    t->totalMs = request.totalTimeoutMs;
+    if (request.totalTimeoutMs > 0)
+        t->deadline = t->lastActivity + std::chrono::microseconds(int64_t(request.totalTimeoutMs * 1000));
+    t->lowSpeedBytesPerS = request.lowSpeedBytesPerS;
+    t->lowSpeedWindowMs = request.lowSpeedWindowMs;
+    curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<char*>(static_cast<uintptr_t>(t->id)));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Velandra/1.0");
-    // Only web addresses, also after a redirect: a server cannot send us to file:// or ftp://.
+    // Only web addresses. curl follows no redirect itself: finish() checks each hop first.
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
     curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.connectTimeoutMs > 0)
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-    if (request.totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
+    if (request.totalTimeoutMs > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::ceil(request.totalTimeoutMs)));
+    if (request.lowSpeedBytesPerS > 0 && request.lowSpeedWindowMs > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(std::ceil(request.lowSpeedBytesPerS)));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, long(std::ceil(request.lowSpeedWindowMs / 1000))));
+    }
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxReplyBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -187,8 +235,7 @@ void CurlTransport::cancel(TransferId id) {
     drop(id);
 }
 
-void CurlTransport::poll() {
-    if (transfers_.empty()) return;
+void CurlTransport::advance() {
     auto* multi = static_cast<CURLM*>(multi_);
     int running = 0;
     curl_multi_perform(multi, &running);
@@ -201,7 +248,40 @@ void CurlTransport::poll() {
         if (it == transfers_.end()) continue;
         it->second->done = true;
         it->second->doneCode = msg->data.result;
+        it->second->hold.release();
     }
+    // Past its idle limit a transfer has ended too; the frame tells it.
+    auto now = SteadyClock::now();
+    for (auto& [id, t] : transfers_)
+        if (t->hold && t->idleMs > 0 &&
+            std::chrono::duration<double, std::milli>(now - t->lastActivity).count() > t->idleMs)
+            t->hold.release();
+}
+
+bool CurlTransport::pump(double waitMs) {
+    auto now = SteadyClock::now();
+    bool holding = false;
+    for (auto& [id, t] : transfers_) {
+        if (!t->hold) continue;
+        holding = true;
+        if (t->idleMs > 0) {
+            double left = t->idleMs - std::chrono::duration<double, std::milli>(now - t->lastActivity).count();
+            waitMs = std::min(waitMs, std::max(0.0, left) + 1);
+        }
+    }
+    if (!holding) return false;
+    curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, int(std::ceil(std::max(0.0, waitMs))), nullptr);
+    advance();
+    return true;
+}
+
+void CurlTransport::wake() {
+    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void CurlTransport::poll() {
+    if (transfers_.empty()) return;
+    advance();
 
     // Listeners may close or start requests while we report, so walk a snapshot of ids
     // and look each one up again before touching it.
@@ -253,41 +333,109 @@ void CurlTransport::poll() {
     }
 }
 
+namespace {
+std::string seconds(double ms) {
+    const auto whole = int64_t(std::ceil(ms));
+    return whole % 1000 ? std::to_string(whole) + " ms" : std::to_string(whole / 1000) + " s";
+}
+}  // namespace
+
+bool CurlTransport::followRedirect(Transfer& t, long status, std::string& why) {
+    char* location = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    if (!t.redirecting) return false;
+    if (!location || !*location) {
+        why = "A redirect to an address that cannot be read";
+        return false;
+    }
+    const std::string to = location;
+    if (t.hops >= t.maxRedirects) {
+        why = "More than " + std::to_string(t.maxRedirects) + " redirects";
+        return false;
+    }
+    if (!HttpRequest::redirectAllowed(t.redirectRule, fromUtf8(t.url), fromUtf8(to))) {
+        why = t.redirectRule == RedirectRule::Web
+                  ? "Redirect to an address that is not http or https refused"
+                  : "Redirect to an address that is not https refused (plain http only within this machine)";
+        return false;
+    }
+    auto* multi = static_cast<CURLM*>(multi_);
+    curl_multi_remove_handle(multi, t.easy);
+    ++t.hops;
+    t.url = to;
+    curl_easy_setopt(t.easy, CURLOPT_URL, t.url.c_str());
+    if (t.post && status != 307 && status != 308) {
+        // As browsers and curl do: the next hop asks with GET, without the body.
+        t.post = false;
+        curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+    }
+    const auto now = SteadyClock::now();
+    if (t.deadline) {
+        const double left = std::chrono::duration<double, std::milli>(*t.deadline - now).count();
+        curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, std::max(1L, long(std::ceil(left))));
+    }
+    t.body.clear();
+    t.headers.clear();
+    t.headersDone = t.redirecting = t.tooLarge = t.done = false;
+    t.skipped = 0;
+    t.lastActivity = now;
+    t.errorText[0] = 0;
+    t.hold = InFlight::begin("an HTTP transfer", true);
+    curl_multi_add_handle(multi, t.easy);
+    return true;
+}
+
 void CurlTransport::finish(TransferId id, int curlCode) {
     auto it = transfers_.find(id);
     if (it == transfers_.end()) return;
+    long status = 0;
+    curl_easy_getinfo(it->second->easy, CURLINFO_RESPONSE_CODE, &status);
+    std::string why;
+    if (curlCode == CURLE_OK && followRedirect(*it->second, status, why)) return;
+
     std::unique_ptr<Transfer> t = std::move(it->second);
     transfers_.erase(it);
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
 
-    long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     char* effective = nullptr;
     curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective);
     String finalUrl = effective ? fromUtf8(effective) : String();
     HttpReplySink* sink = t->sink;
 
-    if (curlCode == CURLE_OK && status >= 200 && status < 400) {
+    if (why.empty() && curlCode == CURLE_OK && status >= 200 && status < 400) {
         sink->httpFinished(int(status), std::move(t->headers), std::move(finalUrl), std::move(t->body));
         return;
     }
-    std::string why;
-    if (curlCode == CURLE_OK) {
+    const std::string curlText =
+        t->errorText[0] ? t->errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+    if (!why.empty()) {
+        // a redirect refused
+    } else if (curlCode == CURLE_OK) {
         why = "HTTP status " + std::to_string(status);
     } else if (t->tooLarge || curlCode == CURLE_FILESIZE_EXCEEDED) {
         why = "The reply is larger than " + std::to_string(t->maxBytes) + " bytes";
-        status = 0;
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && t->deadline &&
+               SteadyClock::now() + std::chrono::milliseconds(50) >= *t->deadline) {
+        // curl's clock may end the transfer a moment before ours says the deadline has come.
+        why = "The request took longer than " + seconds(t->totalMs);
+    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && curlText.starts_with("Operation too slow")) {
+        why = "The reply came too slowly (less than " +
+              std::to_string(int64_t(std::ceil(t->lowSpeedBytesPerS))) + " bytes a second for " +
+              seconds(t->lowSpeedWindowMs) + ")";
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
         why = "The request timed out";
-        status = 0;
+    } else if (!t->headersDone &&
+               (curlCode == CURLE_OUT_OF_MEMORY || curlText.starts_with("Too large response headers"))) {
+        // curl refuses a header line over 100 kB as if out of memory, and 300 kB of lines as such.
+        why = "The reply's headers are too large";
     } else if (curlCode == CURLE_UNSUPPORTED_PROTOCOL) {
-        why = "Redirect to an address that is not http or https refused";
-        status = 0;
+        why = "The reply is not HTTP (" + curlText + ")";
     } else {
-        why = t->errorText[0] ? t->errorText : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-        status = 0;
+        why = curlText;
     }
-    sink->httpFailed(int(status), std::move(t->headers), fromUtf8(why));
+    // Only an error status is an answer; a redirect not followed is none.
+    const bool answered = curlCode == CURLE_OK && status >= 400;
+    sink->httpFailed(answered ? int(status) : 0, std::move(t->headers), fromUtf8(why));
 }
 
 }  // namespace platform

@@ -1,5 +1,10 @@
 #include "platform/net/HttpRequest.h"
 
+#include <curl/curl.h>
+
+#include <cctype>
+#include <optional>
+
 #include "platform/core/Trace.h"
 #include "platform/net/CurlTransport.h"
 #include "platform/system/FrameLoop.h"
@@ -37,6 +42,49 @@ void HttpRequest::resetTransport() {
 bool HttpRequest::isWebAddress(StringView url) {
     String lower = toLower(url.substr(0, 8));
     return startsWith(lower, u"http://") || startsWith(lower, u"https://");
+}
+
+namespace {
+struct UrlParts {
+    std::string scheme, host;
+};
+
+// The scheme and host as libcurl reads them (the host after any user name), lower case.
+std::optional<UrlParts> urlParts(StringView url) {
+    CURLU* u = curl_url();
+    if (!u) return std::nullopt;
+    std::optional<UrlParts> parts;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, toUtf8(url).c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        parts = UrlParts{scheme, host};
+        for (std::string* part : {&parts->scheme, &parts->host})
+            for (char& c : *part) c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(u);
+    return parts;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
+}
+}  // namespace
+
+bool HttpRequest::isHttpsOrLoopback(StringView url) {
+    auto parts = urlParts(url);
+    return parts && (parts->scheme == "https" || (parts->scheme == "http" && isLoopbackHost(parts->host)));
+}
+
+bool HttpRequest::redirectAllowed(RedirectRule rule, StringView from, StringView to) {
+    auto target = urlParts(to);
+    if (!target || (target->scheme != "http" && target->scheme != "https")) return false;
+    if (rule == RedirectRule::Web || target->scheme == "https") return true;
+    auto origin = urlParts(from);
+    return isLoopbackHost(target->host) && origin && isLoopbackHost(origin->host);
 }
 
 HttpRequest::HttpRequest() = default;

@@ -4,10 +4,12 @@
 //   "progress"    ProgressEvent: body bytes received so far and the announced total (0 = unknown)
 //   "httpStatus"  HttpStatusEvent: the final status, once, before "complete" or "ioError"
 //   "complete"    the whole body is in hand (status below 400)
-//   "ioError"     ErrorEvent: no reply, a status of 400 or more, a timeout, a refused redirect,
-//                 a reply over the size cap; errorID carries the HTTP status (0 without a reply)
+//   "ioError"     ErrorEvent: no reply, a status of 400 or more, a timeout, a reply too slow, a
+//                 refused redirect, a reply over the size cap; errorID carries the HTTP status
+//                 (0 without a reply)
 // close() may be called at any time, also from a listener; no event follows it.
-// Only http and https are fetched and followed; TLS peers are always verified.
+// Only http and https are fetched, and a redirect only where the request's RedirectRule lets
+// it lead; TLS peers are always verified.
 #include "platform/core/Bytes.h"
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,12 @@ using HttpHeaders = std::vector<std::pair<String, String>>;
 enum class HttpMethod { Get, Post };
 enum class HttpDataFormat { Text, Binary };
 
+// Where a redirect may lead; every hop is checked before anything is asked of its address.
+enum class RedirectRule {
+    Web,    // http or https
+    Https,  // https; plain http only from this machine to this machine (loopback)
+};
+
 struct HttpRequestData {
     String url;
     HttpMethod method = HttpMethod::Get;
@@ -38,11 +46,16 @@ struct HttpRequestData {
     double connectTimeoutMs = 15000;
     // No byte of the reply for this long fails the request.
     double idleTimeoutMs = 30000;
-    // The whole transfer; 0 means no limit beyond the idle one.
+    // The whole transfer, redirects included; 0 means no limit beyond the others.
     double totalTimeoutMs = 0;
+    // Fewer bytes a second than this, for lowSpeedWindowMs, fails the request: a reply that
+    // trickles in would otherwise hold it for as long as the app runs. 0 turns it off.
+    double lowSpeedBytesPerS = 100;
+    double lowSpeedWindowMs = 30000;
     // Replies larger than this fail instead of filling memory.
     size_t maxReplyBytes = size_t(512) << 20;
     int maxRedirects = 10;
+    RedirectRule redirectRule = RedirectRule::Web;
 
     static HttpRequestData get(String url) {
         HttpRequestData d;
@@ -109,6 +122,11 @@ class HttpRequest : public EventDispatcher, private HttpReplySink {
 
     // True for http:// and https:// addresses (any case).
     static bool isWebAddress(StringView url);
+    // True for https addresses, and for plain http ones whose host is this machine
+    // (localhost, 127.0.0.1, [::1]), where nothing between can change the reply.
+    static bool isHttpsOrLoopback(StringView url);
+    // Whether a redirect from one address to another keeps to the rule.
+    static bool redirectAllowed(RedirectRule rule, StringView from, StringView to);
 
     static constexpr const char16_t* OPEN = u"open";
     static constexpr const char16_t* PROGRESS = u"progress";

@@ -1,5 +1,6 @@
 #include "platform/storage/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,7 +20,9 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/storage/DataDir.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 
 namespace platform::files {
 
@@ -35,32 +39,6 @@ FileError errnoError(const std::string& what, const Path& path, int err) {
 
 FileError codeError(const std::string& what, const Path& path, std::error_code ec) {
     return FileError{what + " " + path.string() + ": " + ec.message(), ec};
-}
-
-FileError linkRefused(const Path& path) {
-    return FileError{path.string() + " is reached through a symbolic link; not followed",
-                     std::error_code(ELOOP, std::generic_category())};
-}
-
-// A symbolic link at a folder between the storage folder and the path (and at the path itself
-// when `last`).
-bool linkOnTheWay(const Path& path, bool last) {
-    std::error_code ec;
-    const Path root = std::filesystem::absolute(dataDirectory(), ec).lexically_normal();
-    const Path full = std::filesystem::absolute(path, ec).lexically_normal();
-    const Path rel = full.lexically_relative(root);
-    if (rel.empty() || *rel.begin() == ".." || rel == ".") return false;
-    Path cur = root;
-    size_t count = size_t(std::distance(rel.begin(), rel.end())), i = 0;
-    for (const Path& part : rel) {
-        ++i;
-        if (i == count && !last) break;
-        cur /= part;
-        struct stat st;
-        if (::lstat(cur.c_str(), &st) != 0) return false;  // missing from here on
-        if (S_ISLNK(st.st_mode)) return true;
-    }
-    return false;
 }
 
 Path homeFromSystem() {
@@ -227,11 +205,13 @@ template <typename T>
 AsyncId runAsync(std::function<Result<T>()> work, std::function<void(Result<T>)> done) {
     IoQueue& q = IoQueue::instance();
     AsyncId id = q.nextId();
-    q.schedule([id, work = std::move(work), done = std::move(done)]() mutable {
+    auto hold = std::make_shared<InFlight::Hold>(InFlight::begin("a file job"));
+    q.schedule([id, hold, work = std::move(work), done = std::move(done)]() mutable {
         auto result = std::make_shared<Result<T>>(work());
         FrameLoop::instance().post([id, result, done] {
             if (IoQueue::instance().take(id) && done) done(std::move(*result));
         });
+        hold->release();
     });
     return id;
 }
@@ -276,21 +256,14 @@ void setDataDirectory(const Path& dir) {
 }
 
 Result<Path> privateDirectory() {
-    Path dir = dataDirectory() / "private";
-    if (linkOnTheWay(dir, true)) return std::unexpected(linkRefused(dir));
-    if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
+    const Path dir = dataDirectory() / "private";
     // The mode is set on the folder that was opened, so a link swapped in cannot redirect it.
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(linkRefused(dir));
+    auto folder = openFolder(dir, true, 0700);
+    if (!folder) return std::unexpected(folder.error());
+    struct stat st;
+    if (::fstat(folder->fd(), &st) != 0) return std::unexpected(errnoError("cannot protect", dir, errno));
+    if ((st.st_mode & 07777) != 0700 && ::fchmod(folder->fd(), 0700) != 0)
         return std::unexpected(errnoError("cannot protect", dir, errno));
-    }
-    if (::fchmod(fd, 0700) != 0) {
-        int e = errno;
-        ::close(fd);
-        return std::unexpected(errnoError("cannot protect", dir, e));
-    }
-    ::close(fd);
     return dir;
 }
 
@@ -397,45 +370,170 @@ std::optional<Path> pathFromUrl(StringView url) {
 
 // ---------------------------------------------------------------- synchronous
 
-bool exists(const Path& path) {
+namespace {
+
+// The place's stat: inside the storage folder a link is the link itself, never its target.
+int statAt(const Place& place, struct stat& st) {
+    const int flags = place.guarded() ? AT_SYMLINK_NOFOLLOW : 0;
+    if (::fstatat(place.dir(), place.name().c_str(), &st, flags) != 0) return errno;
+    return 0;
+}
+
+Result<struct stat> statOf(const Path& path) {
+    auto place = locate(path);
+    if (!place) return std::unexpected(place.error());
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    if (int e = statAt(*place, st); e != 0) return std::unexpected(errnoError("cannot stat", path, e));
+    if (place->guarded() && S_ISLNK(st.st_mode)) return std::unexpected(linkRefused(path));
+    return st;
+}
+
+// A file opened to be written in place: a regular file, and inside the storage folder never a
+// link nor a file with a second name; not blocking on a FIFO.
+Result<OpenFile> openForWritingInPlace(const Place& place, int extraFlags, unsigned mode) {
+    const Path& path = place.path();
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extraFlags |
+                (place.guarded() ? O_NOFOLLOW : 0);
+    int fd = ::openat(place.dir(), place.name().c_str(), flags, mode);
+    if (fd < 0) {
+        if (errno == ELOOP && place.guarded()) return std::unexpected(linkRefused(path));
+        return std::unexpected(errnoError("cannot open", path, errno));
+    }
+    OpenFile file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return std::unexpected(errnoError("cannot stat", path, errno));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(FileError{"cannot write " + path.string() + ": not a regular file",
+                                         std::error_code(EINVAL, std::generic_category())});
+    if (place.guarded() && st.st_nlink > 1) return std::unexpected(notTheAppsOwn(path));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+void syncFolderOf(const Place& place) {
+    if (place.guarded())
+        ::fsync(place.dir());
+    else
+        syncDirectory(place.path().parent_path());
+}
+
+// Renames without replacing: 0, EEXIST when the new name is taken, or another errno.
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without RENAME_NOREPLACE.
+    struct stat st;
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
+}
+
+// Removes name in dir and, for a folder, everything in it, without following a link.
+uint64_t removeTreeAt(int dir, const std::string& name, int& err) {
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) err = errno;
+        return 0;
+    }
+    uint64_t n = 0;
+    if (S_ISDIR(st.st_mode)) {
+        int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            return 0;
+        }
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            err = errno;
+            ::close(fd);
+            return 0;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        for (const std::string& child : names) n += removeTreeAt(::dirfd(d), child, err);
+        ::closedir(d);
+        if (err) return n;
+        if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0) {
+            err = errno;
+            return n;
+        }
+        return n + 1;
+    }
+    if (::unlinkat(dir, name.c_str(), 0) != 0) {
+        if (errno != ENOENT) err = errno;
+        return n;
+    }
+    return n + 1;
+}
+
+std::string asideStem(const Path& file, std::string_view why) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    return file.stem().string() + "." + std::string(why) + "-" + stamp;
+}
+
+}  // namespace
+
+bool exists(const Path& path) {
+    auto place = locate(path);
+    struct stat st;
+    return place && statAt(*place, st) == 0;
 }
 
 bool isDirectory(const Path& path) {
+    auto place = locate(path);
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return place && statAt(*place, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const Path& path) {
+    auto place = locate(path);
+    struct stat st;
+    return place && statAt(*place, st) == 0 && S_ISREG(st.st_mode);
 }
 
 Result<uint64_t> fileSize(const Path& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::unexpected(errnoError("cannot stat", path, errno));
-    return uint64_t(st.st_size);
+    auto st = statOf(path);
+    if (!st) return std::unexpected(st.error());
+    return uint64_t(st->st_size);
 }
 
 Result<double> modificationTime(const Path& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::unexpected(errnoError("cannot stat", path, errno));
-    return msFromStat(st);
+    auto st = statOf(path);
+    if (!st) return std::unexpected(st.error());
+    return msFromStat(*st);
 }
 
 bool inDataDirectory(const Path& path) {
-    std::error_code ec;
-    const Path root = std::filesystem::absolute(dataDirectory(), ec).lexically_normal();
-    const Path rel = std::filesystem::absolute(path, ec).lexically_normal().lexically_relative(root);
-    return !rel.empty() && rel != "." && *rel.begin() != "..";
+    auto place = locate(path);
+    return place ? place->guarded() : inOrIsDataDirectory(path);
 }
 
 bool reachedThroughLink(const Path& path) {
-    return linkOnTheWay(path, true);
+    auto place = locate(path);
+    if (!place) return place.error().code == std::errc::too_many_symbolic_link_levels;
+    struct stat st;
+    return place->guarded() && statAt(*place, st) == 0 && S_ISLNK(st.st_mode);
 }
 
 Result<OpenFile> openForReading(const Path& path) {
-    const bool guarded = inDataDirectory(path);
-    if (guarded && linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
-    auto file = openRegularFile(path, guarded);
-    if (!file && guarded && file.error().code == std::errc::too_many_symbolic_link_levels)
-        return std::unexpected(linkRefused(path));
+    auto place = locate(path);
+    if (!place) return std::unexpected(place.error());
+    auto file = openRegularFileAt(place->dir(), place->name().c_str(), path, place->guarded());
+    if (!place->guarded()) return file;
+    if (!file) {
+        if (file.error().code == std::errc::too_many_symbolic_link_levels)
+            return std::unexpected(linkRefused(path));
+        return file;
+    }
+    // A second name elsewhere: reading it would hand the app another's file, and narrowing its
+    // mode would change theirs.
+    struct stat st;
+    if (::fstat(file->fd(), &st) == 0 && st.st_nlink > 1) return std::unexpected(notTheAppsOwn(path));
     return file;
 }
 
@@ -466,19 +564,21 @@ Result<std::string> readTextFile(const Path& path, FileKind kind) {
 
 Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes) {
     if (faults().failWrite) return std::unexpected(errnoError("cannot write", path, EIO));
-    const bool guarded = inDataDirectory(path);
-    if (guarded && linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (guarded ? O_NOFOLLOW : 0), 0644);
-    if (fd < 0) {
-        if (errno == ELOOP && guarded) return std::unexpected(linkRefused(path));
-        return std::unexpected(errnoError("cannot open", path, errno));
-    }
-    if (!writeAll(fd, bytes.data(), bytes.size())) {
-        int e = errno;
-        ::close(fd);
-        return std::unexpected(errnoError("cannot write", path, e));
-    }
-    if (::close(fd) != 0) return std::unexpected(errnoError("cannot write", path, errno));
+    auto place = locate(path);
+    if (!place) return std::unexpected(place.error());
+    auto file = openForWritingInPlace(*place, 0, 0644);
+    if (!file) return std::unexpected(file.error());
+    if (::ftruncate(file->fd(), 0) != 0 || !writeAll(file->fd(), bytes.data(), bytes.size()))
+        return std::unexpected(errnoError("cannot write", path, errno));
+    if (::close(file->release()) != 0) return std::unexpected(errnoError("cannot write", path, errno));
+    return {};
+}
+
+Result<void> createFile(const Path& path, unsigned mode) {
+    auto place = locate(path);
+    if (!place) return std::unexpected(place.error());
+    auto file = openForWritingInPlace(*place, O_EXCL, mode);
+    if (!file) return std::unexpected(file.error());
     return {};
 }
 
@@ -502,32 +602,37 @@ struct TempInFlight {
 Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, unsigned mode) {
     static std::atomic<uint64_t> counter{0};
     const Faults f = faults();
+    const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     Path tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    tmp += suffix;
     TempInFlight inFlight(tmp);
     if (f.failWrite) return std::unexpected(errnoError("cannot write", path, EIO));
-    // A link in place of the file itself is replaced by the rename, never written through.
-    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // The temporary file and the rename stay in the folder that was opened; a link in place of
+    // the file itself is replaced by the rename, never written through.
+    auto place = locate(path);
+    if (!place) return std::unexpected(place.error());
+    const int dir = place->dir();
+    const std::string tmpName = place->sibling(place->path().filename().string() + suffix);
+    int fd = ::openat(dir, tmpName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return std::unexpected(errnoError("cannot create", tmp, errno));
     if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
         int e = errno;
         ::close(fd);
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir, tmpName.c_str(), 0);
         return std::unexpected(errnoError("cannot write", tmp, e));
     }
     if (::close(fd) != 0) {
         int e = errno;
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir, tmpName.c_str(), 0);
         return std::unexpected(errnoError("cannot write", tmp, e));
     }
     if (f.failRename) return std::unexpected(errnoError("cannot rename onto", path, EIO));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::renameat(dir, tmpName.c_str(), dir, place->name().c_str()) != 0) {
         int e = errno;
-        ::unlink(tmp.c_str());
+        ::unlinkat(dir, tmpName.c_str(), 0);
         return std::unexpected(errnoError("cannot rename onto", path, e));
     }
-    syncDirectory(path.parent_path());
+    syncFolderOf(*place);
     return {};
 }
 
@@ -536,30 +641,58 @@ Result<void> writeFileAtomic(const Path& path, std::string_view text, unsigned m
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), mode);
 }
 
+Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, FileKind kind, unsigned mode) {
+    // What would be refused when read back is not written: the earlier file stays.
+    if (bytes.size() > fileLimit(kind).maxBytes) return std::unexpected(tooLargeToWrite(path, kind));
+    return writeFileAtomic(path, bytes, mode);
+}
+
+Result<void> writeFileAtomic(const Path& path, std::string_view text, FileKind kind, unsigned mode) {
+    return writeFileAtomic(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), kind,
+        mode);
+}
+
 Result<std::vector<DirEntry>> listDirectory(const Path& dir) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec), end;
-    if (ec) return std::unexpected(codeError("cannot list", dir, ec));
+    auto folder = openFolder(dir);
+    if (!folder) return std::unexpected(folder.error());
+    const bool guarded = inOrIsDataDirectory(dir);
+    int fd = ::fcntl(folder->fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        int e = errno;
+        if (fd >= 0) ::close(fd);
+        return std::unexpected(errnoError("cannot list", dir, e));
+    }
     std::vector<DirEntry> out;
-    for (; it != end; it.increment(ec)) {
-        if (ec) return std::unexpected(codeError("cannot list", dir, ec));
+    errno = 0;
+    while (dirent* ent = ::readdir(d)) {
+        if (std::strcmp(ent->d_name, ".") == 0 || std::strcmp(ent->d_name, "..") == 0) continue;
         DirEntry e;
-        e.path = it->path();
-        e.name = e.path.filename().string();
+        e.name = ent->d_name;
+        e.path = dir / e.name;
         struct stat st;
-        if (::stat(e.path.c_str(), &st) == 0) {
+        if (::fstatat(::dirfd(d), ent->d_name, &st, guarded ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
             e.directory = S_ISDIR(st.st_mode);
             e.size = e.directory ? 0 : uint64_t(st.st_size);
             e.modified = msFromStat(st);
         }
         out.push_back(std::move(e));
+        errno = 0;
     }
-    if (ec) return std::unexpected(codeError("cannot list", dir, ec));
+    const int e = errno;
+    ::closedir(d);
+    if (e != 0) return std::unexpected(errnoError("cannot list", dir, e));
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return out;
 }
 
 Result<void> createDirectories(const Path& dir) {
+    if (inOrIsDataDirectory(dir)) {
+        auto folder = openFolder(dir, true);
+        if (!folder) return std::unexpected(folder.error());
+        return {};
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     // A second first run may make a folder of the path between the check and the mkdir.
@@ -572,17 +705,18 @@ Result<void> createDirectories(const Path& dir) {
     return {};
 }
 
-Path asideName(const Path& file, std::string_view why) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-    Path base = file.parent_path() / (file.stem().string() + "." + std::string(why) + "-" + stamp);
-    Path p = base;
-    struct stat st;
-    for (int n = 1; ::lstat(p.c_str(), &st) == 0; ++n) p = base.string() + "-" + std::to_string(n);
-    return p;
+Result<Path> setAside(const Path& file, std::string_view why) {
+    auto place = locate(file);
+    if (!place) return std::unexpected(place.error());
+    const std::string stem = asideStem(file, why);
+    for (int n = 0; n < 1000; ++n) {
+        const std::string leaf = n == 0 ? stem : stem + "-" + std::to_string(n);
+        const std::string to = place->sibling(leaf);
+        int e = renameNoReplace(place->dir(), place->name().c_str(), place->dir(), to.c_str());
+        if (e == 0) return file.parent_path() / leaf;
+        if (e != EEXIST) return std::unexpected(errnoError("cannot set aside", file, e));
+    }
+    return std::unexpected(errnoError("cannot set aside", file, EEXIST));
 }
 
 bool isStaleTempFile(const Path& tmp) {
@@ -596,52 +730,93 @@ bool isStaleTempFile(const Path& tmp) {
         return !gTempInFlight.contains(tmp.string());
     }
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-    struct stat st;
-    if (::stat(tmp.c_str(), &st) != 0) return false;
-    return std::time(nullptr) - st.st_mtime > 3600;
+    auto modified = modificationTime(tmp);
+    if (!modified) return false;
+    return double(std::time(nullptr)) * 1000.0 - *modified > 3600.0 * 1000.0;
 }
 
 Result<bool> remove(const Path& path) {
     // Removing a link removes the link; only a folder on the way must not be one.
-    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
-    std::error_code ec;
-    bool removed = std::filesystem::remove(path, ec);
-    if (ec) return std::unexpected(codeError("cannot delete", path, ec));
-    return removed;
+    auto place = locate(path);
+    if (!place) {
+        if (place.error().notFound()) return false;
+        return std::unexpected(place.error());
+    }
+    const char* name = place->name().c_str();
+    if (::unlinkat(place->dir(), name, 0) == 0) return true;
+    int e = errno;
+    if (e == EISDIR || e == EPERM) {
+        if (::unlinkat(place->dir(), name, AT_REMOVEDIR) == 0) return true;
+        // EPERM for a file that may not be unlinked stays EPERM.
+        if (errno != ENOTDIR) e = errno;
+    }
+    if (e == ENOENT) return false;
+    return std::unexpected(errnoError("cannot delete", path, e));
 }
 
 Result<uint64_t> removeAll(const Path& path) {
-    if (linkOnTheWay(path, false)) return std::unexpected(linkRefused(path));
-    std::error_code ec;
-    auto n = std::filesystem::remove_all(path, ec);
-    if (ec) return std::unexpected(codeError("cannot delete", path, ec));
-    return uint64_t(n);
+    auto place = locate(path);
+    if (!place) {
+        if (place.error().notFound()) return uint64_t(0);
+        return std::unexpected(place.error());
+    }
+    if (!place->guarded()) {
+        std::error_code ec;
+        auto n = std::filesystem::remove_all(path, ec);
+        if (ec) return std::unexpected(codeError("cannot delete", path, ec));
+        return uint64_t(n);
+    }
+    int err = 0;
+    uint64_t n = removeTreeAt(place->dir(), place->name(), err);
+    if (err) return std::unexpected(errnoError("cannot delete", path, err));
+    return n;
 }
 
 Result<void> copyFile(const Path& from, const Path& to, bool overwrite) {
-    if (linkOnTheWay(from, true)) return std::unexpected(linkRefused(from));
-    if (linkOnTheWay(to, true)) return std::unexpected(linkRefused(to));
-    std::error_code ec;
-    auto opts =
-        overwrite ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
-    std::filesystem::copy_file(from, to, opts, ec);
-    if (ec) return std::unexpected(codeError("cannot copy to " + to.string() + " from", from, ec));
+    auto source = openForReading(from);
+    if (!source) return std::unexpected(source.error());
+    struct stat src;
+    if (::fstat(source->fd(), &src) != 0) return std::unexpected(errnoError("cannot stat", from, errno));
+    auto place = locate(to);
+    if (!place) return std::unexpected(place.error());
+    auto target = openForWritingInPlace(*place, overwrite ? 0 : O_EXCL, src.st_mode & 0777);
+    if (!target) return std::unexpected(target.error());
+    struct stat dst;
+    if (::fstat(target->fd(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)
+        return std::unexpected(errnoError("cannot copy to " + to.string() + " from", from, EINVAL));
+    if (::ftruncate(target->fd(), 0) != 0)
+        return std::unexpected(errnoError("cannot copy to " + to.string() + " from", from, errno));
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(source->fd(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(errnoError("cannot read", from, errno));
+        if (n == 0) break;
+        if (!writeAll(target->fd(), chunk, size_t(n)))
+            return std::unexpected(errnoError("cannot write", to, errno));
+    }
+    if (::close(target->release()) != 0) return std::unexpected(errnoError("cannot write", to, errno));
     return {};
 }
 
 Result<void> moveFile(const Path& from, const Path& to, bool overwrite) {
     // Renaming a link moves the link itself (that is how one is set aside), so only the folders
-    // on the way are checked.
-    if (linkOnTheWay(from, false)) return std::unexpected(linkRefused(from));
-    if (linkOnTheWay(to, false)) return std::unexpected(linkRefused(to));
-    struct stat st;
-    if (!overwrite && ::lstat(to.c_str(), &st) == 0)
-        return std::unexpected(errnoError("cannot move onto", to, EEXIST));
-    if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    if (errno != EXDEV)
-        return std::unexpected(errnoError("cannot move onto " + to.string() + " from", from, errno));
+    // on the way must not be links.
+    auto a = locate(from);
+    if (!a) return std::unexpected(a.error());
+    auto b = locate(to);
+    if (!b) return std::unexpected(b.error());
+    int e = 0;
+    if (overwrite)
+        e = ::renameat(a->dir(), a->name().c_str(), b->dir(), b->name().c_str()) == 0 ? 0 : errno;
+    else
+        e = renameNoReplace(a->dir(), a->name().c_str(), b->dir(), b->name().c_str());
+    if (e == 0) return {};
+    if (e == EEXIST) return std::unexpected(errnoError("cannot move onto", to, EEXIST));
+    if (e != EXDEV) return std::unexpected(errnoError("cannot move onto " + to.string() + " from", from, e));
     // Another file system: copy, then delete the original (a link is never copied through).
-    if (::lstat(from.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return std::unexpected(linkRefused(from));
+    struct stat st;
+    if (statAt(*a, st) == 0 && S_ISLNK(st.st_mode)) return std::unexpected(linkRefused(from));
     if (auto c = copyFile(from, to, overwrite); !c) return c;
     if (auto r = files::remove(from); !r) return std::unexpected(r.error());
     return {};

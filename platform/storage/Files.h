@@ -67,15 +67,19 @@ std::optional<Path> pathFromUrl(StringView url);
 
 // ---- synchronous operations
 
+// Inside the storage folder a symbolic link is what these see, never its target, and a link in
+// place of a folder on the way means the path is not there.
 bool exists(const Path& path);
 bool isDirectory(const Path& path);
+bool isFile(const Path& path);  // a regular file
 Result<uint64_t> fileSize(const Path& path);
 // Milliseconds since 1970-01-01 UTC.
 Result<double> modificationTime(const Path& path);
 
 // Every whole-file read opens the file the same way: a FIFO, a device or a folder in place of a
-// file is refused before it could block the caller, and inside the storage folder a symbolic
-// link (in place of the file or of a folder on the way) is refused and never followed.
+// file is refused before it could block the caller. Inside the storage folder (DataDir.h) a
+// symbolic link, in place of the file or of a folder on the way, is refused and never followed,
+// and so is a file with a second hard link: it is not the app's own.
 inline constexpr uint64_t kDefaultMaxReadBytes = 1ull << 31;
 Result<Bytes> readFile(const Path& path, uint64_t maxBytes = kDefaultMaxReadBytes);
 Result<Bytes> readFile(const Path& path, FileKind kind);
@@ -91,10 +95,16 @@ bool inDataDirectory(const Path& path);
 bool reachedThroughLink(const Path& path);
 // Truncates and writes in place: a failure can leave a partial file. Prefer writeFileAtomic.
 Result<void> writeFile(const Path& path, std::span<const uint8_t> bytes);
+// A new empty file; fails (EEXIST) when the name is taken.
+Result<void> createFile(const Path& path, unsigned mode = 0644);
 // Writes a temporary file beside the target, flushes it to the disk and renames it over
 // the target, so a failure or a crash leaves the old file whole. mode applies to a new file.
 Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
 Result<void> writeFileAtomic(const Path& path, std::string_view text, unsigned mode = 0644);
+// The same for a file of a kind with a size limit: what the limit would refuse to read back is not
+// written ("cannot write ...: File too large (...)") and the earlier file stays.
+Result<void> writeFileAtomic(const Path& path, std::span<const uint8_t> bytes, FileKind kind, unsigned mode);
+Result<void> writeFileAtomic(const Path& path, std::string_view text, FileKind kind, unsigned mode);
 
 struct DirEntry {
     std::string name;  // file name only
@@ -115,9 +125,10 @@ Result<uint64_t> removeAll(const Path& path);
 Result<void> copyFile(const Path& from, const Path& to, bool overwrite = true);
 Result<void> moveFile(const Path& from, const Path& to, bool overwrite = true);
 
-// Where a damaged file is kept for inspection: beside it, "<stem>.<why>-<UTC time>", with
-// "-1", "-2" ... added when that name is taken, so an earlier copy is never overwritten.
-Path asideName(const Path& file, std::string_view why);
+// Keeps a damaged file for inspection: renames it beside itself to "<stem>.<why>-<UTC time>",
+// with "-1", "-2" ... added when that name is taken, so an earlier copy is never overwritten.
+// Only the name moves: the file's mode and content stay as they are. The new path.
+Result<Path> setAside(const Path& file, std::string_view why);
 // A temporary file of writeFileAtomic ("<name>.tmp-<pid>-<n>") that no write is still using:
 // its process is gone, or it is older than an hour.
 bool isStaleTempFile(const Path& tmp);

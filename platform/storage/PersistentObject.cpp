@@ -60,8 +60,6 @@ std::string encode(StringView s, bool folder) {
     return out;
 }
 
-using files::asideName;
-
 std::string label(const PersistentObject& o) {
     return "PersistentObject \"" + toUtf8(o.name()) + "\"";
 }
@@ -118,20 +116,24 @@ void PersistentObject::load() {
     const std::string tmpPrefix = file_.filename().string() + ".tmp-";
     if (auto entries = files::listDirectory(file_.parent_path())) {
         for (const auto& e : *entries)
-            if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path)) (void)files::remove(e.path);
+            if (e.name.rfind(tmpPrefix, 0) == 0 && files::isStaleTempFile(e.path))
+                (void)files::remove(e.path);
     }
 
     auto bytes = files::readFile(file_, files::FileKind::StoredObject);
     if (!bytes) {
         if (bytes.error().notFound()) return;
-        std::filesystem::path aside = asideName(file_, "unreadable");
-        if (auto moved = files::moveFile(file_, aside, false); moved) {
-            warn(label(*this) + ": " + bytes.error().message + "; kept as " + aside.string() +
-                  ", starting empty");
+        // A link, a FIFO or a second name of a file elsewhere is set aside by its name only; a
+        // fault in a folder on the way leaves the file alone.
+        auto aside = bytes.error().onTheWay ? files::Result<files::Path>(std::unexpected(bytes.error()))
+                                            : files::setAside(file_, "unreadable");
+        if (aside) {
+            warn(label(*this) + ": " + bytes.error().message + "; kept as " + aside->string() +
+                 ", starting empty");
         } else {
             blocked_ = true;
             warn(label(*this) + ": " + bytes.error().message +
-                  "; starting empty and leaving the file as it is");
+                 "; starting empty and leaving the file as it is");
         }
         return;
     }
@@ -150,15 +152,13 @@ void PersistentObject::load() {
         written_ = std::string(text);
         return;
     }
-    std::filesystem::path aside = asideName(file_, "corrupt");
-    if (auto moved = files::moveFile(file_, aside, false); moved) {
+    if (auto aside = files::setAside(file_, "corrupt"); aside) {
         warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem + "); kept as " +
-              aside.string() + ", starting empty");
+             aside->string() + ", starting empty");
     } else {
         blocked_ = true;
-        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem +
-              ") cannot be kept aside (" + moved.error().message +
-              "); starting empty and leaving it as it is");
+        warn(label(*this) + ": corrupt file " + file_.string() + " (" + problem + ") cannot be kept aside (" +
+             aside.error().message + "); starting empty and leaving it as it is");
     }
 }
 
@@ -184,7 +184,8 @@ bool PersistentObject::write(bool onlyIfChanged) {
         error(label(*this) + ": not written: " + dir.error().message);
         return false;
     }
-    if (auto w = files::writeFileAtomic(file_, std::string_view(*text), 0600); !w) {
+    if (auto w = files::writeFileAtomic(file_, std::string_view(*text), files::FileKind::StoredObject, 0600);
+        !w) {
         error(label(*this) + ": not written: " + w.error().message);
         return false;
     }
@@ -194,6 +195,11 @@ bool PersistentObject::write(bool onlyIfChanged) {
 
 bool PersistentObject::flush() {
     return write(false);
+}
+
+uint64_t PersistentObject::storedBytes() {
+    std::lock_guard lock(mutex_);
+    return written_.size();
 }
 
 void PersistentObject::clear() {

@@ -31,6 +31,8 @@ class PersistentObject {
 
     // Writes now. False on failure (logged); the values stay in memory for the run.
     bool flush();
+    // The size of the file as last read or written.
+    uint64_t storedBytes();
     // Empties the object and deletes its file.
     void clear();
 

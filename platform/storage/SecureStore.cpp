@@ -57,15 +57,21 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
             warn("SecureStore: " + e.message);
             return std::nullopt;
         }
-        // A link, a FIFO or a folder in its place is set aside as a damaged store is; a link's
-        // target is never opened.
-        auto aside = files::asideName(path, "unreadable");
-        auto moved = files::moveFile(path, aside, false);
-        if (moved) {
-            warn("SecureStore: " + e.message + "; kept as " + aside.string() + ", starting empty");
+        // What stands in a folder's place is not the store: the store is left where it is.
+        if (e.onTheWay) {
+            warn("SecureStore: " + e.message +
+                 " and it cannot be kept aside (a folder on its way is not the app's)");
+            return std::nullopt;
+        }
+        // A link, a FIFO, a folder or a second name of a file elsewhere in its place is set aside
+        // as a damaged store is, by its name: a link's target is never opened, and another's file
+        // keeps its mode and content.
+        auto aside = files::setAside(path, "unreadable");
+        if (aside) {
+            warn("SecureStore: " + e.message + "; kept as " + aside->string() + ", starting empty");
             return Items{};
         }
-        warn("SecureStore: " + e.message + " and it cannot be kept aside (" + moved.error().message + ")");
+        warn("SecureStore: " + e.message + " and it cannot be kept aside (" + aside.error().message + ")");
         return std::nullopt;
     }
     std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
@@ -85,12 +91,12 @@ std::optional<FileSecureStore::Items> FileSecureStore::read() {
     }
     // A damaged store is kept for inspection and the items start over.
     // Named with the time, as the other stores do: a later damage never overwrites this copy.
-    auto aside = files::asideName(path, "corrupt");
-    if (auto moved = files::moveFile(path, aside, false); moved)
-        warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside.string() + ", starting empty");
+    if (auto aside = files::setAside(path, "corrupt"); aside)
+        warn("SecureStore: " + path.string() + " is corrupt; kept as " + aside->string() +
+             ", starting empty");
     else
-        warn("SecureStore: " + path.string() + " is corrupt and cannot be kept aside (" + moved.error().message +
-             "); starting empty");
+        warn("SecureStore: " + path.string() + " is corrupt and cannot be kept aside (" +
+             aside.error().message + "); starting empty");
     return Items{};
 }
 
@@ -109,7 +115,8 @@ bool FileSecureStore::write(const Items& items) {
         error("SecureStore: " + dir.error().message);
         return false;
     }
-    if (auto w = files::writeFileAtomic(path, std::string_view(*text), 0600); !w) {
+    if (auto w = files::writeFileAtomic(path, std::string_view(*text), files::FileKind::SecureItems, 0600);
+        !w) {
         error("SecureStore: " + w.error().message);
         return false;
     }

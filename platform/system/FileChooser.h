@@ -1,5 +1,5 @@
 #pragma once
-// The system's file chooser: the user picks a file to open (or a place to save). The desktop
+// The system's file chooser: the user picks a file to open, a folder, or a place to save. The desktop
 // host installs its dialog; without one (headless, tests) nothing can be chosen and callers
 // take their fallbacks. The answer comes later, on the frame loop's thread: the chosen path,
 // or nullopt when the user cancelled.
@@ -22,7 +22,7 @@ class FileChooser {
         std::vector<String> patterns;
     };
     struct Request {
-        enum class Kind { Open, Save } kind = Kind::Open;
+        enum class Kind { Open, Save, Folder } kind = Kind::Open;
         String title;
         std::vector<Filter> filters;
     };

@@ -7,6 +7,7 @@
 #include "platform/display/Clip.h"
 #include "platform/display/Stage.h"
 #include "platform/system/Clock.h"
+#include "platform/system/InFlight.h"
 #include "platform/system/Timer.h"
 
 namespace platform {
@@ -243,7 +244,10 @@ void FrameLoop::runPostedNow() {
 }
 
 void FrameLoop::step() {
-    if (Clock::isVirtual()) Clock::advance(frameInterval());
+    if (Clock::isVirtual()) {
+        InFlight::settle(frameInterval());  // virtual time never runs ahead of real work
+        Clock::advance(frameInterval());
+    }
     ++frames_;
     auto stage = stage_;  // the stage may be replaced while the frame runs
     inStep_ = true;

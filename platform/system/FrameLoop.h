@@ -33,7 +33,8 @@ public:
     PollId addPoller(std::function<void()> fn);
     void removePoller(PollId id);
 
-    // Runs one frame. With the virtual clock, advances it by one frame interval first.
+    // Runs one frame. With the virtual clock, first waits for the real work in flight
+    // (InFlight.h), then advances the clock by one frame interval.
     void step();
     // Runs n frames.
     void run(int frames);

@@ -103,6 +103,14 @@ bool UrlOpener::isAllowed(StringView url) {
     return false;
 }
 
+bool UrlOpener::isServerChosenAllowed(StringView url) {
+    const String address = trim(url);
+    const String lower = toLower(StringView(address).substr(0, 16));
+    for (StringView scheme : {StringView(u"https://"), StringView(u"market:"), StringView(u"itms-apps:")})
+        if (startsWith(lower, scheme)) return address.size() > scheme.size() && isAllowed(address);
+    return false;
+}
+
 bool UrlOpener::open(StringView url) {
     String address = trim(url);
     if (!isAllowed(address)) {

@@ -27,6 +27,11 @@ class UrlOpener {
     // The local file a file: address names ("file:///a%20b.pdf", "file:///a b.pdf",
     // "file://localhost/..."), whether or not it exists; nullopt for any other address.
     static std::optional<std::string> localFile(StringView url);
+    // Whether an address a server chose (in a reply, or in an answer stored from one) may be
+    // opened: https, or a store's own scheme (market:, itms-apps:); surrounding white space
+    // ignored. Anything else, file: and plain http among them, is the server choosing what
+    // this machine runs.
+    static bool isServerChosenAllowed(StringView url);
     // Opens the address (surrounding white space ignored). False when it is refused or the
     // launcher could not start; a refusal is logged.
     static bool open(StringView url);

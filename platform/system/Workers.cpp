@@ -9,6 +9,12 @@
 
 namespace platform {
 
+namespace {
+// What the worker running on this thread was last given and has not finished with.
+thread_local InFlight::Hold tGiven;
+thread_local bool tOnWorker = false;
+}  // namespace
+
 // ---- MessageChannel ----
 
 MessageChannel::MessageChannel(Receiver receiver) : receiver_(receiver) {}
@@ -19,6 +25,7 @@ bool MessageChannel::send(WorkerMessage message) {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
         queue_.push_back(std::move(copy));
+        if (receiver_ == Receiver::Worker) holds_.push_back(InFlight::begin("a message to a worker"));
     }
     arrived_.notify_one();
     if (receiver_ == Receiver::Loop) {
@@ -33,11 +40,18 @@ bool MessageChannel::send(WorkerMessage message) {
 }
 
 std::optional<WorkerMessage> MessageChannel::receive(bool blockUntilReceived) {
+    // Asking for the next message, a worker is done with the one before.
+    if (receiver_ == Receiver::Worker) tGiven.release();
     std::unique_lock lock(mutex_);
     if (blockUntilReceived) arrived_.wait(lock, [&] { return !queue_.empty() || closed_; });
     if (queue_.empty()) return std::nullopt;
     WorkerMessage m = std::move(queue_.front());
     queue_.pop_front();
+    if (!holds_.empty()) {
+        // Taken elsewhere (a test reading the queue), the message is done with at once.
+        if (tOnWorker) tGiven = std::move(holds_.front());
+        holds_.pop_front();
+    }
     return m;
 }
 
@@ -47,9 +61,11 @@ bool MessageChannel::messageAvailable() const {
 }
 
 void MessageChannel::close() {
+    std::deque<InFlight::Hold> holds;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
+        holds.swap(holds_);  // messages left here may never be taken
     }
     arrived_.notify_all();
 }
@@ -101,7 +117,9 @@ void Worker::start() {
         warn("Background workers are not supported here");
         return;
     }
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, started = InFlight::begin("a worker starting")]() mutable {
+        tOnWorker = true;
+        tGiven = std::move(started);
         changeState(State::Running);
         try {
             if (program_) program_(*this);
@@ -109,6 +127,7 @@ void Worker::start() {
             error("Worker stopped by an error: " + describeCurrentException());
         }
         changeState(State::Terminated);
+        tGiven.release();
     });
 }
 

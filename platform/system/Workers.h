@@ -16,6 +16,9 @@
 //
 // Listeners, events and the frame loop belong to the loop's thread; programs and jobs must
 // not touch them.
+//
+// On the virtual clock a worker holds frames while it has work it was given (InFlight.h): from
+// its start, and from each message sent to it, until it waits for its next message or ends.
 #include "platform/core/Bytes.h"
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +35,7 @@
 #include "platform/core/String.h"
 #include "platform/core/Value.h"
 #include "platform/events/EventDispatcher.h"
+#include "platform/system/InFlight.h"
 
 namespace platform {
 
@@ -70,6 +74,7 @@ class MessageChannel : public EventDispatcher {
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<WorkerMessage> queue_;
+    std::deque<InFlight::Hold> holds_;  // beside queue_, on a worker's channel
     bool closed_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

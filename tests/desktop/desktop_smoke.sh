@@ -36,9 +36,14 @@ for _ in $(seq 50); do
 done
 grep -q "$reached" "$work/log" || fail "the click at $x,$y did not reach the button"
 
-sleep 1.5
-import -window "$win" "$work/shot.png" || fail "screenshot failed"
-sd=$(convert "$work/shot.png" -format '%[fx:standard_deviation]' info:)
+# What the click opened is drawn: the window is not blank (polled, up to about 10 s).
+sd=0
+for _ in $(seq 40); do
+  import -window "$win" "$work/shot.png" || fail "screenshot failed"
+  sd=$(convert "$work/shot.png" -format '%[fx:standard_deviation]' info:)
+  awk -v sd="$sd" 'BEGIN{exit !(sd > 0.02)}' && break
+  sleep 0.25
+done
 awk -v sd="$sd" 'BEGIN{exit !(sd > 0.02)}' || fail "the screenshot is blank (deviation $sd)"
 [ -n "${VELANDRA_SMOKE_SHOT:-}" ] && cp "$work/shot.png" "$VELANDRA_SMOKE_SHOT"
 echo "desktop smoke ($mode): window ${w}x${h}, click reached the button, screenshot deviation $sd"

@@ -3,7 +3,8 @@
 // The first page's request also prints "ACCEPT-LANGUAGE value".
 //   /vevezevov/app/Controller/VideohayeAmoozeshi/index.html  a page that is one big link to /pages/two.html,
 //                     with a strip at its bottom that links straight to the video
-//   /pages/two.html   a page that is one big button: a tap puts a video address on the clipboard
+//   /pages/two.html   a page that is one big button: a tap puts a video address on the clipboard;
+//                     once the button listens, the page asks for /pages/ready
 //   /media/clip.mp4   a few bytes standing for the video
 //   /vevezevov/app/Controller/newversion.xml  the version file (the app's own version)
 //   /vevezevov/app/Controller/banner.gif      the footer's banner, one magenta pixel
@@ -51,9 +52,11 @@ int main() {
                      "</textarea><script>document.getElementById('play').onclick=function(){"
                      "var v='" + video + "';"
                      "function old(){var t=document.getElementById('t');t.select();document.execCommand('copy');}"
-                     "if(navigator.clipboard){navigator.clipboard.writeText(v).catch(old);}else{old();}};</script>"),
+                     "if(navigator.clipboard){navigator.clipboard.writeText(v).catch(old);}else{old();}};"
+                     "fetch('/pages/ready');</script>"),
             "text/html; charset=utf-8");
     });
+    server.Get("/pages/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get("/media/clip.mp4", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(2048, '\0'), "video/mp4");
     });

@@ -56,7 +56,7 @@ languages=$(awk '/^ACCEPT-LANGUAGE /{print $2; exit}' "$work/site.log")
 # A link straight to the video: the engine shows it in its own player and the busy dots in the
 # footer stop turning.
 dots() {  # a digest of the footer's busy dots
-  read -r x0 y0 < <(at 190 1308); read -r x1 y1 < <(at 260 1364)
+  read -r x0 y0 < <(at 80 1308); read -r x1 y1 < <(at 140 1364)
   import -window "$win" "$work/dots.png" 2>/dev/null || return 1
   convert "$work/dots.png" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage rgb:- | md5sum
 }
@@ -85,15 +85,16 @@ xdotool key --window "$win" Escape
 wait_colour 384 700 "$page_one" || fail "the back key did not step back inside the page"
 xdotool key --window "$win" Escape
 wait_colour 600 1000 "$cream" || fail "the second back key did not lead home"
-sleep 1
-[ "$(colour 569 350)" != "$page_one" ] || fail "the web view stayed on the screen at home"
+gone=""
+for _ in $(seq 50); do [ "$(colour 569 350)" != "$page_one" ] && { gone=1; break; }; sleep 0.2; done
+[ -n "$gone" ] || fail "the web view stayed on the screen at home"
 
 click 569 350
 wait_site /vevezevov/app/Controller/VideohayeAmoozeshi/index.html 2 || fail "the web page was not requested again"
 wait_colour 384 700 "$page_one" || fail "the web page is not shown again"
 click 384 700
 wait_colour 384 700 "$page_two" || fail "the followed page is not shown again"
-sleep 0.5
+wait_site /pages/ready 2 || fail "the followed page's button does not listen"
 click 384 700  # the play button: the page puts the video's address on the clipboard
 # The viewer covers the page with its dark backing and plays the video in its own view.
 wait_dark() {

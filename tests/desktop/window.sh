@@ -61,9 +61,20 @@ find_window() {
   done
 }
 
-# Waits for the window, then for the app's line saying it is ready (none: a few frames).
+# The mapped window and its size, as "id width height" (empty when there is none).
+window_now() {
+  local id
+  id=$(find_window)
+  [ -n "$id" ] || return 0
+  xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+    awk -F= -v id="$id" '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{if (w > 0 && h > 0) print id, w, h}'
+}
+
+# Waits for the window, then for the app's line saying it is ready (if any), then until the
+# window stands still: GTK may replace the first window it maps, and resizes it once. Still
+# means the same window at the same size a quarter second apart, and the app has drawn it.
 wait_window() {
-  local ready=${1:-}
+  local ready=${1:-} now="" last=""
   win=""
   for _ in $(seq 100); do
     win=$(find_window)
@@ -75,16 +86,23 @@ wait_window() {
   if [ -n "$ready" ]; then
     for _ in $(seq 150); do grep -q "$ready" "$work/log" && break; sleep 0.1; done
     grep -q "$ready" "$work/log" || fail "the app did not reach its home screen"
-    sleep 0.5
-  else
-    sleep 1
   fi
-  # GTK may replace the first window it mapped: look it up again now that the app is ready.
-  win=$(find_window)
-  [ -n "$win" ] || fail "the window went away"
-  read -r w h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/WIDTH/{w=$2}/HEIGHT/{h=$2}END{print w, h}')
-  [ "${w:-0}" -gt 0 ] || fail "window has no size"
+  for _ in $(seq 80); do
+    now=$(window_now)
+    if [ -n "$now" ] && [ "$now" = "$last" ] && drawn "${now%% *}"; then break; fi
+    last=$now
+    sleep 0.25
+  done
+  [ -n "$now" ] && [ "$now" = "$last" ] || fail "the window did not settle (last: ${now:-none})"
+  read -r win w h <<<"$now"
   scale=$(awk -v w="$w" -v h="$h" -v dw="$dw" -v dh="$dh" 'BEGIN{s=w/dw; if (h/dh<s) s=h/dh; print s}')
+}
+
+# Whether the window shows more than one colour (the app has drawn into it).
+drawn() {
+  import -window "$1" "$work/drawn.png" 2>/dev/null || return 1
+  awk -v sd="$(convert "$work/drawn.png" -format '%[fx:standard_deviation]' info: 2>/dev/null)" \
+    'BEGIN{exit !(sd > 0.02)}'
 }
 
 # Window pixels of a design point (show-all fitting, centred).

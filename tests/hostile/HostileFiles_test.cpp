@@ -7,8 +7,10 @@
 //
 // A new case is one row of kCases below: a name, what to plant, the line to expect.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,18 +19,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/HugeJpeg.h"
 #include "tests/support/ManyFrameGif.h"
 
 namespace fs = std::filesystem;
@@ -93,13 +99,20 @@ class Sandbox {
         fs::remove(p, ec);
         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
     }
-    // A symbolic link at p to target; the target is made (with this text) when it is missing.
-    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
+    // A symbolic link at p to target (with `hard`, a second name of it); the target is made (with
+    // this text) when it is missing.
+    void link(const fs::path& p, const fs::path& target, std::string_view targetText = "{}", bool hard = false) const {
         if (!fs::exists(target)) write(target, targetText);
         fs::create_directories(p.parent_path());
         std::error_code ec;
         fs::remove(p, ec);
-        fs::create_symlink(target, p);
+        if (hard)
+            fs::create_hard_link(target, p);
+        else
+            fs::create_symlink(target, p);
+    }
+    void hardLink(const fs::path& p, const fs::path& target, std::string_view targetText = "{}") const {
+        link(p, target, targetText, true);
     }
     void chmod(const fs::path& p, fs::perms perms) const { fs::permissions(p, perms); }
     // Replaces the first `from` in a text file of the app folder.
@@ -233,6 +246,102 @@ class Site {
     std::thread thread_;
 };
 
+// ---- servers a reply may send the app to
+
+// 127.0.0.2 stands for an address off the site (169.254.169.254, say): it answers anything and
+// counts what reached it, by path.
+class OffSite {
+  public:
+    static OffSite& instance() {
+        static OffSite* o = new OffSite();
+        return *o;
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.2:" + std::to_string(port_) + path; }
+    int hits(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        return hits_[path];
+    }
+
+  private:
+    OffSite() {
+        auto note = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++hits_[req.path];
+            res.set_content("<version><id>0.1</id></version>", "text/xml");
+        };
+        server_.Get(".*", note);
+        server_.Post(".*", note);
+        port_ = server_.bind_to_any_port("127.0.0.2");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, int> hits_;
+};
+
+// A loopback socket answering with bytes no HTTP server would send, chosen by the path asked:
+// /no-status-line   header lines without end, and no status line before them
+// /one-long-line    a status line, then one header line without end
+class RawSite {
+  public:
+    static RawSite& instance() {
+        static RawSite* r = new RawSite();
+        return *r;
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  private:
+    RawSite() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                std::thread([c] { answer(c); }).detach();
+            }
+        }).detach();
+    }
+    static void answer(int c) {
+        char buf[4096];
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        const std::string request(buf, n > 0 ? size_t(n) : 0);
+        const bool longLine = request.find(" /one-long-line") != std::string::npos;
+        const std::string first = longLine ? "HTTP/1.1 200 OK\r\nX-Filler: " : "";
+        const std::string repeated = longLine ? std::string(1000, 'y') : "X-Filler: " + std::string(990, 'y') + "\r\n";
+        // Until the app hangs up, or 100 MB went out.
+        if (::send(c, first.data(), first.size(), MSG_NOSIGNAL) >= 0)
+            for (int i = 0; i < 100000; ++i)
+                if (::send(c, repeated.data(), repeated.size(), MSG_NOSIGNAL) < 0) break;
+        ::close(c);
+    }
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// One byte a second, for as long as the app listens.
+void trickleReply(const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return sink.write("x", 1);
+    });
+}
+
+// A redirect to this path of the off-site address.
+Reply offSiteRedirect(std::string path) {
+    return [path](const httplib::Request&, httplib::Response& res) { res.set_redirect(OffSite::instance().url(path)); };
+}
+
 // ---- one run of the binary
 
 struct AppRun {
@@ -337,6 +446,11 @@ struct HostileCase {
     long maxRssMb = 400;
     double timeoutS = 30;
     long addressSpaceMb = 8192;
+    // Starts of the app one after another on the same folders; before each later one
+    // `beforeStart` runs, and `meanwhile` runs on a thread while each start runs, until `stop`.
+    int starts = 1;
+    std::function<void(Sandbox&, int start)> beforeStart = {};
+    std::function<void(const Sandbox&, const std::atomic<bool>& stop)> meanwhile = {};
 };
 
 std::ostream& operator<<(std::ostream& o, const HostileCase& c) {
@@ -353,6 +467,59 @@ void expectStoredBelow(const fs::path& file, uint64_t limit) {
     if (!ec) {
         EXPECT_LT(size, limit) << file;
     }
+}
+
+// While the app starts, private/ and objects/ of the data folder trade places, again and again,
+// with links to folders outside; each is back in place when the start is over.
+void swapFoldersForLinks(const Sandbox& s, const std::atomic<bool>& stop) {
+    const std::string names[][2] = {{s.dataFile("private").string(), s.dataFile("private-swap").string()},
+                                    {s.dataFile("objects").string(), s.dataFile("objects-swap").string()}};
+    auto exchange = [](const std::string (&pair)[2]) {
+        ::renameat2(AT_FDCWD, pair[0].c_str(), AT_FDCWD, pair[1].c_str(), RENAME_EXCHANGE);
+    };
+    while (!stop.load(std::memory_order_relaxed)) {
+        for (const auto& pair : names) exchange(pair);
+        std::this_thread::yield();  // busy, but never in the way of the app or the other cases
+    }
+    for (const auto& pair : names)
+        if (fs::is_symlink(pair[0])) exchange(pair);
+}
+
+// No file under dir holds the text (something read from outside and kept).
+void expectNowhereIn(const fs::path& dir, std::string_view text, const Sandbox& s) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && !e.is_symlink()) {
+            EXPECT_EQ(s.read(e.path()).find(text), std::string::npos) << e.path() << " holds " << text;
+        }
+}
+
+// A page title of about `mb` MB, different for each n.
+std::string bigTitle(int n, size_t mb) {
+    std::string t = "عنوان " + std::to_string(n) + " ";
+    while (t.size() < (mb << 20)) t += "سلام دنیا ";
+    return t;
+}
+constexpr std::string_view kTappedTitle = "<title>ویدیو های آموزشی</title>";
+constexpr const char* kTextCache = "objects/velandra/unicodTextTemp.json";
+constexpr uint64_t kStoredObjectLimit = 64u << 20;
+
+// A local file a server names, planted where the run can reach it.
+std::string& serverChosenFile() {
+    static std::string path;
+    return path;
+}
+
+// An answer by which the app is old, whose store address is a local file.
+std::string answerNamingFile(const std::string& path) {
+    return "<version><id>99</id><url_android>file://" + path + "</url_android><text>Update</text></version>";
+}
+
+// `count` shapes at the bottom of the document's backdrop layer.
+std::string manyShapes(int count) {
+    std::string shapes;
+    shapes.reserve(size_t(count) * 56);
+    for (int i = 0; i < count; ++i) shapes += "<shape><rect width=\"1\" height=\"1\" fill=\"#000\"/></shape>\n";
+    return shapes;
 }
 
 // Rows planted before it stay out of the home row's way.
@@ -381,6 +548,66 @@ const std::vector<HostileCase> kCases = {
          s.link(s.dataFile("objects"), s.outsideFile("objects"));
      },
      .expect = R"(objects/lastMusicState.json is reached through a symbolic link; not followed)"},
+
+    // Folders traded for links while the app starts, a second name of a file outside, and
+    // writes the app could not read back: nothing outside is touched, nothing oversized is written.
+    {.name = "race_through_links",
+     .plant = [](Sandbox& s) {
+         s.write(s.outsideFile("private/secure-items.json"), kStoreText);
+         s.chmod(s.outsideFile("private/secure-items.json"), fs::perms(0644));
+         s.write(s.outsideFile("objects/lastMusicState.json"), R"({"outside":"music-from-outside"})");
+         s.write(s.outsideFile("objects/MyGlobalStorage2.json"), R"({"outside":"store-from-outside"})");
+         s.write(s.outsideFile("objects/velandra/unicodTextTemp.json"), R"({"outside":"cache-from-outside"})");
+         fs::create_directories(s.dataFile("private"));
+         fs::create_directories(s.dataFile("objects"));
+         fs::create_symlink(s.outsideFile("private"), s.dataFile("private-swap"));
+         fs::create_symlink(s.outsideFile("objects"), s.dataFile("objects-swap"));
+     },
+     .expect = R"(reached through a symbolic link; not followed)",
+     .check = [](const Sandbox& s, const AppRun&) {
+         for (std::string_view marker : {"c2VjcmV0", "-from-outside"}) expectNowhereIn(s.data(), marker, s);
+     },
+     .args = {"--frames", "60", "--verbose"},
+     .starts = 50,
+     .meanwhile = swapFoldersForLinks},
+    {.name = "hard_link_secure_store",
+     .plant = [](Sandbox& s) {
+         s.hardLink(s.dataFile("private/secure-items.json"), s.outsideFile("secrets.json"), kStoreText);
+         s.chmod(s.outsideFile("secrets.json"), fs::perms(0644));
+     },
+     .expect = R"(SecureStore: .*secure-items.json has more than one link; not the app's own; kept as )"},
+    {.name = "hard_link_stored_object",
+     .plant = [](Sandbox& s) {
+         s.hardLink(s.dataFile("objects/lastMusicState.json"), s.outsideFile("music.json"), R"({"on":true})");
+     },
+     .expect = R"(PersistentObject "lastMusicState": .*lastMusicState.json has more than one link; not the app's own; kept as )"},
+    // A cache filled near its limit by earlier starts (filler written in after the first), then
+    // one more page title shaped and cached.
+    {.name = "text_cache_over_its_limit",
+     .plant = [](Sandbox& s) { s.replace(s.appFile("Data/data.xml"), kTappedTitle, "<title>" + bigTitle(0, 2) + "</title>"); },
+     .expect = R"(Shaped-text cache unicodTextTemp started over)",
+     .check = [](const Sandbox& s, const AppRun& run) {
+         EXPECT_FALSE(anyLineMatches(run.output, "may hold at most"));
+         const fs::path cache = s.dataFile(kTextCache);
+         ASSERT_TRUE(fs::exists(cache));
+         EXPECT_LE(fs::file_size(cache), kStoredObjectLimit);
+     },
+     .args = {"--frames", "40", "--tap", "Videoamoozeshi_filter", "--verbose"},
+     .maxRssMb = 1000,
+     .starts = 2,
+     .beforeStart = [](Sandbox& s, int) {
+         // Half an entry short of the limit: readable, and full once the next title is kept.
+         std::string cache = s.read(s.dataFile(kTextCache));
+         const auto map = cache.find(R"("unicodetemp":{)");
+         ASSERT_NE(map, std::string::npos) << cache.substr(0, 200);
+         const size_t filler = kStoredObjectLimit - cache.size() * 3 / 2;
+         cache.insert(map + 15, R"("filler":")" + std::string(filler, 'x') + R"(",)");
+         s.write(s.dataFile(kTextCache), cache);
+         const std::string text = s.read(s.appFile("Data/data.xml"));
+         const auto from = text.find("<title>عنوان "), to = text.find("</title>", from);
+         ASSERT_NE(from, std::string::npos);
+         s.write(s.appFile("Data/data.xml"), text.substr(0, from) + "<title>" + bigTitle(1, 2) + text.substr(to));
+     }},
 
     // FIFOs in place of files: refused before open() could block.
     {.name = "fifo_stored_object",
@@ -508,6 +735,99 @@ const std::vector<HostileCase> kCases = {
      .expect = R"(Version check: The reply is larger than 65536 bytes)",
      .versionReply = hugeAnswer(200u << 20),
      .check = [](const Sandbox& s, const AppRun&) { expectStoredBelow(s.dataFile("objects/versionControll.json"), 70u << 10); }},
+
+    // The version server names a local file as the store address: it is neither opened nor
+    // stored, fresh or from a stored answer.
+    {.name = "server_chosen_file",
+     .plant = [](Sandbox& s) {
+         serverChosenFile() = s.outsideFile("update.pdf").string();
+         s.write(serverChosenFile(), "%PDF-1.4");
+     },
+     .expect = R"(The version answer names a store address that is not https or a store link; it is neither used nor stored)",
+     .versionReply = [](const httplib::Request&, httplib::Response& res) {
+         res.set_content(answerNamingFile(serverChosenFile()), "text/xml");
+     },
+     .check = [](const Sandbox& s, const AppRun& run) {
+         EXPECT_EQ(run.output.find("Switch to the download url instantly"), std::string::npos);
+         EXPECT_FALSE(fs::exists(s.dataFile("objects/versionControll.json")));
+     }},
+    {.name = "server_chosen_file_stored",
+     .plant = [](Sandbox& s) {
+         s.write(s.outsideFile("update.pdf"), "%PDF-1.4");
+         const std::string key = "version" + s.siteUrl + "/version";
+         s.write(s.dataFile("objects/versionControll.json"),
+                 "{\"" + key + "\":\"" + answerNamingFile(s.outsideFile("update.pdf").string()) + "\"}");
+     },
+     .expect = R"(The stored version answer names a store address that is not https or a store link; it counts as unreadable)",
+     .versionReply = [](const httplib::Request&, httplib::Response& res) { res.status = 500; },
+     .check = [](const Sandbox&, const AppRun& run) {
+         EXPECT_EQ(run.output.find("Switch to the download url instantly"), std::string::npos);
+     }},
+
+    // Redirects off the site, from the version check and the banner: not followed, and the
+    // address off the site hears nothing.
+    {.name = "redirect_off_site",
+     .plant = [](Sandbox&) {},
+     .expect = R"(Version check: Redirect to an address that is not https refused \(plain http only within this machine\))",
+     .versionReply = offSiteRedirect("/version"),
+     .routes = {{"/vevezevov/app/Controller/banner.gif", offSiteRedirect("/banner.gif")}},
+     .check = [](const Sandbox&, const AppRun& run) {
+         EXPECT_EQ(OffSite::instance().hits("/version"), 0);
+         EXPECT_EQ(OffSite::instance().hits("/banner.gif"), 0);
+         EXPECT_TRUE(anyLineMatches(run.output, R"(banner.gif\?[0-9]+ is not shown: fetch failed: Redirect to an address that is not https refused)"))
+             << run.output;
+     }},
+
+    // Replies no HTTP server sends: each named for what it is.
+    {.name = "endless_header_lines",
+     .plant = [](Sandbox& s) { s.setConfig("version_controll_url", RawSite::instance().url("/no-status-line")); },
+     .expect = R"(Version check: The reply is not HTTP \(Received HTTP/0.9 when not allowed\))"},
+    {.name = "endless_header_line",
+     .plant = [](Sandbox& s) { s.setConfig("version_controll_url", RawSite::instance().url("/one-long-line")); },
+     .expect = R"(Version check: The reply's headers are too large)"},
+
+    // A byte a second: the version check and the banner give up on their own.
+    {.name = "trickling_replies",
+     .plant = [](Sandbox&) {},
+     .expect = R"(Version check: The reply came too slowly \(less than 100 bytes a second for 10 s\))",
+     .versionReply = trickleReply,
+     .routes = {{"/vevezevov/app/Controller/banner.gif", trickleReply}},
+     .check = [](const Sandbox&, const AppRun& run) {
+         EXPECT_TRUE(anyLineMatches(run.output, R"(banner.gif\?[0-9]+ is not shown: fetch failed: The reply came too slowly \(less than 100 bytes a second for 15 s\))"))
+             << run.output;
+     },
+     .args = {"--frames", "900", "--verbose"},
+     .timeoutS = 90},
+
+    // One 291-byte picture of 6000 x 6600 pixels named twenty times: decoded once. Twenty copies
+    // of it: refused at the second, past the artwork's pixel limit.
+    {.name = "many_bitmaps_one_picture",
+     .plant = [](Sandbox& s) {
+         s.write(s.appFile("Data/huge.jpg"), testjpeg::hugeJpeg(6000, 6600));
+         std::string items;
+         for (int i = 0; i < 20; ++i) items += R"(<bitmap src="huge.jpg"/>)";
+         s.replace(s.appFile("Data/velandra.xml"), R"(<layer name="backdrop">)", R"(<layer name="backdrop">)" + items);
+     },
+     .expect = R"(\*\*\* The versions are ok \*\*\*)"},
+    {.name = "many_bitmaps_many_pictures",
+     .plant = [](Sandbox& s) {
+         std::string items;
+         for (int i = 0; i < 20; ++i) {
+             const std::string name = "huge" + std::to_string(i) + ".jpg";
+             s.write(s.appFile("Data/" + name), testjpeg::hugeJpeg(6000, 6600));
+             items += "<bitmap src=\"" + name + "\"/>";
+         }
+         s.replace(s.appFile("Data/velandra.xml"), R"(<layer name="backdrop">)", R"(<layer name="backdrop">)" + items);
+     },
+     .expect = R"(velandra.xml:[0-9]+: <bitmap>: cannot read bitmap "huge1.jpg": its 39600000 pixels would bring the artwork's pictures past 64000000 pixels in all)"},
+
+    // 250,000 shapes in one layer (14 MB): the app starts in time linear in them.
+    {.name = "wide_layer",
+     .plant = [](Sandbox& s) {
+         s.replace(s.appFile("Data/velandra.xml"), R"(<layer name="backdrop">)", R"(<layer name="backdrop">)" + manyShapes(250000));
+     },
+     .expect = R"(\*\*\* The versions are ok \*\*\*)",
+     .maxRssMb = 1200},
 };
 
 // ---- the test
@@ -524,21 +844,39 @@ TEST_P(HostileFiles, EndsCleanlyAndTouchesNothing) {
     c.plant(box);
     if (HasFatalFailure()) return;
 
-    const auto appBefore = snapshot(box.app());
     const auto dataBefore = snapshot(box.data());
     const auto outsideBefore = snapshot(box.outside(), true);
 
-    const AppRun run = runApp(box, c.args, c.timeoutS, c.addressSpaceMb);
-    std::cout << c.name << ": " << run.seconds << " s, peak " << run.maxRssKb / 1024 << " MB, exit "
-              << run.exitCode << "\n";
+    AppRun run;  // the last start, with the output of every start
+    std::string output;
+    int changedOutside = 0;
+    for (int start = 0; start < c.starts; ++start) {
+        if (start > 0 && c.beforeStart) c.beforeStart(box, start);
+        if (HasFatalFailure()) return;
+        const auto appNow = snapshot(box.app());
+        const auto outsideNow = snapshot(box.outside(), true);
+        std::atomic<bool> stop{false};
+        std::thread meanwhile;
+        if (c.meanwhile) meanwhile = std::thread([&] { c.meanwhile(box, stop); });
+        run = runApp(box, c.args, c.timeoutS, c.addressSpaceMb);
+        stop = true;
+        if (meanwhile.joinable()) meanwhile.join();
+        std::cout << c.name << (c.starts > 1 ? " start " + std::to_string(start + 1) : std::string()) << ": "
+                  << run.seconds << " s, peak " << run.maxRssKb / 1024 << " MB, exit " << run.exitCode << "\n";
 
+        const std::string tail = run.output.size() > 6000 ? run.output.substr(run.output.size() - 6000) : run.output;
+        EXPECT_FALSE(run.timedOut) << "still running after " << c.timeoutS << " s\n" << tail;
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << tail;
+        EXPECT_LE(run.maxRssKb / 1024, c.maxRssMb) << "peak memory";
+        expectUnchanged(appNow, box.app(), false);
+        if (snapshot(box.outside(), true) != outsideNow) ++changedOutside;
+        output += run.output;
+    }
+    if (c.starts > 1) std::cout << c.name << ": " << changedOutside << " of " << c.starts << " starts changed files outside\n";
+    run.output = std::move(output);
     const std::string tail = run.output.size() > 6000 ? run.output.substr(run.output.size() - 6000) : run.output;
-    EXPECT_FALSE(run.timedOut) << "still running after " << c.timeoutS << " s\n" << tail;
-    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << tail;
-    EXPECT_LE(run.maxRssKb / 1024, c.maxRssMb) << "peak memory";
     EXPECT_TRUE(anyLineMatches(run.output, c.expect)) << "no line matching /" << c.expect << "/ in:\n" << tail;
 
-    expectUnchanged(appBefore, box.app(), false);
     expectUnchanged(dataBefore, box.data(), true);
     expectUnchanged(outsideBefore, box.outside(), false, true);
     EXPECT_EQ(snapshot(box.outside(), true).size(), outsideBefore.size()) << "something was made beside the link targets";

@@ -10,6 +10,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 #include "platform/system/NativeExtensions.h"
 #include "platform/system/PlatformInfo.h"
 #include "platform/system/Timer.h"
@@ -32,6 +33,19 @@ inline void resetPlatform() {
     platform::timers::clearAll();
     platform::FrameLoop::instance().reset();
     platform::Application::instance().reset();
+}
+
+// Steps frames until the real work the app started (transfers, worker and file jobs) has
+// ended and its answers have been told: a frame that began with nothing in flight told every
+// answer posted before it, and one that ends with nothing in flight started nothing new.
+// False after maxFrames.
+inline bool stepUntilQuiet(int maxFrames = 300) {
+    for (int i = 0; i < maxFrames; ++i) {
+        const bool quietBefore = platform::InFlight::count() == 0;
+        platform::FrameLoop::instance().step();
+        if (quietBefore && platform::InFlight::count() == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace testrun

@@ -67,6 +67,17 @@ double WebViewPage::stageScale(const platform::Stage& stage) {
     return std::hypot(m.a, m.b);
 }
 
+bool WebViewPage::drawnWhole(const DisplayObject& object) {
+    if (!object.stage()) return false;
+    constexpr double kWhole = 0.99;  // a tween's last step lands on 1; anything short of it fades
+    double alpha = 1;
+    for (const DisplayObject* o = &object; o; o = o->parent()) {
+        if (!o->visible()) return false;
+        alpha *= o->alpha();
+    }
+    return alpha >= kWhole;
+}
+
 WebViewPage::~WebViewPage() {
     unload(false);
 }
@@ -133,9 +144,9 @@ void WebViewPage::createView() {
         startFailed();
         return;
     }
-    const auto rect = areaRectangle();
-    view_->setViewport(rect.value_or(Rect{}));
-    view_->setVisible(rect.has_value() && uncovered());
+    // Placed before it is attached, and hidden until a frame has drawn the page whole.
+    view_->setViewport(areaRectangle().value_or(Rect{}));
+    view_->setVisible(false);
 
     std::weak_ptr<WebViewPage> weak = sharedAs<WebViewPage>();
     view_->addEventListener(platform::LocationChangeEvent::LOCATION_CHANGING, [weak](Event&) {
@@ -164,7 +175,9 @@ void WebViewPage::createView() {
         view_->loadUrl(address);
     view_->attach();
 
-    frame_ = addEventListener(Event::ENTER_FRAME, [this](Event&) { everyFrame(); });
+    // At the frame's end: the page container's step and the clips' playheads have placed the
+    // page for this frame, and the screen fitting has followed the window.
+    frame_ = addEventListener(Event::EXIT_FRAME, [this](Event&) { everyFrame(); });
     removed_ = addEventListener(Event::REMOVED_FROM_STAGE, [this](Event& e) {
         if (e.target() == this) unload(true);
     });
@@ -188,7 +201,7 @@ void WebViewPage::everyFrame() {
     // However the load ended (a notice may never come for one the engine handed elsewhere or
     // the page stopped), the busy clip does not turn on over an idle page.
     if (preloader_ && preloader_->visible() && locationSeen_ && !view_->loading()) showBusy(*preloader_, false);
-    view_->setVisible(rect.has_value() && uncovered());
+    view_->setVisible(rect.has_value() && drawnWhole(area_ ? *area_ : *this) && uncovered());
 }
 
 bool WebViewPage::uncovered() {

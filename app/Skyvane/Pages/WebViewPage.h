@@ -1,6 +1,7 @@
 #pragma once
-// A page of the maker's site in the embedded web view, placed over the page area on every
-// frame and hidden while anything of the app covers the page. It keeps its own back history:
+// A page of the maker's site in the embedded web view, placed over the page area at the end of
+// every frame and shown only while the page is drawn whole (not fading or sliding in or out
+// with its container) and nothing of the app covers it. It keeps its own back history:
 // "back_mc" (shown while the view can go back) and the back and Home keys step back inside the
 // view before the shell sees them. "preloader_mc" shows while a location loads, and hides once the
 // load has ended in any way; a failed load
@@ -36,6 +37,10 @@ class WebViewPage : public platform::Clip, public contents::interFace::DisplayPa
     static platform::Rect onStage(const platform::Stage& stage, const platform::Rect& screenUnits);
     // Device pixels per design unit of the stage now.
     static double stageScale(const platform::Stage& stage);
+    // On the stage and drawn as it stands at rest: every object of its chain shown and none
+    // faded. A page whose container fades it in or out is not where its view would be, and a
+    // native view cannot fade with it.
+    static bool drawnWhole(const platform::DisplayObject& object);
 
     WebViewPage() = default;
     ~WebViewPage() override;

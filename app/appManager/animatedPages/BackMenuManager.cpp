@@ -1,5 +1,6 @@
 #include "app/appManager/animatedPages/BackMenuManager.h"
 
+#include "app/appManager/mains/App.h"
 #include "app/appManager/mains/History.h"
 
 namespace appManager::animatedPages {
@@ -13,10 +14,14 @@ void BackMenuManager::onConstructed() {
 }
 
 void BackMenuManager::step() {
-    if ((minHistoryRequired == 1 && History::backAvailable()) || minHistoryRequired < History::length())
-        nextFrame();
-    else
-        prevFrame();
+    const bool in =
+        (minHistoryRequired == 1 && History::backAvailable()) || minHistoryRequired < History::length();
+    if (!mains::App::skipAnimations) {
+        in ? nextFrame() : prevFrame();
+        return;
+    }
+    const int target = in ? totalFrames() : 1;
+    if (currentFrame() != target) gotoAndStop(target);
 }
 
 }  // namespace appManager::animatedPages

@@ -4,6 +4,7 @@
 #include "app/appManager/displayContentElemets/TextParag.h"
 #include "app/appManager/displayContentElemets/TitleText.h"
 #include "app/appManager/event/AppEventContent.h"
+#include "app/appManager/mains/App.h"
 
 namespace appManager::animatedPages {
 
@@ -34,11 +35,18 @@ bool TitleManager::closing() const {
 }
 
 void TitleManager::step() {
+    const bool skip = mains::App::skipAnimations;
     if (!closing()) {
-        nextFrame();
+        if (!skip)
+            nextFrame();
+        else if (currentFrame() != totalFrames())
+            gotoAndStop(totalFrames());
         return;
     }
-    prevFrame();
+    if (!skip)
+        prevFrame();
+    else if (currentFrame() != 1)
+        gotoAndStop(1);
     if (currentFrame() != 1) return;
     setTitle(String());
     if (toEvent->myType == String(AppEvent::home)) {

@@ -52,7 +52,7 @@ class TextParag : public platform::Clip {
     double height() const;
     double width() const { return W; }
     void setWidth(double value);
-    void setHeight(double value);
+    void setHeight(double value) override;
     const std::shared_ptr<platform::TextField>& getTextField() const { return myTextTF; }
     // Shown at the next layout when the paragraph is a bitmap.
     void color(uint32_t colorNum);

@@ -33,7 +33,7 @@ class TitleText : public platform::Clip {
                uint32_t resolution = 0, bool replaceWithBitmap = true, bool dynamicWidth = false);
     // The field's box changes and the stored title is laid out again.
     void setWidth(double value);
-    void setHeight(double value);
+    void setHeight(double value) override;
     // What the field shows: for a shaped title its visual order, not the text given to setUp.
     platform::String text() const;
     void setText(const platform::String& value) { setUp(value); }

@@ -39,6 +39,9 @@ constexpr const char16_t* kTestIdNotice =
 
 using Answer = VersionController::Answer;
 
+constexpr double kAnswerDeadlineMs = 20000;
+constexpr double kAnswerLowSpeedWindowMs = 10000;
+
 struct Check {
     std::shared_ptr<platform::HttpRequest> request;
     // The answer is read on a worker thread; a newer answer makes an older reading stale.
@@ -49,7 +52,8 @@ struct Check {
     VersionController::CurrentCallback current;
     VersionController::OldCallback old;
     String appVersion;
-    platform::ListenerHandle activate;
+    platform::ListenerHandle activate, deactivate;
+    bool away = false;  // the app was deactivated since the last request
 };
 
 struct ShellState {
@@ -116,6 +120,14 @@ std::optional<Answer> fromValue(const platform::Value& v) {
                   v.get(u"text").asString()};
 }
 
+// A store address the answer chose is handed to the desktop: only https and store links.
+bool storeAddressesAllowed(const Answer& a) {
+    for (const String* address : {&a.urlIos, &a.urlAndroid})
+        if (!platform::trim(*address).empty() && !platform::UrlOpener::isServerChosenAllowed(*address))
+            return false;
+    return true;
+}
+
 // Judges a fresh answer, or without one the cached answer.
 void judge(std::optional<Answer> fresh = std::nullopt) {
     Check& c = check();
@@ -123,6 +135,12 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
     if (!answer) {
         const platform::Value cached = cache()->data.get(cacheKey(c.data));
         if (cached.isString()) answer = VersionController::readAnswer(cached.asString());
+        if (answer && !storeAddressesAllowed(*answer)) {
+            warn(
+                "The stored version answer names a store address that is not https or a store link; "
+                "it counts as unreadable");
+            answer.reset();
+        }
     }
     if (!answer) {
         callCurrent();
@@ -148,6 +166,13 @@ void judge(std::optional<Answer> fresh = std::nullopt) {
 void answerRead(const String& text, std::optional<Answer> answer) {
     if (!answer) {
         trace("xml version controller is crash");
+        callCurrent();
+        return;
+    }
+    if (!storeAddressesAllowed(*answer)) {
+        warn(
+            "The version answer names a store address that is not https or a store link; "
+            "it is neither used nor stored");
         callCurrent();
         return;
     }
@@ -210,14 +235,21 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
                                         bool recheckOnActivation) {
     Check& c = check();
     if (c.request) c.request->close();
-    if (c.activate) platform::Application::instance().removeEventListener(c.activate);
-    c.activate = {};
+    auto& app = platform::Application::instance();
+    if (c.activate) app.removeEventListener(c.activate);
+    if (c.deactivate) app.removeEventListener(c.deactivate);
+    c.activate = c.deactivate = {};
     c.current = std::move(current);
     c.old = std::move(old);
     c.data = std::move(request);
     // A version answer is a few hundred bytes; a huge one must not fill memory nor the store.
     c.data.maxReplyBytes =
         std::min<size_t>(c.data.maxReplyBytes, platform::files::fileLimit(platform::files::FileKind::VersionAnswer).maxBytes);
+    // The server chooses where a redirect leads; and a few hundred bytes that take long are no answer.
+    c.data.redirectRule = platform::RedirectRule::Https;
+    if (c.data.totalTimeoutMs <= 0 || c.data.totalTimeoutMs > kAnswerDeadlineMs)
+        c.data.totalTimeoutMs = kAnswerDeadlineMs;
+    c.data.lowSpeedWindowMs = std::min(c.data.lowSpeedWindowMs, kAnswerLowSpeedWindowMs);
     c.appVersion = appVersion ? *appVersion : DevicePrefrence::appVersion();
     if (!c.request) {
         c.request = platform::HttpRequest::create();
@@ -231,9 +263,18 @@ void VersionController::controllVersion(CurrentCallback current, OldCallback old
             judge();
         });
     }
-    if (recheckOnActivation)
-        c.activate = platform::Application::instance().addEventListener(platform::Event::ACTIVATE,
-                                                                        [](platform::Event&) { send(); });
+    if (recheckOnActivation) {
+        // Asked again when the user comes back to the app. The desktop also tells the window's
+        // first activation at start, while the app has been active all along: that asks nothing.
+        c.away = false;
+        c.deactivate =
+            app.addEventListener(platform::Event::DEACTIVATE, [](platform::Event&) { check().away = true; });
+        c.activate = app.addEventListener(platform::Event::ACTIVATE, [](platform::Event&) {
+            if (!check().away) return;
+            check().away = false;
+            send();
+        });
+    }
     send();
 }
 
@@ -314,6 +355,10 @@ void VersionController::openDownloadLink() {
         trace("The version answer names no store address");
         return;
     }
+    if (!platform::UrlOpener::isServerChosenAllowed(appStoreURL)) {
+        warn("The version answer's store address is not https or a store link; it is not opened");
+        return;
+    }
     platform::UrlOpener::open(appStoreURL);
 }
 
@@ -333,6 +378,7 @@ void VersionController::resetForTests() {
     Check& c = check();
     if (c.request) c.request->close();
     if (c.activate) platform::Application::instance().removeEventListener(c.activate);
+    if (c.deactivate) platform::Application::instance().removeEventListener(c.deactivate);
     c = Check();
     ShellState& s = shellState();
     if (auto stage = s.clickStage.lock(); stage && s.click) stage->removeEventListener(s.click);

@@ -1,12 +1,13 @@
 #pragma once
 // The version check: asks the version endpoint which version the app needs at least, at start
-// and again on every activation, keeps the last readable answer for use offline, and tells the
+// and again whenever the app is activated after a deactivation, keeps the last readable answer for use offline, and tells the
 // caller whether the app is current or old.
 //
 // The request is a POST of {"AppId":"<application id>"} as application/json. The answer is XML
 // with the children id (the lowest version needed), url_ios, url_android and text (the message).
 // Versions are compared part by part as numbers; a required version that is not a number
-// counts as current.
+// counts as current. An answer whose store address is not https or a store link counts as
+// unreadable, fresh or stored.
 //
 // The app's side (what the shell does with the answers) is here too, so the shell only hands in
 // its intro: startChecking() posts the check; an old answer shows the message in the alert box,
@@ -39,8 +40,8 @@ class VersionController {
                                                     const platform::String& appId);
 
     // Sends the request and answers through one callback. No app version means the
-    // descriptor's. With recheckOnActivation, every activation of the app sends it again with
-    // the same callbacks. A new call replaces the check that runs.
+    // descriptor's. With recheckOnActivation, every activation that follows a deactivation sends
+    // it again with the same callbacks. A new call replaces the check that runs.
     static void controllVersion(CurrentCallback current, OldCallback old, platform::HttpRequestData request,
                                 std::optional<platform::String> appVersion = std::nullopt,
                                 bool recheckOnActivation = false);
@@ -73,12 +74,12 @@ class VersionController {
     };
 
     // Posts the check to the configured endpoint (version_controll_url) with the app's id and
-    // version, re-checking on every activation.
+    // version, re-checking whenever the app comes back from a deactivation.
     static void startChecking(Shell shell);
     // The two answers as the app takes them.
     static void currentVersionIsOk();
     static void stopThisVersion(const platform::String& message, const platform::String& storeURL);
-    // Opens appStoreURL (only http, https and store addresses are opened).
+    // Opens appStoreURL (only https and store addresses: an answer naming another is not used).
     static void openDownloadLink();
     // Shows the message with its first "ID" followed by the application id in brackets; true.
     static bool isExpired(const platform::String& message, const platform::String& storeURL);

@@ -24,9 +24,7 @@ namespace {
 // A copy reached through a symbolic link in the storage folder counts as no copy: the link is
 // never followed, and the next download replaces the link itself.
 bool isRegularFile(const fs::path& p) {
-    if (files::reachedThroughLink(p)) return false;
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return files::isFile(p);
 }
 
 uint64_t sizeOf(const fs::path& p) {
@@ -36,6 +34,17 @@ uint64_t sizeOf(const fs::path& p) {
 
 bool hasDotDot(const fs::path& p) {
     return std::any_of(p.begin(), p.end(), [](const fs::path& c) { return c == ".."; });
+}
+
+// Compared lexically once ".." steps are resolved, so no record climbs out of its folder; links
+// are not followed (the storage layer refuses them in the data folder).
+bool liesBelow(const fs::path& file, const fs::path& folder) {
+    if (!file.is_absolute() || folder.empty()) return false;
+    std::error_code ec;
+    const fs::path base = fs::absolute(folder, ec).lexically_normal();
+    if (ec) return false;
+    const fs::path within = file.lexically_normal().lexically_relative(base);
+    return !within.empty() && within != "." && *within.begin() != "..";
 }
 
 size_t utf8Length(StringView s) {
@@ -121,10 +130,26 @@ std::shared_ptr<platform::PersistentObject> URLSaver::dates() {
     return platform::PersistentObject::getLocal(datesName, String(u"/"));
 }
 
-std::optional<String> URLSaver::recordedCopy(const String& url) {
+std::vector<URLSaver::Path> URLSaver::copyFolders(const std::optional<Path>& specialFolder) {
+    std::vector<Path> folders{files::applicationStorageDirectory() / files::toPath(folderName),
+                              files::userDirectory() / files::toPath(folderName)};
+    if (specialFolder) folders.push_back(*specialFolder);
+    return folders;
+}
+
+std::optional<String> URLSaver::recordedCopy(const String& url, const std::optional<Path>& specialFolder,
+                                             bool logRefusal) {
     Value v = records()->data.get(url);
     if (!v.isString()) return std::nullopt;
-    return v.asString();
+    if (auto p = files::pathFromUrl(v.asString())) {
+        const Path file = p->lexically_normal();
+        for (const Path& folder : copyFolders(specialFolder))
+            if (liesBelow(file, folder)) return files::fileUrl(file);
+    }
+    if (logRefusal)
+        platform::warn(u"The copy recorded for " + url + u" (" + v.asString() +
+                       u") is not in a folder of copies; it counts as no copy");
+    return std::nullopt;
 }
 
 std::map<fs::path, String>& URLSaver::writingNow() {
@@ -146,12 +171,19 @@ bool URLSaver::claimedByOther(const String& fileUrl, const String& url) {
 }
 
 bool URLSaver::deletFileIfExists(const String& fileURL) {
-    std::optional<String> copy = recordedCopy(fileURL);
-    if (!copy) {
+    return forget(fileURL, std::nullopt);
+}
+
+bool URLSaver::forget(const String& fileURL, const std::optional<Path>& specialFolder) {
+    if (!records()->data.get(fileURL).isString()) {
         platform::trace("i can not find your image");
         return false;
     }
-    if (auto p = files::pathFromUrl(*copy); p && files::exists(*p)) {
+    std::optional<String> copy = recordedCopy(fileURL, specialFolder);
+    if (!copy) {
+        platform::warn(u"The copy recorded for " + fileURL +
+                       u" is not in a folder of copies; its file is left alone and the record forgotten");
+    } else if (auto p = files::pathFromUrl(*copy); p && files::exists(*p)) {
         if (FileManager::deleteFile(*p))
             platform::trace(u"this file is deleted : " + *copy);
         else
@@ -227,8 +259,7 @@ bool URLSaver::start(bool /*restart*/) {
                     if (copiedApplicationFilesTostorage.get(onlineURL).toBoolean()) {
                         file = copy;
                     } else if (auto bytes = files::readFile(shipped); bytes) {
-                        std::error_code ec;
-                        fs::create_directories(copy.parent_path(), ec);
+                        (void)files::createDirectories(copy.parent_path());
                         if (auto w = files::writeFileAtomic(copy, std::span<const uint8_t>(*bytes)); w) {
                             copiedApplicationFilesTostorage[onlineURL] = Value(true);
                             file = copy;
@@ -248,7 +279,7 @@ bool URLSaver::start(bool /*restart*/) {
         }
     }
 
-    offlineURL = recordedCopy(onlineURL);
+    offlineURL = recordedCopy(onlineURL, mySpecialFolder, true);
     Value date = dates()->data.get(onlineURL);
     const bool refresh = offlineURL && (!date.isNumber() || date.asNumber() < acceptable);
     if (!offlineURL || refresh) {
@@ -339,7 +370,7 @@ void URLSaver::onDownloaded() {
 void URLSaver::onFailed() {
     // A refresh that fails changes nothing: the recorded copy is being handed over.
     if (justDownlaodToUpdate) return;
-    if (auto copy = recordedCopy(onlineURL)) {
+    if (auto copy = recordedCopy(onlineURL, mySpecialFolder)) {
         offlineURL = copy;
         handOver();
         return;
@@ -414,7 +445,7 @@ void URLSaver::saveCopy() {
 
 void URLSaver::writeFailed(const std::string& why) {
     platform::warn(u"The copy of " + onlineURL + u" cannot be written: " + platform::fromUtf8(why));
-    if (auto copy = recordedCopy(onlineURL); copy) {
+    if (auto copy = recordedCopy(onlineURL, mySpecialFolder); copy) {
         if (auto p = files::pathFromUrl(*copy); p && isRegularFile(*p) && sizeOf(*p) > 0) {
             offlineURL = copy;
             handOver();
@@ -472,7 +503,7 @@ void URLSaver::finishHandOver() {
         return;
     }
     platform::trace(u"Offline url is not exists : " + offlineURL.value_or(u"null"));
-    if (!local_) deletFileIfExists(onlineURL);
+    if (!local_) forget(onlineURL, mySpecialFolder);
     myLoadedBytes.reset();
     restartOrGiveUp();
 }

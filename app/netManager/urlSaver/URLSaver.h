@@ -8,10 +8,14 @@
 // A copy is written to a temporary name and renamed, and recorded only once it is whole;
 // a failed attempt sends NO_INTERNET and is tried again after reloadTime; copies are named
 // after their address inside their folder and never collide with another address's copy.
+// A record counts only when its file lies in a folder copies are written to (the two
+// "offlines" folders, and the folder a request was given): the records lie in the data folder,
+// where another program could have planted them.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/netManager/urlSaver/URLSaverEvent.h"
 #include "platform/core/Bytes.h"
@@ -51,7 +55,8 @@ class URLSaver : public platform::EventDispatcher {
     void cansel();
 
     // Deletes the recorded copy of an address and forgets both records; false when the
-    // address has no record. (Callable on an instance too.)
+    // address has no record. A file outside the "offlines" folders is left alone. (Callable on
+    // an instance too.)
     static bool deletFileIfExists(const platform::String& fileURL);
     // The acceptable date used when load is given none (ms since 1970).
     static void activateDateControll(double noOlder);
@@ -116,7 +121,14 @@ class URLSaver : public platform::EventDispatcher {
 
     static std::shared_ptr<platform::PersistentObject> records();
     static std::shared_ptr<platform::PersistentObject> dates();
-    static std::optional<platform::String> recordedCopy(const platform::String& url);
+    // The folders copies are written to: both "offlines" folders, and the request's own.
+    static std::vector<Path> copyFolders(const std::optional<Path>& specialFolder);
+    // The recorded copy of an address, when it lies in one of those folders; a record naming
+    // any other file counts as none (with a log line when logRefusal).
+    static std::optional<platform::String> recordedCopy(const platform::String& url,
+                                                        const std::optional<Path>& specialFolder,
+                                                        bool logRefusal = false);
+    static bool forget(const platform::String& url, const std::optional<Path>& specialFolder);
     static bool claimedByOther(const platform::String& fileUrl, const platform::String& url);
 
     uint64_t generation_ = 0;  // moves on at every load and stop: late answers are dropped

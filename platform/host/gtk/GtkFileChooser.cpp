@@ -56,11 +56,12 @@ void responded(GtkNativeDialog* dialog, int response, gpointer data) {
 }  // namespace
 
 void DesktopFileChooser::choose(const Request& request, Done done) {
-    const bool save = request.kind == Request::Kind::Save;
+    GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+    if (request.kind == Request::Kind::Save) action = GTK_FILE_CHOOSER_ACTION_SAVE;
+    if (request.kind == Request::Kind::Folder) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
     const std::string title = toUtf8(request.title);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), appWindow(), save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), appWindow(), action, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     for (const auto& f : request.filters) {
         GtkFileFilter* filter = gtk_file_filter_new();

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's file chooser: GTK's native chooser dialog (the portal's where one runs), over
+// The desktop's file and folder chooser: GTK's native chooser dialog (the portal's where one runs), over
 // the app's window. Showing does not wait: the frame loop keeps running while it is open, and
 // the answer comes from the GTK main loop, the frame loop's own thread.
 #include <memory>

@@ -73,6 +73,10 @@ void prepareContext() {
         webkit_web_context_add_path_to_sandbox(context, p.c_str(), TRUE);
         s.folders.push_back(p);
     }
+    // Views open and close with their pages, one web process serving them all for the app's
+    // life: with the browser's cache model that process keeps every page's resources (and maps
+    // the network cache's copies) and grows with each visit. A page that is left is gone.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     // Pages, and the engine's own viewers, in Persian where a site offers it (Accept-Language too).
     static const char* const languages[] = {"fa", "en", nullptr};
     webkit_web_context_set_preferred_languages(context, languages);

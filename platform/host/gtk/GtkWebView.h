@@ -5,7 +5,8 @@
 // starts. Certificates are always verified. Main-frame loads report through the face's
 // notices: a stopped or superseded load is no failure and no completion; a navigation that became
 // a download and a document a built-in viewer took over complete; an HTTP status of 400 and
-// above is a failure. Pages are asked for in Persian, then English.
+// above is a failure. Pages are asked for in Persian, then English. The engine caches nothing
+// between views (its document-viewer cache model), so its web process stays near its size.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 

@@ -1,6 +1,12 @@
 #pragma once
 // The host without a window: makes the stage, puts the frame loop on the virtual clock, queues
 // input for the next frame's input step, steps frames by hand and renders only when asked.
+//
+// Frames run as fast as the machine allows, but never ahead of real work the app waits for: a
+// step first waits (bounded by the wall clock) for the transfers, worker jobs, file jobs and
+// decodings in flight to post their answers, so a run shows the same frames under any load.
+// Work that stalls or runs long is late: it holds no more, and frames then follow the real
+// clock while it lasts, so time-outs still come. The design: InFlight.h, docs/virtual-clock.md.
 #include <memory>
 #include <string>
 

@@ -44,23 +44,19 @@ inline void writeAll(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-// Steps frames (each moves the virtual clock by one frame) until done() holds, giving the
-// network and I/O threads a moment between frames.
+// Steps frames (each moves the virtual clock by one frame, once the network, worker and I/O
+// jobs in flight have answered) until done() holds.
 template <class Pred>
 bool stepUntil(Pred done, int maxSteps = 5000) {
     for (int i = 0; i < maxSteps; ++i) {
         if (done()) return true;
         platform::FrameLoop::instance().step();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return done();
 }
 
 inline void stepFrames(int n) {
-    for (int i = 0; i < n; ++i) {
-        platform::FrameLoop::instance().step();
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    for (int i = 0; i < n; ++i) platform::FrameLoop::instance().step();
 }
 
 class CacheEnvTest : public ::testing::Test {

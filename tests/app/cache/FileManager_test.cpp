@@ -330,10 +330,26 @@ TEST_F(FileManagerTest, WithoutAHandlerTheDialogsUseThePlatformFileChooser) {
     ASSERT_EQ(chooser->requests()[0].filters.size(), 3u);
     EXPECT_EQ(chooser->requests()[0].filters[0].patterns, (std::vector<platform::String>{u"*.jpg", u"*.png"}));
 
+    // The folder dialog: the chooser's folder mode with its title, the folder to the callback.
+    fs::create_directories(dir() / "pictures");
+    chooser->script(dir() / "pictures");
+    FileManager::browseForDirectory([&](const fs::path& p) { chosen = p; });
+    platform::FrameLoop::instance().step();
+    EXPECT_EQ(chosen, dir() / "pictures");
+    ASSERT_EQ(chooser->requests().size(), 2u);
+    EXPECT_EQ(chooser->requests()[1].kind, platform::FileChooser::Request::Kind::Folder);
+    EXPECT_EQ(chooser->requests()[1].title, u"Select a directory");
+
+    // A cancelled dialog calls nothing; without a chooser there is only a log line.
+    chosen.clear();
+    chooser->script(std::nullopt);
+    FileManager::browseForDirectory([&](const fs::path& p) { chosen = p; });
+    platform::FrameLoop::instance().step();
+    EXPECT_TRUE(chosen.empty());
+    platform::FileChooser::reset();
     platform::TraceCapture log;
     FileManager::browseForDirectory([&](const fs::path& p) { chosen = p; });
-    EXPECT_TRUE(log.contains("No file dialog on this system")) << "the chooser has no folder mode";
-    platform::FileChooser::reset();
+    EXPECT_TRUE(log.contains("No file dialog on this system"));
 }
 
 TEST_F(FileManagerTest, ZipRoundTripAndHostileEntries) {

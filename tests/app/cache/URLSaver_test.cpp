@@ -75,12 +75,13 @@ class LocalServer {
         }
         const bool breakIt = req.path == "/broken" && breakBodies;
         auto shared = std::make_shared<std::string>(std::move(body));
-        // In pieces, so the client sees its progress grow.
+        // In pieces further apart than a frame, as over a slow line, so the client sees its
+        // progress grow frame by frame.
         res.set_content_provider(shared->size(), "application/octet-stream",
                                  [shared, breakIt](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (breakIt && offset >= shared->size() / 3) return false;
-                                     size_t n = std::min<size_t>(length, 16 * 1024);
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     size_t n = std::min<size_t>(length, 100 * 1024);
+                                     if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
                                      return sink.write(shared->data() + offset, n);
                                  });
     }
@@ -627,4 +628,74 @@ TEST_F(URLSaverFake, AnEmptyReplyIsAFailureAndADroppedRequestStops) {
         saver.load(u"https://cdn.example/held");
     }
     EXPECT_EQ(net->cancelled, 1);
+}
+
+// Records lie in the data folder, where anything may have been written: a record counts only
+// when its file lies in a folder copies are written to, and deleting never reaches further.
+TEST_F(URLSaverFake, ARecordCountsOnlyInAFolderOfCopies) {
+    const fs::path outside = root / "outside" / "id_rsa", music = root / "home" / "Zerimo" / "Music",
+                   climb = storageCache() / ".." / ".." / "outside" / "id_rsa";
+    struct Case {
+        const char* name;
+        fs::path file;
+        bool special;          // the request is given the Music folder
+        bool served;           // the recorded file is handed over, with no download
+        bool deleted;          // class-level deleting takes the file away
+        String recorded = {};  // the record's text, when not the file's URL
+    };
+    const Case cases[] = {
+        {"a file outside", outside, false, false, false},
+        {"climbing out with ..", outside, false, false, false, platform::files::fileUrl(climb)},
+        {"a plain path climbing out", outside, false, false, false, platform::files::toString(climb)},
+        {"a folder beside the cache", root / "data" / "offlines2" / "a.jpg", false, false, false},
+        {"another request's folder", music / "b.mp3", false, false, false},
+        {"in the cache", storageCache() / "c.jpg", false, true, true},
+        {"in the home cache", root / "home" / "offlines" / "d.pdf", false, true, true},
+        {"in the folder given", music / "e.mp3", true, true, false},
+    };
+    auto recorded = [](const Case& c) {
+        return platform::Value(c.recorded.empty() ? platform::files::fileUrl(c.file) : c.recorded);
+    };
+    auto records = platform::PersistentObject::getLocal(URLSaver::recordsName, String(u"/"));
+    auto dates = platform::PersistentObject::getLocal(URLSaver::datesName, String(u"/"));
+    auto urlOf = [&](const Case& c) {
+        return u"https://cdn.example/row" + platform::fromUtf8(std::to_string(&c - cases)) + u".bin";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String url = urlOf(c);
+        writeAll(c.file, "planted");
+        records->data[url] = recorded(c);
+        dates->data[url] = platform::Value(1000.0);
+        net->respond(url, platform::FakeHttpReply::text(u"fresh"));
+        const size_t asked = net->requests.size();
+        platform::TraceCapture log;
+        URLSaver saver;
+        Heard heard;
+        heard.attach(saver);
+        saver.load(url, std::nullopt, std::nullopt, std::nullopt,
+                   c.special ? std::optional(music) : std::nullopt);
+        ASSERT_TRUE(stepUntil([&] { return heard.complete > 0; }));
+        EXPECT_EQ(heard.body(), c.served ? "planted" : "fresh");
+        EXPECT_EQ(heard.wasLoadedBefor, c.served);
+        EXPECT_EQ(net->requests.size(), asked + (c.served ? 0 : 1));
+        EXPECT_EQ(log.contains(platform::toUtf8(u"The copy recorded for " + url)), !c.served);
+        if (!c.served) {
+            EXPECT_EQ(heard.file().parent_path(), storageCache());
+            EXPECT_EQ(readAll(c.file), "planted");
+        }
+    }
+
+    // Every record planted again and old: each is forgotten, its file deleted only in a cache.
+    for (const Case& c : cases) {
+        writeAll(c.file, "planted");
+        records->data[urlOf(c)] = recorded(c);
+        dates->data[urlOf(c)] = platform::Value(100.0);
+    }
+    URLSaver::deleteDatasOlderThan(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(c.file), !c.deleted);
+        EXPECT_TRUE(record(urlOf(c)).isUndefined());
+    }
 }

@@ -98,14 +98,34 @@ TEST_F(ServerDateTest, UnreadableTextsGiveNullAndALogLine) {
         std::nullopt,
         String(u"2024-03-05 09:07:03"),  // no T
         String(u"2024-03-05T09:07"),     // no seconds
-        String(u"abcd-ef-ghTij:kl:mn"),  // no numbers at all
-        String(u"2024-03-05T09:07:xx+01:00"),
     };
     for (const auto& text : bad) {
         platform::TraceCapture log;
         EXPECT_FALSE(ServerDate::serverDateToDate2(text)) << (text ? platform::toUtf8(*text) : "null");
         EXPECT_TRUE(log.contains("Date format is not parsable : "))
             << (text ? platform::toUtf8(*text) : "null");
+    }
+}
+
+// A piece that is no number, or missing from the date, reads as 0.
+TEST_F(ServerDateTest, PiecesThatAreNoNumberReadAsZero) {
+    zone("EST5");
+    expectUTC(ServerDate::serverDateToDate2(String(u"2024-03-05T09:07:xx+01:00")), 2024, 2, 5, 8, 7, 0);
+    const struct {
+        const char16_t* text;
+        Date want;
+    } cases[] = {
+        {u"2024-03T09:07:03", Date::fromLocal(2024, 2, 0, 9, 7, 3)},  // day 0: the last of February
+        {u"2024-03-05-09T10:00:00", Date::fromLocal(2024, 2, 5, 10, 0, 0)},
+        {u"2024-xx-05T10:ab:00", Date::fromLocal(2024, -1, 5, 10, 0, 0)},
+        {u"abcd-ef-ghTij:kl:mn", Date::fromLocal(0, -1, 0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        platform::TraceCapture log;
+        auto read = ServerDate::serverDateToDate2(String(c.text));
+        ASSERT_TRUE(read) << platform::toUtf8(c.text);
+        EXPECT_EQ(read->time(), c.want.time()) << platform::toUtf8(c.text);
+        EXPECT_FALSE(log.contains("Date format is not parsable")) << platform::toUtf8(c.text);
     }
 }
 

@@ -2,6 +2,8 @@
 // for use offline, and what the app does with an old answer.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/contents/Config.h"
 #include "platform/core/Trace.h"
 #include "platform/events/InputEvents.h"
@@ -56,6 +58,11 @@ class VersionCheck : public VersionEnvTest {
         contents::Contents::config = std::make_shared<contents::Config>();
         contents::Contents::config->version_controll_url = endpoint;
         VersionController::startChecking(shell());
+    }
+    // The user leaves the app and comes back to it.
+    static void comeBack() {
+        platform::Application::instance().deactivate();
+        platform::Application::instance().activate();
     }
     void click() {
         platform::MouseEvent e(platform::MouseEvent::CLICK);
@@ -210,8 +217,15 @@ TEST_F(VersionCheck, AnOldVersionStopsTheApp) {
     click();
     EXPECT_EQ(UrlOpener::recorded().size(), 2u);
 
-    // Every activation asks again; the old answer covers the app once more, with one click handler.
-    platform::Application::instance().activate();
+    // An activation while the app was active all along (the desktop's first window focus) asks
+    // nothing; every return to the app asks again, and the old answer covers the app once more,
+    // with one click handler.
+    {
+        platform::TraceCapture sent;
+        platform::Application::instance().activate();  // the request would go out within the notice
+        EXPECT_FALSE(sent.contains("Load this : "));
+    }
+    comeBack();
     ASSERT_TRUE(stepUntil([] { return AlertBox::recorded().size() == 2; }));
     EXPECT_EQ(requestCount(), 2);
     EXPECT_EQ(covered, 2);
@@ -222,7 +236,7 @@ TEST_F(VersionCheck, AnOldVersionStopsTheApp) {
     // Updated on the server side: the next activation finds the app current. The click opens
     // nothing more, the store page still due is dropped, and the intro plays on.
     setReply(answer("1.4"));
-    platform::Application::instance().activate();
+    comeBack();
     ASSERT_TRUE(stepUntil([&] { return played == 1; }));
     UrlOpener::clearRecorded();
     click();
@@ -255,7 +269,7 @@ TEST_F(VersionCheck, ACurrentAnswerPlaysTheIntroOnlyWhileItCoversTheApp) {
     // A page is shown: a re-check changes nothing on screen.
     introShown = false;
     platform::TraceCapture log;
-    platform::Application::instance().activate();
+    comeBack();
     ASSERT_TRUE(stepUntil([&] { return log.contains("*** The versions are ok ***"); }));
     EXPECT_EQ(played, 1);
     EXPECT_EQ(covered, 0);
@@ -272,16 +286,56 @@ TEST_F(VersionCheck, StoreAddressesFollowThePlatformAndTheAllowList) {
     ASSERT_EQ(UrlOpener::recorded().size(), 1u);
     EXPECT_EQ(UrlOpener::recorded()[0], u"itms-apps://apps.example/id1");
 
-    // An address the opener does not allow is refused, also from the server.
-    restart();
+}
+
+// A store address that is not https or a store link makes the answer unusable, fresh or stored:
+// one line, the app counts as current, nothing is opened and nothing is stored.
+TEST_F(VersionCheck, AnAnswerNamingAnotherKindOfAddressIsNotUsed) {
+    const std::string local = (root / "local.pdf").string();
+    std::ofstream(local) << "%PDF-1.4";
     platform::PlatformInfo::setKind(platform::PlatformKind::Android);
-    setReply(answer("9", "Update", "javascript:alert(document.cookie)"));
+    for (const std::string& address : std::vector<std::string>{"file://" + local, " file://" + local,
+                                                                "javascript:alert(document.cookie)",
+                                                                "http://store.example/app", "https://"}) {
+        SCOPED_TRACE(address);
+        restart();
+        played = 0;
+        platform::TraceCapture log;
+        // Either platform's address spoils the answer.
+        setReply(answer("9", "Update", "https://store.example/app", address));
+        startApp();
+        ASSERT_TRUE(stepUntil([&] { return played == 1; }));
+        setReply(answer("9", "Update", address));
+        comeBack();
+        ASSERT_TRUE(stepUntil([&] { return played == 2; }));
+        platform::Clock::advance(3000);
+        platform::timers::runDue();
+        click();
+        EXPECT_TRUE(AlertBox::recorded().empty());
+        EXPECT_TRUE(UrlOpener::recorded().empty());
+        EXPECT_TRUE(cached().isUndefined());
+        EXPECT_TRUE(log.contains("The version answer names a store address that is not https or a store link; it is "
+                                 "neither used nor stored"));
+    }
+
+    // One stored by an earlier build: offline it counts as unreadable.
+    restart();
+    played = 0;
+    {
+        auto store = platform::PersistentObject::getLocal(VersionController::cacheName, String(u"/"));
+        store->data[u"version" + endpoint] = platform::S(answer("9", "Update", "file://" + local));
+        store->flush();
+    }
+    restart();
+    stopServer();
+    platform::TraceCapture log;
     startApp();
-    ASSERT_TRUE(stepUntil([] { return !AlertBox::recorded().empty(); }));
+    ASSERT_TRUE(stepUntil([&] { return played == 1; }));
     platform::Clock::advance(3000);
     platform::timers::runDue();
-    click();
+    EXPECT_TRUE(AlertBox::recorded().empty());
     EXPECT_TRUE(UrlOpener::recorded().empty());
+    EXPECT_TRUE(log.contains("The stored version answer names a store address that is not https or a store link"));
 }
 
 TEST_F(VersionCheck, HostileMessagesAreShownAsPlainText) {

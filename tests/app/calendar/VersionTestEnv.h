@@ -124,12 +124,12 @@ class VersionEnvTest : public ::testing::Test {
         return requests;
     }
 
+    // Each frame waits for the version request and the worker reading its answer.
     template <class Pred>
     static bool stepUntil(Pred done, int maxSteps = 2000) {
         for (int i = 0; i < maxSteps; ++i) {
             if (done()) return true;
             platform::FrameLoop::instance().step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }

@@ -20,6 +20,7 @@
 #include "app/contents/TextFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
+#include "platform/storage/StoragePermission.h"
 #include "platform/system/PlatformInfo.h"
 
 using contents::Contents;
@@ -450,8 +451,28 @@ TEST(TextFile, LoadAndSave) {
     EXPECT_EQ(contents::TextFile::save(dir / "out.txt", u"دوم"), u"");
     EXPECT_EQ(contents::TextFile::load(dir / "out.txt"), String(u"دوم"));
 
-    String failed = contents::TextFile::save(dir / "no/such/folder/out.txt", u"x");
-    EXPECT_TRUE(platform::startsWith(failed, u"Error:"));
+    // A folder in the file's place cannot be replaced.
+    std::filesystem::create_directories(dir / "folder");
+    String failed = contents::TextFile::save(dir / "folder", u"x");
+    EXPECT_TRUE(platform::startsWith(failed, u"Error:")) << platform::toUtf8(failed);
+    EXPECT_TRUE(log.contains("File save status : Error:"));
+    std::filesystem::remove_all(dir);
+}
+
+// The file manager writes it: behind the storage permission, with its log line.
+TEST(TextFile, SaveWaitsForTheStoragePermission) {
+    auto dir = std::filesystem::temp_directory_path() / ("velandra-textperm-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto permission = std::make_shared<platform::TestStoragePermission>();
+    platform::StoragePermission::setCurrent(permission);
+    platform::TraceCapture log;
+    EXPECT_EQ(contents::TextFile::save(dir / "later.txt", u"متن"), u"");
+    EXPECT_EQ(permission->requests, 1) << "the user is asked";
+    EXPECT_FALSE(std::filesystem::exists(dir / "later.txt"));
+    permission->answer(platform::PermissionStatus::Granted);
+    EXPECT_EQ(contents::TextFile::load(dir / "later.txt"), String(u"متن"));
+    EXPECT_TRUE(log.contains("File length : 6 save to :later.txt"));
+    platform::StoragePermission::setCurrent(nullptr);
     std::filesystem::remove_all(dir);
 }
 

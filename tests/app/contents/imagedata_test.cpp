@@ -1,5 +1,6 @@
 // Loading a page's image into its container: from a web address or a local file, decoded as
 // a picture only.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -84,13 +85,25 @@ TEST_F(LoadTarget, LocalFileRelativeToTheApplicationFolder) {
     EXPECT_EQ(box->numChildren(), 1);
 }
 
+// Local pictures are read the one way files are: a file past the picture limit is refused before
+// it is read, a FIFO without blocking the frame.
 TEST_F(LoadTarget, FailuresAreLoggedAndLeaveTheContainerEmpty) {
     platform::FakeHttpReply script = platform::FakeHttpReply::text(u"<script>alert(1)</script>");
     net_->respond(u"https://velandra.example/not-a-picture", script);
     net_->respond(u"https://velandra.example/missing.png", platform::FakeHttpReply::text(u"gone", 404));
-    for (const char16_t* url :
-         {u"https://velandra.example/not-a-picture", u"https://velandra.example/missing.png",
-          u"https://velandra.example/offline.png", u"images/none.png", u""}) {
+    { std::ofstream big(dir_ / "images/huge.png", std::ios::binary); }
+    std::filesystem::resize_file(dir_ / "images/huge.png", uint64_t(2) << 30);  // sparse
+    ASSERT_EQ(::mkfifo((dir_ / "images/pipe.png").c_str(), 0644), 0);
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"https://velandra.example/not-a-picture", ""},
+        {u"https://velandra.example/missing.png", ""},
+        {u"https://velandra.example/offline.png", ""},
+        {u"images/none.png", "no such file"},
+        {u"", ""},
+        {u"images/huge.png", "File too large (a picture may hold at most 64 MB)"},
+        {u"images/pipe.png", "not a regular file"},
+    };
+    for (const auto& [url, why] : cases) {
         SCOPED_TRACE(platform::toUtf8(url));
         platform::TraceCapture log;
         ImageData img;
@@ -100,6 +113,7 @@ TEST_F(LoadTarget, FailuresAreLoggedAndLeaveTheContainerEmpty) {
         EXPECT_EQ(box->numChildren(), 0);
         EXPECT_TRUE(log.contains("target " + platform::toUtf8(url) + " not found"))
             << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains(why)) << ::testing::PrintToString(log.lines());
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(StageVideoTest, SurfaceOfNoSizeKeepsItsVideoObject) {
 }
 
 TEST_F(StageVideoTest, SurfaceOnIOSAndWithTheNativePlayer) {
-    stageOf(768, 1366, 768, 1366);
+    stageOf(768, 1366, 384, 683);  // half-size surface: viewports are in its pixels
     platform::PlatformInfo::setKind(platform::PlatformKind::IOS);
     struct Case {
         String url;
@@ -187,7 +187,7 @@ TEST_F(StageVideoTest, SurfaceOnIOSAndWithTheNativePlayer) {
     };
     for (const auto& c : cases) {
         ScriptedWebView::forgetMade();
-        auto video = place(std::make_shared<VideoClass>(300, 200), 0, 0);
+        auto video = place(std::make_shared<VideoClass>(300, 200), 100, 50);
         video->loadThiwVideo(c.url, true, VideoClass::NaN, VideoClass::NaN, c.hint);
         EXPECT_EQ(video->videoIsOnTheStage(), c.web) << platform::toUtf8(c.url);
         EXPECT_EQ(!ScriptedWebView::made().empty(), c.web);
@@ -195,18 +195,19 @@ TEST_F(StageVideoTest, SurfaceOnIOSAndWithTheNativePlayer) {
             auto web = ScriptedWebView::last();
             EXPECT_FALSE(web->options().systemEngine);
             EXPECT_EQ(web->calls().at(0).arg, c.url);
-            EXPECT_EQ(web->viewport(), (Rect{0, 0, 300, 200}));
+            // The surface's bounds: its 300 x 200 area and the idle 320 x 240 video object.
+            EXPECT_EQ(web->viewport(), (Rect{50, 25, 160, 120}));
             // A picture of the viewport: black until the web view has drawn into it.
             frames();
             auto shot = video->createBitmap();
-            ASSERT_EQ(shot->width(), 300);
-            ASSERT_EQ(shot->height(), 200);
+            ASSERT_EQ(shot->width(), 160);
+            ASSERT_EQ(shot->height(), 120);
             EXPECT_FALSE(shot->transparent());
             EXPECT_EQ(shot->getPixel32(10, 10), 0xFF000000u);
             EXPECT_EQ(web->snapshots(), 1);
             frames();
             EXPECT_EQ(shot->getPixel32(10, 10), ScriptedWebView::kSnapshotTop);
-            EXPECT_EQ(shot->getPixel32(10, 190), ScriptedWebView::kSnapshotBottom);
+            EXPECT_EQ(shot->getPixel32(10, 110), ScriptedWebView::kSnapshotBottom);
             host->stage().removeChild(video);
             EXPECT_TRUE(web->disposed()) << "no sound plays on after the surface is gone";
         } else {

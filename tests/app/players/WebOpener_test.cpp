@@ -139,3 +139,26 @@ TEST_F(WebOpenerTest, NativePdfWithoutItsExtensionThrows) {
         EXPECT_EQ(e.text(), u"PDF reader is not supporting");
     }
 }
+
+TEST_F(WebOpenerTest, APressOnALocalDocumentOpensItInTheSystem) {
+    auto b = box();
+    b->show(pdfPath());
+    // Surface pixels: the box lies over (0, 48) 384 x 635.
+    host->pointerDown(192, 300);
+    frames();
+    EXPECT_EQ(platform::UrlOpener::recorded(), std::vector<String>{platform::files::fileUrl(pdf)})
+        << "the press opens it, before any release";
+    // The finger slides off and lifts elsewhere: nothing more opens.
+    host->pointerMove(192, 20);
+    host->pointerUp(192, 20);
+    frames();
+    EXPECT_EQ(platform::UrlOpener::recorded().size(), 1u);
+
+    // A web address: presses on the box do nothing.
+    platform::UrlOpener::clearRecorded();
+    b->show(u"https://example.org/page.html");
+    host->pointerDown(192, 300);
+    host->pointerUp(192, 300);
+    frames();
+    EXPECT_TRUE(platform::UrlOpener::recorded().empty());
+}

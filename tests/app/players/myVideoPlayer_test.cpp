@@ -59,6 +59,12 @@ class VideoPlayerTest : public PlayersTest {
         frames();
     }
     platform::Point pressed;
+    // Plays the clip and lets the first notice on hardware decoding, which starts it again, pass.
+    std::shared_ptr<ScriptedVideoStream> playing() {
+        myVideoPlayer::playeMyVideo(u"Data/clip.webm");
+        frames(2);
+        return ScriptedVideoStream::last();
+    }
 
     std::filesystem::path app;
     std::shared_ptr<myVideoPlayer> player;
@@ -85,20 +91,25 @@ TEST_F(VideoPlayerTest, OnlyFilesOfTheApplicationFolderPlay) {
     EXPECT_EQ(player->getChildIndex(myVideoPlayer::videoObject().get()), player->numChildren() - 1)
         << "above every other part";
 
-    // Hardware decoding that comes or goes starts the video again; the first notice, which
-    // only tells what was so, does not.
+    // Every notice on hardware decoding starts the video again in a new stream: the first one,
+    // which tells what is so once a stream plays, and each change.
+    for (bool available : {false, true}) {
+        SCOPED_TRACE(available);
+        if (available) platform::HardwareVideo::setAvailable(true);
+        frames(2);
+        auto again = ScriptedVideoStream::last();
+        ASSERT_NE(again, stream);
+        EXPECT_TRUE(stream->closed());
+        EXPECT_EQ(again->calls.at(0), stream->calls.at(0));
+        EXPECT_EQ(myVideoPlayer::videoObject()->parent(), player.get());
+        stream = again;
+    }
     frames(2);
-    EXPECT_EQ(ScriptedVideoStream::last(), stream);
-    platform::HardwareVideo::setAvailable(true);
-    frames(2);
-    ASSERT_NE(ScriptedVideoStream::last(), stream);
-    EXPECT_TRUE(stream->closed());
-    EXPECT_EQ(ScriptedVideoStream::last()->calls.at(0), stream->calls.at(0));
+    EXPECT_EQ(ScriptedVideoStream::last(), stream) << "no notice, no restart";
 }
 
 TEST_F(VideoPlayerTest, MetadataFitsTheVideoAndShowsTheControls) {
-    myVideoPlayer::playeMyVideo(u"Data/clip.webm");
-    auto stream = ScriptedVideoStream::last();
+    auto stream = playing();
     auto& knob = part(u"seek_mc");
     const double knobStart = knob.x();
     stream->setTime(3);
@@ -122,8 +133,7 @@ TEST_F(VideoPlayerTest, MetadataFitsTheVideoAndShowsTheControls) {
 }
 
 TEST_F(VideoPlayerTest, KnobDragSeeksWholeSecondsBeforeTheEnd) {
-    myVideoPlayer::playeMyVideo(u"Data/clip.webm");
-    auto stream = ScriptedVideoStream::last();
+    auto stream = playing();
     stream->deliverMetaData(10.5, 1280, 720);
     auto& line = part(u"seek_line_mc");
     auto& knob = part(u"seek_mc");
@@ -153,9 +163,8 @@ TEST_F(VideoPlayerTest, KnobDragSeeksWholeSecondsBeforeTheEnd) {
 }
 
 TEST_F(VideoPlayerTest, PlayNearTheEndStartsAgainAndTheEndPauses) {
-    myVideoPlayer::playeMyVideo(u"Data/clip.webm");
-    auto stream = ScriptedVideoStream::last();
-    stream->deliverMetaData(10, 1280, 720);
+    auto stream = playing();
+    stream->deliverMetaData(10, 640, 480);
     auto& play = clip(u"play_mc");
 
     stream->finish();
@@ -179,14 +188,22 @@ TEST_F(VideoPlayerTest, PlayNearTheEndStartsAgainAndTheEndPauses) {
                                              : (std::vector<std::string>{"resume"}))
             << c.time;
     }
-    // A press on the video area pauses, and one more plays.
+    // A press on the video area beside the picture pauses, and one more plays; a press on the
+    // picture itself, which covers the area, does nothing.
     stream->calls.clear();
-    press(u"back_mc");
-    EXPECT_EQ(play.currentFrame(), 1);
-    release();
-    press(u"back_mc");
-    EXPECT_EQ(play.currentFrame(), 2);
-    release();
+    auto& back = part(u"back_mc");
+    auto& video = *myVideoPlayer::videoObject();
+    ASSERT_GT(video.x() - back.x(), 20) << "a 4:3 picture leaves bands of the 16:9 area free";
+    for (const auto& [x, toggles] :
+         {std::pair{(back.x() + video.x()) / 2, true}, std::pair{video.x() + video.width() / 2, false}}) {
+        for (int frame : {1, 2}) {
+            pressed = at(x, back.y() + back.height() / 2);
+            host->pointerDown(pressed.x, pressed.y);
+            frames();
+            EXPECT_EQ(play.currentFrame(), toggles ? frame : 2) << "at x " << x;
+            release();
+        }
+    }
     EXPECT_EQ(stream->calls, (std::vector<std::string>{"pause", "resume"}));
 
     // A pause request never plays, whatever the button shows.
@@ -214,7 +231,6 @@ TEST_F(VideoPlayerTest, RemovalClosesTheStream) {
     host->stage().removeChild(player);
     EXPECT_TRUE(stream->closed());
     EXPECT_FALSE(keepAwake());
-
 
     // A player that is no longer the latest closes the stream all the same.
     auto older = std::dynamic_pointer_cast<myVideoPlayer>(

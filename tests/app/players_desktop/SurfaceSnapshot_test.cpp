@@ -56,8 +56,9 @@ TEST(SurfaceSnapshot, TheWebViewDrawsItsViewportIntoTheBitmap) {
     bool painted = false;
     for (int tries = 0; tries < 50 && !painted; ++tries) {
         auto shot = surface->createBitmap();
-        ASSERT_EQ(shot->width(), 300);
-        ASSERT_EQ(shot->height(), 200);
+        // The viewport is the surface's bounds: its 300 x 200 area and the idle 320 x 240 video.
+        ASSERT_EQ(shot->width(), 320);
+        ASSERT_EQ(shot->height(), 240);
         EXPECT_EQ(shot->getPixel32(150, 100), 0xFF000000u);
         testrun::DesktopWindow::waitFor([&] { return shot->getPixel32(150, 100) != 0xFF000000u; },
                                         std::chrono::milliseconds(500));

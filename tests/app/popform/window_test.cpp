@@ -1,5 +1,6 @@
 // The window's answers and closes (time-out, back keys, a new request), the card following its
 // column, and the message facade's selector, wait form and picture view.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/popForm/PopButtonData.h"
 #include "app/popForm/PopMenuEvent.h"
 #include "app/popForm/PopMenuFields.h"
+#include "platform/core/Trace.h"
 #include "platform/system/ClassRegistry.h"
 
 using platform::String;
@@ -262,7 +264,9 @@ TEST_F(PopformTest, WritingTheBodysHeightSetsItsScrollWindowAndNeverScalesIt) {
     // A window lower than the column: the same content now scrolls, the body keeps its scale.
     const double low = shown / 2;
     ASSERT_LT(low + 10, shown);
-    body().setHeight(low);
+    // Written through a plain display object as any layout code would.
+    platform::DisplayObject& asObject = body();
+    asObject.setHeight(low);
     EXPECT_DOUBLE_EQ(body().scaleY(), 1);
     EXPECT_DOUBLE_EQ(body().height(), shown) << "reading gives the displayed height";
     PopMenu1::popUp(u"", nullptr, content(u"", few));
@@ -376,4 +380,13 @@ TEST_F(PopformTest, AButtonHandsItsPictureAddressToTheImageElementOfItsFrame) {
     EXPECT_TRUE(picture->inArea);
     EXPECT_FALSE(b[1]->imageElement()) << "its frame holds no image element";
     EXPECT_FALSE(b[2]->imageElement()) << "a text entry has no picture";
+}
+
+TEST_F(PopformTest, EveryButtonIsMadeWithTheDefaultsAndThenSetUp) {
+    platform::TraceCapture log;
+    PopMenu1::popUp(u"", nullptr, content(u"", {u"a", u"b"}));
+    ASSERT_EQ(body().buttons().size(), 2u);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "It should be the default values for the button"), 2);
+    EXPECT_EQ(body().buttons()[1]->title, String(u"b"));
 }

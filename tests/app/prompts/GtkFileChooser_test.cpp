@@ -45,7 +45,30 @@ class GtkFileChooserTest : public ::testing::Test {
         }
         return found;
     }
+    // Asks the installed chooser; each answer is kept and counted.
+    void ask(const FileChooser::Request& request) {
+        FileChooser::instance()->choose(request, [this](std::optional<std::filesystem::path> p) {
+            answer = std::move(p);
+            ++answers;
+        });
+    }
+    // Selects the path in the dialog and accepts: the dialog answers only once the path shows
+    // selected in the loaded folder.
+    void accept(GtkWidget* dialog, const std::filesystem::path& path) {
+        GFile* file = g_file_new_for_path(path.c_str());
+        const bool set = gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
+        g_object_unref(file);
+        ASSERT_TRUE(set);
+        const int before = answers;
+        for (int i = 0; i < 100 && answers == before; ++i) {
+            pump(20);
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        }
+        pump();
+    }
     std::filesystem::path dir;
+    std::optional<std::filesystem::path> answer;
+    int answers = 0;
 };
 
 }  // namespace
@@ -59,12 +82,7 @@ TEST_F(GtkFileChooserTest, ShowsTheRequestAndAnswersTheChosenFile) {
     FileChooser::Request request;
     request.title = u"Select an image";
     request.filters.push_back({u"Images", {u"*.jpg", u"*.png"}});
-    std::optional<std::filesystem::path> answer;
-    int answers = 0;
-    FileChooser::instance()->choose(request, [&](std::optional<std::filesystem::path> p) {
-        answer = std::move(p);
-        ++answers;
-    });
+    ask(request);
     GtkWidget* dialog = openDialog();
     if (!dialog) GTEST_SKIP() << "the chooser went to a desktop portal";
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Select an image");
@@ -86,28 +104,35 @@ TEST_F(GtkFileChooserTest, ShowsTheRequestAndAnswersTheChosenFile) {
     g_object_unref(filter);
     g_object_unref(filters);
 
-    GFile* file = g_file_new_for_path(photo.c_str());
-    ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr));
-    g_object_unref(file);
-    // The dialog answers "open" only once the file shows selected in the loaded folder.
-    for (int i = 0; i < 100 && answers == 0; ++i) {
-        pump(20);
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    }
-    pump();
+    accept(dialog, photo);
     EXPECT_EQ(answers, 1);
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::filesystem::weakly_canonical(*answer), std::filesystem::weakly_canonical(photo));
 
     // Cancelled: answered once, with nothing.
-    FileChooser::instance()->choose(request, [&](std::optional<std::filesystem::path> p) {
-        answer = std::move(p);
-        ++answers;
-    });
+    ask(request);
     dialog = openDialog();
     ASSERT_TRUE(dialog);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     pump();
     EXPECT_EQ(answers, 2);
     EXPECT_FALSE(answer);
+}
+
+TEST_F(GtkFileChooserTest, AFolderRequestOpensTheFolderChooser) {
+    platform::host::installGtkFileChooser();
+    const auto folder = dir / "pictures";
+    std::filesystem::create_directories(folder);
+    FileChooser::Request request;
+    request.kind = FileChooser::Request::Kind::Folder;
+    request.title = u"Select a directory";
+    ask(request);
+    GtkWidget* dialog = openDialog();
+    if (!dialog) GTEST_SKIP() << "the chooser went to a desktop portal";
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Select a directory");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    accept(dialog, folder);
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(std::filesystem::weakly_canonical(*answer), std::filesystem::weakly_canonical(folder));
 }

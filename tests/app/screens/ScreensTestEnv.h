@@ -13,6 +13,7 @@
 #include "app/popForm/PopButton.h"
 #include "app/popForm/PopMenuContenDisplay.h"
 #include "app/popForm/PopMenuContent.h"
+#include "platform/media/WebView.h"
 #include "platform/system/Clipboard.h"
 #include "tests/app/screens/MakerSite.h"
 #include "tests/app/shell/ShellTestEnv.h"
@@ -65,12 +66,11 @@ class ScreensTest : public ShellTest {
         return titleManager()->currentFrame() == titleManager()->totalFrames() ||
                appManager::mains::App::isInHome();
     }
-    // Frames with real time between them, for answers from the loopback site.
+    // Frames until done() holds; each waits for the answers from the loopback site in flight.
     bool waitFor(const std::function<bool()>& done, int maxFrames = 1500) {
         for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             host->step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return done();
     }
@@ -106,4 +106,20 @@ class ScreensTest : public ShellTest {
     }
 
     std::unique_ptr<screenstest::MakerSite> site;
+};
+
+// Pages with web views over the scripted view: every view made is one a test can drive.
+class ScriptedViewsTest : public ScreensTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        platform::WebView::setFactory({});
+        platform::WebView::setSupported(true);
+        platform::ScriptedWebView::forgetMade();
+    }
+    void TearDown() override {
+        ScreensTest::TearDown();
+        platform::WebView::setSupported(true);
+        platform::ScriptedWebView::forgetMade();
+    }
 };

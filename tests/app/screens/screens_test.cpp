@@ -529,7 +529,7 @@ TEST_F(Banner, EachCreationFetchesAFreshAddressAndShowsThePicture) {
     EXPECT_NE(asked[0], asked[1]);
     // On top of the strip, in the box the artwork gives.
     EXPECT_EQ(first->getChildAt(first->numChildren() - 1).get(), first->scrollMC().get());
-    EXPECT_EQ(first->scrollMC()->boxWidth(), 560);  // clear of the side menu's tab
+    EXPECT_EQ(first->scrollMC()->boxWidth(), 440);  // clear of the tab and the web pages' strip buttons
     EXPECT_EQ(first->scrollMC()->boxHeight(), 52);
 }
 
@@ -730,6 +730,66 @@ TEST_F(ScreensTest, SwapsEndOnAFrameAtRestThatShowsTheFreshFrame) {
             EXPECT_LE(worstDiff(host->renderer().image(), fresh.render(host->stage())), 1);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pop-up over a page dims the window from edge to edge at every shape, the widest included.
+TEST_F(ScreensTest, APopUpDimsTheWholeWindowAtEveryShape) {
+    struct Shape {
+        int w, h;
+    } shapes[] = {{320, 480}, {1200, 500}, {1920, 1080}, {3400, 200}, {200, 3400}};
+    auto brightness = [](uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        resetRun();
+        resetScreens();
+        startApp(true, s.w, s.h);
+        go(u"moarefi");
+        host->step(60);
+        const int mid = s.h / 2;
+        const std::pair<int, int> spots[] = {{1, mid}, {s.w - 2, mid}, {s.w / 2, 1}, {s.w / 2, s.h - 2}};
+        std::vector<uint32_t> before;
+        for (auto [x, y] : spots) before.push_back(host->render().getPixel(x, y));
+        Hints::show(u"\u067E\u06CC\u0627\u0645", false, 0);
+        ASSERT_TRUE(stepUntil([] { return bool(PopMenu1::isOpen); }, 30));
+        host->step(30);  // the opening fades in
+        const auto& shot = host->render();
+        for (size_t i = 0; i < std::size(spots); ++i)
+            EXPECT_LT(brightness(shot.getPixel(spots[i].first, spots[i].second)), brightness(before[i]) - 60)
+                << "no dimming at " << spots[i].first << "," << spots[i].second;
+        Hints::hide();
+        app.reset();
+        host.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Between home and a page the main animation never draws the home buttons on the page card.
+TEST_F(ScreensTest, TheHomeScreenNeverStandsOnThePageCard) {
+    startApp();
+    auto* anim = app->mainAnim.get();
+    ASSERT_TRUE(anim);
+    auto child = [&](const char16_t* name) -> const platform::DisplayObject* {
+        for (const auto& c : anim->children())
+            if (c->name() == name) return c.get();
+        return nullptr;
+    };
+    bool cardSeen = false, homeSeen = false;
+    for (int frame = 1; frame <= anim->totalFrames(); ++frame) {
+        anim->gotoAndStop(frame);
+        const auto *home = child(u"home_mc"), *card = child(u"backanim_css");
+        const bool homeDrawn = home && home->visible() && home->alpha() > 0.01;
+        cardSeen = cardSeen || card;
+        homeSeen = homeSeen || homeDrawn;
+        EXPECT_FALSE(homeDrawn && card) << "frame " << frame;
+    }
+    EXPECT_TRUE(cardSeen && homeSeen);
 }
 
 }  // namespace

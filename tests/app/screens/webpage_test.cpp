@@ -21,19 +21,8 @@ using platform::ScriptedWebView;
 using platform::String;
 using Skyvane::Pages::WebViewPage;
 
-class WebPages : public ScreensTest {
+class WebPages : public ScriptedViewsTest {
   protected:
-    void SetUp() override {
-        ScreensTest::SetUp();
-        platform::WebView::setFactory({});
-        platform::WebView::setSupported(true);
-        ScriptedWebView::forgetMade();
-    }
-    void TearDown() override {
-        ScreensTest::TearDown();
-        platform::WebView::setSupported(true);
-        ScriptedWebView::forgetMade();
-    }
     std::shared_ptr<ScriptedWebView> view() const { return ScriptedWebView::last(); }
     WebViewPage* web() const { return page<WebViewPage>(); }
     bool backShown() const { return part(u"back_mc") && part(u"back_mc")->visible(); }
@@ -62,6 +51,17 @@ class WebPages : public ScreensTest {
         const Rect tab = onScreen(u"tab_mc", app.get());
         EXPECT_NEAR(tab.x + tab.width, w - 12 * WebViewPage::stageScale(host->stage()), 1)
             << "at the right edge";
+        // The strip's own parts stand beside the footer's banner, never over it.
+        auto footer = Obj::get(u"paeen_css", app->mainAnim.get());
+        ASSERT_TRUE(footer);
+        const Rect banner = onScreen(u"banner_mc", footer.get());
+        EXPECT_GT(banner.width, 300 * WebViewPage::stageScale(host->stage()));
+        for (const char16_t* name : {u"back_mc", u"preloader_mc", u"downloader_mc"}) {
+            const Rect overlap = onScreen(name, web()).intersection(banner);
+            EXPECT_FALSE(overlap.width > 1 && overlap.height > 1) << platform::toUtf8(name) << " covers the banner";
+        }
+        const Rect overlap = tab.intersection(banner);
+        EXPECT_FALSE(overlap.width > 1 && overlap.height > 1) << "the tab covers the banner";
 
         // A drag from the right edge: the menu's first step lies over the view's right side only,
         // far from its centre.
@@ -161,6 +161,62 @@ TEST_F(WebPages, TheViewFollowsThePageAreaAndTheWindowsScale) {
     EXPECT_EQ(view()->viewport(), *after);
     EXPECT_LE(after->x + after->width, 600);
     EXPECT_LE(after->y + after->height, 1000);
+}
+
+// A view stands only over its page as drawn at rest: hidden while the page fades in, shown
+// once it is whole, and hidden from the first frame the page starts to leave. Web pages and
+// "GoWeb" alike, left by the back key and by the title band's home button.
+TEST_F(WebPages, AViewShowsOnlyWhileItsPageIsDrawnWhole) {
+    using iVOTRA::ui::pages::InlineURL;
+    startApp();
+    struct Case {
+        const char16_t* link;
+        bool byHomeButton;
+    } cases[] = {{u"Videoamoozeshi_filter", false}, {u"View", false}, {u"Darbarema", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::toUtf8(c.link));
+        ScriptedWebView::forgetMade();
+        ASSERT_TRUE(host->tap(c.link));
+        auto host_ = [&]() -> const platform::DisplayObject* {
+            if (auto* w = web()) return Obj::get(u"area_mc", w).get();
+            return page<InlineURL>();
+        };
+        // Until the page area is open, the view (once made) never shows.
+        int hiddenFrames = 0;
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                auto v = view();
+                if (v && !pageOpen()) {
+                    EXPECT_FALSE(v->shown()) << "shown over a page still fading in";
+                    ++hiddenFrames;
+                }
+                return pageOpen();
+            },
+            120));
+        EXPECT_GT(hiddenFrames, 2);
+        host->step();
+        ASSERT_TRUE(view() && view()->shown());
+        ASSERT_TRUE(host_() && WebViewPage::drawnWhole(*host_()));
+
+        if (c.byHomeButton) {
+            auto bar = Obj::get(u"title_css", app.get());
+            ASSERT_TRUE(bar);
+            auto home = Obj::get(u"home", bar.get());
+            ASSERT_TRUE(home);
+            tapObject(*home);
+        } else {
+            pressBack();
+        }
+        auto v = view();
+        ASSERT_TRUE(v);
+        EXPECT_FALSE(v->shown()) << "still shown on the first frame of leaving";
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                EXPECT_FALSE(v->shown());
+                return atHome();
+            },
+            120));
+    }
 }
 
 // Tall, wide and small windows: every control stays outside the web views, and a view hides
@@ -548,8 +604,7 @@ TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
     ASSERT_TRUE(table && table->scrollAll);
     EXPECT_TRUE(table->scrollAll->canMoveY());
     EXPECT_FALSE(table->scrollAll->canMoveX());
-    EXPECT_DOUBLE_EQ(table->scrollAll->maskRect().height,
-                     stageManager::StageManager::stageRect().height - 233);
+    EXPECT_LE(table->scrollAll->maskRect().height, stageManager::StageManager::stageRect().height - 233);
     EXPECT_GT(table->height(), table->scrollAll->maskRect().height);
     const double y0 = table->y();
     host->pointerDown(384, 1000);
@@ -561,6 +616,34 @@ TEST_F(WebPages, TheEvaluationTableScrollsInItsScroller) {
     host->pointerUp(384, 500);
     host->step(30);
     EXPECT_LT(table->y(), y0 - 200) << "a drag up scrolls the table";
+}
+
+// The table's rows stay inside the page card it stands in, at every window shape: its
+// viewport ends at the card's bottom edge, not in the gap between the card and the footer.
+TEST_F(WebPages, TheEvaluationTableEndsInsideItsCard) {
+    for (auto [w, h] : {std::pair{768, 1366}, {955, 1700}, {1200, 500}, {1920, 1080}, {500, 1380}, {320, 480}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        resetRun();
+        resetScreens();
+        startApp(true, w, h);
+        tapLink(u"ScrollerArzyabi");
+        auto* table = pageContainer()->currentPage().get();
+        ASSERT_TRUE(table);
+        auto mask = Obj::get(u"scrollerMask", table);
+        ASSERT_TRUE(mask);
+        const platform::DisplayObject* card = nullptr;
+        for (const auto& child : app->mainAnim->children())
+            if (child->name() == u"backanim_css") card = child.get();
+        ASSERT_TRUE(card);
+        const Rect rows = mask->getBounds(&host->stage());
+        // The card's white face: 750 x 1124 units of its own, below its shadow.
+        const platform::Point top = card->localToGlobal({0, 0}), bottom = card->localToGlobal({750, 1124});
+        EXPECT_GE(rows.y, top.y - 0.5);
+        EXPECT_LE(rows.y + rows.height, bottom.y + 0.5) << "the rows reach past the card's bottom";
+        EXPECT_GT(rows.y + rows.height, bottom.y - 20) << "the rows stop well short of the card's bottom";
+        app.reset();
+        host.reset();
+    }
 }
 
 }  // namespace

@@ -95,14 +95,19 @@ class StoreServer {
     std::map<std::string, std::vector<std::string>> seen_;
 };
 
+// On the virtual clock each frame waits for the probes in flight.
 template <class Pred>
 bool stepUntil(Pred done, int maxSteps = 2500) {
     for (int i = 0; i < maxSteps; ++i) {
         if (done()) return true;
         platform::FrameLoop::instance().step();
-        std::this_thread::sleep_for(2ms);
     }
     return done();
+}
+
+// Until every probe has been answered and the answers told.
+void untilAnswered() {
+    ASSERT_TRUE(testrun::stepUntilQuiet());
 }
 
 void stepFor(int steps) {
@@ -135,7 +140,7 @@ class StoreProbesTest : public ServicesEnvTest {
     void runProbes(size_t requests = 4) {
         StoreProbes::createDownloadLink();
         ASSERT_TRUE(stepUntil([&] { return server.total() >= requests; }));
-        stepFor(60);
+        untilAnswered();
     }
 
     StoreServer server;
@@ -299,7 +304,7 @@ TEST_F(StoreProbesTest, AFailingLookupRepeatsAllFourProbesEveryTenSeconds) {
         ASSERT_TRUE(stepUntil([] { return pendingCount() == 1; }));
         EXPECT_NEAR(nextDue() - Clock::now(), StoreProbes::relodDelay, 1e-6) << "due 10 s after the failure";
         ASSERT_TRUE(stepUntil([&] { return server.total() >= round * 4; }));
-        stepFor(10);
+        untilAnswered();
         EXPECT_EQ(server.seen("apple").size(), round);
         EXPECT_EQ(server.seen("myket").size(), round);
         EXPECT_EQ(pendingCount(), 1u) << "one retry timer at a time";
@@ -349,34 +354,38 @@ TEST_F(StoreProbesTest, OfflineStoresRetryAndKeepTheLinksOfEarlierRuns) {
     server.reply("apple", 200, kLookupOne);
     platform::Clock::advance(StoreProbes::relodDelay);
     ASSERT_TRUE(stepUntil([&] { return server.total() >= 4; }));
-    stepFor(60);
+    untilAnswered();
     EXPECT_EQ(idCode(u"id").toNumber(), 987654321);
 }
 
 TEST_F(StoreProbesTest, OnlyTheAnswersOfTheLatestCallAreRecorded) {
-    // The first lookup is held by the server until the second call has been answered.
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> lookups{0};
-    server.on("apple", [&](const std::string&) {
-        if (++lookups == 1) {
-            std::unique_lock lock(m);
-            cv.wait_for(lock, 5s, [&] { return release; });
+    // The first lookup is held by the server until the second call has been answered. What the
+    // server's thread waits on is shared with it: the test may end before that thread wakes.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> lookups{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    server.on("apple", [gate](const std::string&) {
+        if (++gate->lookups == 1) {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait_for(lock, 5s, [&] { return gate->open; });
             return Reply{200, R"({"resultCount":1,"results":[{"trackId":111}]})"};
         }
         return Reply{200, R"({"resultCount":1,"results":[{"trackId":222}]})"};
     });
     StoreProbes::createDownloadLink();
-    ASSERT_TRUE(stepUntil([&] { return lookups == 1; }));
+    ASSERT_TRUE(stepUntil([&] { return gate->lookups == 1; }));
     StoreProbes::createDownloadLink();
     ASSERT_TRUE(stepUntil([&] { return !idCode(u"id").isNullish(); }));
     {
-        std::lock_guard lock(m);
-        release = true;
+        std::lock_guard lock(gate->m);
+        gate->open = true;
     }
-    cv.notify_all();
-    stepFor(100);
+    gate->cv.notify_all();
+    untilAnswered();
     EXPECT_EQ(idCode(u"id").toNumber(), 222);
 }
 
@@ -398,7 +407,7 @@ TEST_F(StoreProbesTest, ProbesAreOffUnlessSwitchedOnAndNeverLeaveHttps) {
     log.clear();
     StoreProbes::createDownloadLink();
     ASSERT_TRUE(stepUntil([&] { return server.total() >= 1; }));
-    stepFor(30);
+    untilAnswered();
     EXPECT_TRUE(log.contains("App Store lookup: the store's host is no https address"));
     EXPECT_TRUE(log.contains("Cafe Bazaar probe: the store's host is no https address"));
     EXPECT_TRUE(log.contains("Myket probe: the store's host is no https address"));
@@ -490,7 +499,7 @@ TEST_F(StoreProbesTest, RankingOnIOSFindsTheAppFirst) {
         size_t before = server.seen("apple").size();
         StoreProbes::rankThisApp([&] { ++canceled; }, [&] { ++redirected; });
         ASSERT_TRUE(stepUntil([&] { return server.seen("apple").size() > before; }));
-        stepFor(60);
+        untilAnswered();
         EXPECT_EQ(redirected, c.redirected);
         EXPECT_EQ(canceled, c.canceled);
         EXPECT_EQ(StoreProbes::isRankedBefor(), c.ranked);

@@ -1,6 +1,7 @@
 // The main road end to end: start, intro, home, a page from a home button, and back.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -91,6 +92,83 @@ TEST_F(ShellTest, HomeButtonOpensItsPageAndBackReturnsHome) {
     // The back key at the root is not the shell's: the system's own action follows.
     EXPECT_TRUE(
         platform::Application::instance().key(platform::KeyboardEvent::KEY_DOWN, platform::Keyboard::BACK));
+}
+
+// A refresh target closes the title bar even under the same id; at frame 1 the request shown
+// before becomes the target again, and the bar reopens on it. That request is the plain copy
+// that setUp keeps, without page data, so the title is empty.
+TEST_F(ShellTest, ARefreshTargetClosesAndReopensOnTheRequestItShowed) {
+    startApp();
+    ASSERT_TRUE(host->tap(u"Shomarande"));
+    auto* title = titleManager();
+    auto open = [&] { return pageOpen() && title->currentFrame() == title->totalFrames(); };
+    ASSERT_TRUE(stepUntil(open, 200));
+    ASSERT_EQ(title->shownTitle(), String(u"زمان سنج"));
+    const std::shared_ptr<AppEvent> refreshes[] = {
+        std::make_shared<AppEvent>(String(AppEvent::refresh), AppEvent::PAGE_CHANGES, String(u"Shomarande")),
+        AppEvent::refreshEvent()};
+    for (const auto& refresh : refreshes) {
+        SCOPED_TRACE(platform::toUtf8(refresh->myID.value_or(u"")));
+        title->setUp(refresh);
+        bool closed = false;
+        ASSERT_TRUE(stepUntil(
+            [&] {
+                if (title->currentFrame() == 1) closed = true;
+                return closed && title->currentFrame() == title->totalFrames();
+            },
+            100));
+        const auto shown = appManager::animatedPages::TitleManager::currentEvent;
+        EXPECT_EQ(title->toEvent, shown) << "the target is the shown request again";
+        EXPECT_EQ(shown->myID, String(u"Shomarande"));
+        EXPECT_EQ(shown->myType, String(u"classFolder.counter"));
+        EXPECT_TRUE(title->shownTitle().empty());
+    }
+}
+
+// With animations skipped the title bar and the back bar stand only at their ends.
+TEST_F(ShellTest, SkippedAnimationsPutTheBarsStraightAtTheirEnds) {
+    namespace fs = std::filesystem;
+    fs::create_directories(root / "app");
+    fs::copy(fs::path(VELANDRA_SOURCE_DIR) / "Data", root / "app" / "Data", fs::copy_options::recursive);
+    {
+        std::ifstream in(root / "app" / "Data" / "config.xml", std::ios::binary);
+        std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string off = "<skipAnimations>false</skipAnimations>";
+        ASSERT_NE(config.find(off), std::string::npos);
+        config.replace(config.find(off), off.size(), "<skipAnimations>true</skipAnimations>");
+        std::ofstream(root / "app" / "Data" / "config.xml", std::ios::binary) << config;
+    }
+    platform::PlatformInfo::setApplicationDirectory(root / "app");
+    startApp();
+    ASSERT_TRUE(App::skipAnimations);
+    auto* title = titleManager();
+    auto* backBar = Obj::findThisClass<appManager::animatedPages::BackMenuManager>(app.get(), true).get();
+    ASSERT_TRUE(backBar);
+    auto atAnEnd = [](const platform::Clip& c) {
+        return c.currentFrame() == 1 || c.currentFrame() == c.totalFrames();
+    };
+    ASSERT_GT(backBar->totalFrames(), 2);
+    ASSERT_GT(title->totalFrames(), 2);
+    ASSERT_TRUE(host->tap(u"Shomarande"));
+    for (int frame = 0; frame < 30; ++frame) {
+        host->step();
+        EXPECT_TRUE(atAnEnd(*backBar))
+            << "back bar at frame " << backBar->currentFrame() << " after " << frame;
+        EXPECT_TRUE(atAnEnd(*title)) << "title bar at frame " << title->currentFrame() << " after " << frame;
+    }
+    EXPECT_EQ(backBar->currentFrame(), backBar->totalFrames());
+    EXPECT_EQ(title->currentFrame(), title->totalFrames());
+    EXPECT_EQ(title->shownTitle(), String(u"زمان سنج"));
+
+    pressBack();
+    for (int frame = 0; frame < 30; ++frame) {
+        host->step();
+        EXPECT_TRUE(atAnEnd(*backBar))
+            << "back bar at frame " << backBar->currentFrame() << " after " << frame;
+        EXPECT_TRUE(atAnEnd(*title)) << "title bar at frame " << title->currentFrame() << " after " << frame;
+    }
+    EXPECT_EQ(backBar->currentFrame(), 1);
+    EXPECT_EQ(title->currentFrame(), 1);
 }
 
 // A document with only the main animation and, when asked, the page manager.

@@ -161,15 +161,27 @@ TEST_F(PutterTest, VerticalCentringMovesTheStrip) {
 TEST_F(PutterTest, TextColourUnlessTheMarkupHasItsOwn) {
     auto f = fieldIn(205, 30);
     f->setTextColor(0x336699);
-    TextPutter::onTextArea(f, word(u'\u0628', 3), true);
-    for (const auto& run : f->getTextRuns()) EXPECT_EQ(run.format.color, 0x336699u);
-    // Data files write the tags with "[[" and "]]"; the colour inside is kept either way.
-    for (const String& t : {u"[[FONT COLOR=\"#FF0000\"]]" + word(u'\u0628', 3) + u"[[/FONT]]",
-                            u"<FONT COLOR=\"#FF0000\">" + word(u'\u0628', 3) + u"</FONT>"}) {
-        TextPutter::onTextArea(f, t, true);
-        bool red = false;
-        for (const auto& run : f->getTextRuns()) red = red || (run.format.color == 0xFF0000u);
-        EXPECT_TRUE(red) << platform::toUtf8(t);
+    const String w = word(u'\u0628', 3);
+    // Markup with "[[" and "]]" is laid out as tags, but only "<" and ">" with "color" in any
+    // case keep the markup's colour: everything else is shown in the field's own colour again.
+    struct Case {
+        String text;
+        bool red;
+    } const cases[] = {
+        {w, false},
+        {u"[[FONT COLOR=\"#FF0000\"]]" + w + u"[[/FONT]]", false},
+        {u"<FONT COLOR=\"#FF0000\">" + w + u"</FONT>", true},
+        {u"<font color=\"#FF0000\">" + w + u"</font>", true},
+    };
+    for (const auto& c : cases) {
+        TextPutter::onTextArea(f, c.text, true);
+        bool red = false, own = true;
+        for (const auto& run : f->getTextRuns()) {
+            red = red || run.format.color == 0xFF0000u;
+            own = own && run.format.color == 0x336699u;
+        }
+        EXPECT_EQ(red, c.red) << platform::toUtf8(c.text);
+        EXPECT_EQ(own, !c.red) << platform::toUtf8(c.text);
     }
 }
 

@@ -95,7 +95,53 @@ TEST_F(LayoutTest, WordsWiderThanTheFieldAreCutAndNoLineOverflows) {
     auto narrow = monoField(8, 300);
     ASSERT_TRUE(uni.HTMLfastUnicodeOnLines(*narrow, word(T, 3)));
     const String t = shape(word(T, 3));
-    EXPECT_EQ(narrow->text(), t.substr(2, 1) + u"\r" + t.substr(1, 1) + u"\r" + t.substr(0, 1));
+    // The last cut falls on the first character: the rest, empty, is the last line.
+    EXPECT_EQ(narrow->text(), t.substr(2, 1) + u"\r" + t.substr(1, 1) + u"\r" + t.substr(0, 1) + u"\r");
+}
+
+TEST_F(LayoutTest, TheScanCutsWhereItsStepsSay) {
+    // After a cut the scan skips all but the last 15 characters of a line as long as the one
+    // before. Small type (5 wide) then big type (10 wide) in a field of 201: the skip of the
+    // second line overshoots. By one glyph, the line is cut inside the word there, though a
+    // blank lay among the skipped characters; by two, a cut there would overflow, so the
+    // line is measured in full and cut at the blank.
+    const String big = u" " + word(H, 13) + u" " + word(T, 20) + u" " + word(J, 3);
+    const String small35 = word(B, 5) + u" " + words(6, 4, 1);
+    const String small36 = word(B, 6) + u" " + words(6, 4, 1);
+    struct Range {
+        size_t at, count;
+    };
+    struct Case {
+        const char* name;
+        double width;
+        String small, text;       // markup before the big words, and the text after
+        std::vector<Range> want;  // each line as a range of the unwrapped visual line
+    } const cases[] = {
+        {"overshoot by one: cut inside the word", 205, small35, big, {{39, 35}, {18, 20}, {0, 18}}},
+        {"overshoot by two: measured again", 205, small36, big, {{39, 36}, {25, 13}, {4, 20}, {0, 4}}},
+        // A blank at a line's right end is a cut point like any other: the long word after it
+        // leaves an empty line behind.
+        {"blank at the right end",
+         105,
+         u"",
+         word(B, 10) + u" " + word(T, 12),
+         {{13, 10}, {0, 0}, {2, 10}, {0, 2}}},
+    };
+    for (const auto& c : cases) {
+        const String markup =
+            c.small.empty() ? c.text : u"<FONT SIZE=\"10\">" + c.small + u"</FONT>" + c.text;
+        const String visual = shape(c.text) + (c.small.empty() ? String() : shape(c.small));
+        auto f = monoField(c.width, 600);
+        ASSERT_TRUE(uni.fastUnicodeOnLines(*f, markup)) << c.name;
+        String want;
+        for (size_t k = 0; k < c.want.size(); ++k) {
+            if (k) want += u"\r";
+            want += visual.substr(c.want[k].at, c.want[k].count);
+        }
+        EXPECT_EQ(f->text(), want) << c.name << ": got " << hex(f->text()) << "\nwant " << hex(want);
+        for (int i = 0; i < f->numLines(); ++i)
+            EXPECT_LE(f->getLineMetrics(i).width, c.width - 4) << c.name << ", line " << i;
+    }
 }
 
 TEST_F(LayoutTest, BigTypeAfterSmallTypeStillFits) {

@@ -62,21 +62,17 @@ class ViewerTest : public ShellTest {
     }
     static platform::String path(const std::filesystem::path& p) { return platform::fromUtf8(p.string()); }
 
-    // Steps frames until done() holds, letting threads work between frames (real time).
-    bool waitFor(const std::function<bool()>& done, int maxMs = 5000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
-        while (std::chrono::steady_clock::now() < until) {
+    // Steps frames until done() holds (each frame waits for the decoding, file and network
+    // work in flight); false after maxFrames.
+    bool waitFor(const std::function<bool()>& done, int maxFrames = 300) {
+        for (int i = 0; i < maxFrames; ++i) {
             if (done()) return true;
             step();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return done();
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            step();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        for (int i = 0; i < n; ++i) step();
     }
 
     // One frame, with or without the app.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/artwork/Artwork.h"
 #include "platform/core/Trace.h"
@@ -10,6 +11,7 @@
 #include "platform/display/TextField.h"
 #include "platform/events/EventDispatcher.h"
 #include "platform/system/ClassRegistry.h"
+#include "tests/support/HugeJpeg.h"
 
 using namespace platform;
 
@@ -323,6 +325,33 @@ TEST_F(ArtworkTest, UnreadableFilesAndMisplacedIncludesSayWhichFileAndWhy) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "artwork: " + (dir / "part.xml").string() +
                                ":2: <include> is read from the main artwork file only; \"more.xml\" is not included");
+    std::filesystem::remove_all(dir);
+}
+
+// A picture named by many items is decoded once; all pictures together stay under the bound.
+TEST_F(ArtworkTest, PicturesAreDecodedOnceAndBoundedTogether) {
+    std::string items;
+    for (int i = 0; i < 20; ++i) items += i % 2 ? "<bitmap src='red.png'/>" : "<bitmap src='./red.png'/>";
+    auto art = Artwork::parse("<artwork document='A'><symbol id='A'>" + items + "</symbol></artwork>", "many.xml",
+                              fixture(""));
+    auto doc = std::dynamic_pointer_cast<Container>(art->createDocument());
+    ASSERT_EQ(doc->numChildren(), 20);
+    std::set<const BitmapData*> pixels;
+    for (auto& c : doc->children()) pixels.insert(std::dynamic_pointer_cast<Bitmap>(c)->bitmapData.get().get());
+    EXPECT_EQ(pixels.size(), 1u);
+
+    // Two copies of one 291-byte file of 6000 x 6600 pixels: the second is over the bound.
+    auto dir = std::filesystem::temp_directory_path() / ("artwork-pixels-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a.jpg", "b.jpg"}) std::ofstream(dir / name, std::ios::binary) << testjpeg::hugeJpeg(6000, 6600);
+    const std::string twice = "<artwork>\n<symbol id='A'>\n<bitmap src='a.jpg'/><bitmap src='a.jpg'/>\n<bitmap src='b.jpg'/></symbol></artwork>";
+    try {
+        Artwork::parse(twice, "two.xml", dir.string());
+        ADD_FAILURE() << "no error for two pictures past the bound";
+    } catch (const ArtworkError& e) {
+        EXPECT_EQ(std::string(e.what()), "two.xml:4: <bitmap>: cannot read bitmap \"b.jpg\": its 39600000 pixels would "
+                                         "bring the artwork's pictures past 64000000 pixels in all");
+    }
     std::filesystem::remove_all(dir);
 }
 

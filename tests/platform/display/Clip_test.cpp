@@ -96,6 +96,27 @@ TEST(Clip, ChildrenPlacedAroundCodeChildren) {
     EXPECT_EQ(tc.clip->numChildren(), 2);  // the code child stays
 }
 
+// Children entering together are placed by depth against what the container holds at that
+// moment, also when a listener of one of them has reordered it.
+TEST(Clip, ChildrenEnteringTogetherStackByDepthAfterAListenerMovesOthers) {
+    TimelineClip tc;
+    tc.t->totalFrames = 2;
+    tc.t->placements.push_back(placement(10, 1, 2, "top"));
+    for (int d = 1; d <= 4; ++d) tc.t->placements.push_back(placement(d, 2, 2, ("p" + std::to_string(d)).c_str()));
+    tc.install();
+    tc.clip->addChild(Container::create());  // a code child, on top
+    tc.clip->addEventListener(Event::ADDED, [&](Event& e) {
+        if (static_cast<DisplayObject*>(e.target())->name() != u"p2") return;
+        // p2 keeps its index and "top" comes first: p3 and p4 go in front of it.
+        tc.clip->removeChild(tc.child("p1").get());
+        tc.clip->setChildIndex(tc.child("top").get(), 0);
+    });
+    tc.clip->gotoAndStop(2);
+    std::vector<std::string> order;
+    for (auto& c : tc.clip->children()) order.push_back(toUtf8(c->name()));
+    EXPECT_EQ(order, (std::vector<std::string>{"p3", "p4", "top", "p2", ""}));
+}
+
 TEST(Clip, LabelsAndGotos) {
     TimelineClip tc;
     tc.t->totalFrames = 10;

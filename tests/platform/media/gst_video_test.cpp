@@ -96,12 +96,13 @@ class GstVideo : public ::testing::Test {
         PlatformInfo::reset();
     }
 
-    // Steps frames in real time until `done` holds; false after `seconds`.
-    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+    // Steps frames in real time until `done` holds; false after `seconds`. With `spin`, frames
+    // follow each other without a pause, as on a machine that falls behind.
+    bool waitFor(const std::function<bool()>& done, double seconds = 10, bool spin = false) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!spin) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             host.step();
         }
         return true;
@@ -171,7 +172,7 @@ TEST_F(GstVideo, SeekLandsOnItsWholeSecondPlayingAndPaused) {
     EXPECT_TRUE(stream->paused());
     stream->seek(1);
     before = stream->framesShown();
-    ASSERT_TRUE(waitFor([&] { return stream->framesShown() > before; }))
+    ASSERT_TRUE(waitFor([&] { return stream->framesShown() > before; }, 10, true))
         << "paused, the picture at 1 s is shown";
     EXPECT_NEAR(stream->time(), 1.0, 0.05);
     // Paused, time stands still.
@@ -248,7 +249,9 @@ TEST_F(GstVideo, WebAddressCountsItsBytesAndClosingStopsEverything) {
 TEST_F(GstVideo, PausedAtOnceShowsTheFirstPictureAndSoundAloneStillTellsItsLength) {
     stream->play(fromUtf8(clip.string()));
     stream->pause();
-    ASSERT_TRUE(waitFor([&] { return notices->has("meta") && !video->frame().empty(); }));
+    // Frames without a pause: one may well come between the picture reaching the sink and the
+    // pipeline saying it prerolled.
+    ASSERT_TRUE(waitFor([&] { return notices->has("meta") && !video->frame().empty(); }, 10, true));
     EXPECT_EQ(stream->time(), 0);
     EXPECT_EQ(video->videoWidth(), 320);
 

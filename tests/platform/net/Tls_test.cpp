@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/net/HttpRequest.h"
+#include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
 
 using namespace platform;
@@ -45,6 +46,7 @@ TEST(Tls, SelfSignedPeerIsRefused) {
     std::thread thread([&] { server.listen_after_bind(); });
     for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(2ms);
 
+    Clock::useVirtual(true);  // each frame waits for the transfer
     FrameLoop::instance().reset();
     HttpRequest::resetTransport();
     auto req = HttpRequest::create();
@@ -52,10 +54,7 @@ TEST(Tls, SelfSignedPeerIsRefused) {
     req->addEventListener(HttpRequest::COMPLETE, [&](Event&) { completed = true; });
     req->addEventListener(HttpRequest::IO_ERROR, [&](Event&) { failed = true; });
     req->load(HttpRequestData::get(fromUtf8("https://127.0.0.1:" + std::to_string(port) + "/secret")));
-    for (int i = 0; i < 2000 && !completed && !failed; ++i) {
-        FrameLoop::instance().step();
-        std::this_thread::sleep_for(2ms);
-    }
+    for (int i = 0; i < 2000 && !completed && !failed; ++i) FrameLoop::instance().step();
     server.stop();
     thread.join();
 

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "platform/storage/DataDir.h"
 #include "platform/storage/StoragePermission.h"
+#include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
 #include "tests/platform/storage/StorageTestDir.h"
 
@@ -21,14 +25,10 @@ Bytes bytesOf(std::string_view s) {
     return Bytes(s.begin(), s.end());
 }
 
-// Runs frames until `done` or about two seconds pass.
+// Runs frames until `done`, at most 200 (on the virtual clock each waits for the file jobs).
 template <typename F>
 void stepUntil(F done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
-        files::waitForAsyncIdle();
-        FrameLoop::instance().step();
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (int i = 0; i < 200 && !done(); ++i) FrameLoop::instance().step();
 }
 
 struct EnvVar {
@@ -158,7 +158,8 @@ TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
     for (const fs::path& p : {data / "objects/link.json", data / "linked/x.json"}) {
         auto r = files::readFile(p);
         ASSERT_FALSE(r.has_value()) << p;
-        EXPECT_NE(r.error().message.find("symbolic link; not followed"), std::string::npos) << r.error().message;
+        EXPECT_NE(r.error().message.find("symbolic link; not followed"), std::string::npos)
+            << r.error().message;
         EXPECT_TRUE(files::isNotPlainFile(r.error()));
         EXPECT_TRUE(files::reachedThroughLink(p));
     }
@@ -186,7 +187,8 @@ TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
     auto big = files::readFile(data / "big.xml", files::FileKind::Settings);
     ASSERT_FALSE(big.has_value());
     EXPECT_EQ(big.error().code, std::errc::file_too_large);
-    EXPECT_NE(big.error().message.find("File too large (the settings may hold at most 1 MB)"), std::string::npos)
+    EXPECT_NE(big.error().message.find("File too large (the settings may hold at most 1 MB)"),
+              std::string::npos)
         << big.error().message;
     EXPECT_TRUE(files::readFile(data / "big.xml", files::FileKind::PageTable).has_value());
 
@@ -195,6 +197,129 @@ TEST_F(FilesTest, LinksInTheStorageFolderAndFifosAreRefused) {
     const auto mode = fs::status(outside / "dir").permissions();
     EXPECT_FALSE(files::privateDirectory().has_value());
     EXPECT_EQ(fs::status(outside / "dir").permissions(), mode);
+}
+
+// A folder found on the way stays the folder that is used: a link put in its place afterwards
+// leads nowhere, and the storage folder itself is opened again once it was removed.
+TEST_F(FilesTest, AFolderSwappedForALinkAfterItWasFoundIsNotFollowed) {
+    const fs::path data = files::dataDirectory(), outside = root / "outside";
+    ASSERT_TRUE(files::createDirectories(data / "objects").has_value());
+    fs::create_directories(outside);
+    auto place = files::locate(data / "objects/a.json");
+    ASSERT_TRUE(place.has_value());
+    EXPECT_TRUE(place->guarded());
+    fs::rename(data / "objects", data / "objects-moved");
+    fs::create_symlink(outside, data / "objects");
+    int fd = ::openat(place->dir(), place->name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(fs::exists(data / "objects-moved/a.json"));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(files::locate(data / "objects/a.json").has_value());
+
+    fs::remove_all(data);
+    ASSERT_TRUE(files::createDirectories(data / "objects").has_value());
+    ASSERT_TRUE(files::writeFileAtomic(data / "objects/b.json", std::string_view("b")).has_value());
+    EXPECT_EQ(*files::readTextFile(data / "objects/b.json"), "b");
+}
+
+// While objects/ and private/ trade places with links to folders outside, again and again,
+// whatever the app does in them never reaches outside.
+TEST_F(FilesTest, NothingReachesOutsideWhileFoldersTradePlacesWithLinks) {
+    const fs::path data = files::dataDirectory(), outside = root / "outside";
+    for (const char* name : {"objects", "private"}) {
+        ASSERT_TRUE(files::createDirectories(data / name).has_value());
+        fs::create_directories(outside / name);
+        std::ofstream(outside / name / "a.json") << "outside";
+        fs::permissions(outside / name / "a.json", fs::perms(0644));
+        fs::create_symlink(outside / name, data / (std::string(name) + "-swap"));
+    }
+    const auto folderMode = fs::status(outside / "private").permissions();
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            for (const char* name : {"objects", "private"}) {
+                const std::string a = data / name, b = data / (std::string(name) + "-swap");
+                ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+            }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const fs::path dir = data / (i % 2 ? "objects" : "private"), file = dir / "a.json";
+        (void)files::writeFileAtomic(file, std::string_view("inside"), 0600);
+        (void)files::readFile(file);
+        if (auto f = files::openForReading(file)) ::fchmod(f->fd(), 0600);
+        (void)files::setAside(file, "unreadable");
+        (void)files::createDirectories(dir / "sub");
+        (void)files::removeAll(dir / "sub");
+        (void)files::privateDirectory();
+        if (auto list = files::listDirectory(dir))
+            for (const auto& e : *list)
+                if (e.name.starts_with("a.")) (void)files::remove(e.path);
+    }
+    stop = true;
+    swapper.join();
+    for (const char* name : {"objects", "private"}) {
+        EXPECT_EQ(fs::status(outside / name).permissions(), folderMode) << name;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(outside / name))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"a.json"}) << name;
+        EXPECT_EQ(*files::readTextFile(outside / name / "a.json"), "outside");
+        EXPECT_EQ(fs::status(outside / name / "a.json").permissions(), fs::perms(0644));
+    }
+}
+
+// A file with a second name in the storage folder belongs elsewhere: it is not read, written in
+// place or copied onto; a rename moves only its name here. Outside the folder that is the user's.
+TEST_F(FilesTest, AFileWithASecondHardLinkIsNotTheAppsOwn) {
+    const fs::path data = files::dataDirectory(), other = root / "other.json", file = data / "objects/a.json";
+    ASSERT_TRUE(files::createDirectories(data / "objects").has_value());
+    ASSERT_TRUE(files::writeFile(other, bytesOf("theirs")).has_value());
+    fs::create_hard_link(other, file);
+
+    auto read = files::readFile(file);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().message, file.string() + " has more than one link; not the app's own");
+    EXPECT_TRUE(files::isNotPlainFile(read.error()));
+    EXPECT_FALSE(files::writeFile(file, bytesOf("mine")).has_value());
+    EXPECT_FALSE(files::copyFile(data / "objects/none", file).has_value());
+    ASSERT_TRUE(files::writeFile(data / "objects/b.json", bytesOf("mine")).has_value());
+    EXPECT_FALSE(files::copyFile(data / "objects/b.json", file).has_value());
+    EXPECT_EQ(*files::readTextFile(other), "theirs");
+
+    auto aside = files::setAside(file, "unreadable");
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(aside->parent_path(), file.parent_path());
+    EXPECT_TRUE(aside->filename().string().starts_with("a.unreadable-"));
+    EXPECT_TRUE(fs::equivalent(*aside, other));
+    EXPECT_FALSE(fs::exists(file));
+    // A second damage gets its own name.
+    fs::create_hard_link(other, file);
+    auto second = files::setAside(file, "unreadable");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*second, *aside);
+    fs::create_hard_link(other, file);
+    ASSERT_TRUE(files::writeFileAtomic(file, std::string_view("mine")).has_value());
+    EXPECT_EQ(*files::readTextFile(file), "mine");
+    EXPECT_EQ(*files::readTextFile(other), "theirs");
+
+    fs::create_hard_link(other, root / "user-name.json");
+    EXPECT_EQ(*files::readTextFile(root / "user-name.json"), "theirs");
+}
+
+// A write of a kind obeys the limit its reads have: past it nothing is written and the earlier
+// file stays.
+TEST_F(FilesTest, WritesOfAKindObeyItsReadLimit) {
+    const fs::path f = files::dataDirectory() / "settings.xml";
+    ASSERT_TRUE(files::createDirectories(f.parent_path()).has_value());
+    const std::vector<uint8_t> atLimit(1u << 20, 'x'), over((1u << 20) + 1, 'y');
+    ASSERT_TRUE(files::writeFileAtomic(f, atLimit, files::FileKind::Settings, 0644).has_value());
+    auto refused = files::writeFileAtomic(f, over, files::FileKind::Settings, 0644);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              "cannot write " + f.string() + ": File too large (the settings may hold at most 1 MB)");
+    EXPECT_EQ(*files::readFile(f, files::FileKind::Settings), atLimit);
+    EXPECT_EQ(files::listDirectory(f.parent_path())->size(), 1u);
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsTheOldFileOnFailure) {
@@ -214,6 +339,10 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOldFileOnFailure) {
 }
 
 TEST_F(FilesTest, AsyncAnswersArriveOnTheFrameLoop) {
+    struct VirtualClock {
+        VirtualClock() { Clock::useVirtual(true); }
+        ~VirtualClock() { Clock::useVirtual(false); }
+    } clock;
     const fs::path f = root / "async.bin";
     bool written = false;
     files::writeFileAsync(f, bytesOf("payload"), [&](files::Result<void> r) { written = r.has_value(); });
@@ -229,7 +358,7 @@ TEST_F(FilesTest, AsyncAnswersArriveOnTheFrameLoop) {
         onLoop = std::this_thread::get_id() == loopThread;
         got = std::move(r);
     });
-    stepUntil([&] { return got.has_value(); });
+    FrameLoop::instance().step();  // the frame waited for the read
     ASSERT_TRUE(got && got->has_value());
     EXPECT_EQ(**got, bytesOf("payload"));
     EXPECT_TRUE(onLoop);

@@ -205,6 +205,46 @@ TEST_F(PersistentObjectTest, ACorruptFileIsKeptAsideAndTheObjectStartsEmpty) {
     EXPECT_TRUE(PersistentObject::getLocal(u"broken0", u"/")->data.get(u"fresh").asBool());
 }
 
+// A stored object that is a second name of a file elsewhere is not the app's: the name is set
+// aside, that file keeps its mode and content, and the object starts empty.
+TEST_F(PersistentObjectTest, AFileWithASecondNameIsSetAsideByName) {
+    const fs::path file = PersistentObject::fileFor(u"lastMusicState", u"/"), other = root / "music.json";
+    writeAll(other, R"({"on":true})");
+    fs::permissions(other, fs::perms(0644));
+    fs::create_directories(file.parent_path());
+    fs::create_hard_link(other, file);
+    TraceCapture log;
+    auto so = PersistentObject::getLocal(u"lastMusicState", u"/");
+    EXPECT_EQ(so->data.size(), 0u);
+    EXPECT_TRUE(log.contains("has more than one link; not the app's own; kept as "))
+        << ::testing::PrintToString(log.lines());
+    so->data[u"on"] = Value(false);
+    ASSERT_TRUE(so->flush());
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_EQ(fs::hard_link_count(other), 2u);  // with its name set aside
+    EXPECT_EQ(readAll(other), R"({"on":true})");
+    EXPECT_EQ(fs::status(other).permissions(), fs::perms(0644));
+}
+
+// What could not be read back is not written: the earlier file stays as it was.
+TEST_F(PersistentObjectTest, AWritePastTheLimitIsNotMadeAndTheEarlierFileStays) {
+    auto so = PersistentObject::getLocal(u"MyGlobalStoragebigData", u"/");
+    so->data[u"a"] = Value(1);
+    ASSERT_TRUE(so->flush());
+    const std::string before = readAll(so->file());
+    so->data[u"big"] = Value(String(files::fileLimit(files::FileKind::StoredObject).maxBytes, u'x'));
+    TraceCapture log;
+    EXPECT_FALSE(so->flush());
+    EXPECT_TRUE(log.contains("not written: cannot write " + so->file().string() +
+                             ": File too large (a stored object may hold at most 64 MB)"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(readAll(so->file()), before);
+    EXPECT_EQ(namesIn(so->file().parent_path()), std::vector<std::string>{"MyGlobalStoragebigData.json"});
+    so->data.remove(u"big");
+    PersistentObject::closeAll();
+    EXPECT_EQ(PersistentObject::getLocal(u"MyGlobalStoragebigData", u"/")->data.get(u"a").asNumber(), 1);
+}
+
 TEST_F(PersistentObjectTest, FlushAllWritesOnlyWhatChanged) {
     auto touched = PersistentObject::getLocal(u"touched", u"/");
     auto untouched = PersistentObject::getLocal(u"untouched", u"/");

@@ -84,26 +84,45 @@ TEST_F(SecureStoreTest, AWidenedModeIsNarrowedAndADamagedFileStartsOver) {
     EXPECT_EQ(kept, (std::vector<std::string>{"second damage", "{\"uniqueId\": 12"}));
 }
 
-// A link in place of the store: its target is neither read as the app's items nor chmodded;
-// the link is set aside and the store starts over.
+// A symbolic link or a second hard link in place of the store: the file it names is neither read
+// as the app's items nor chmodded; the name is set aside and the store starts over.
 TEST_F(SecureStoreTest, ALinkInPlaceOfTheStoreIsSetAsideAndItsTargetKept) {
-    FileSecureStore store;
-    fs::create_directories(store.file().parent_path());
-    const fs::path target = root / "elsewhere.json";
-    { std::ofstream(target) << R"({"uniqueId":"c2VjcmV0"})"; }
-    fs::permissions(target, fs::perms(0644));
-    fs::create_symlink(target, store.file());
-    EXPECT_FALSE(store.getItem(u"uniqueId").has_value());
-    EXPECT_FALSE(fs::is_symlink(store.file()));
-    EXPECT_EQ(modeOf(target), 0644u);
-    bool asideFound = false;
-    for (const auto& e : fs::directory_iterator(store.file().parent_path()))
-        if (e.path().filename().string().starts_with("secure-items.unreadable-")) asideFound = e.is_symlink();
-    EXPECT_TRUE(asideFound);
-    ASSERT_TRUE(store.setItem(u"uniqueId", utfItem("new")));
-    EXPECT_FALSE(fs::is_symlink(store.file()));
-    std::ifstream in(target);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), R"({"uniqueId":"c2VjcmV0"})");
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        FileSecureStore store;
+        fs::remove_all(store.file().parent_path());
+        fs::create_directories(store.file().parent_path());
+        const fs::path target = root / "elsewhere.json";
+        { std::ofstream(target, std::ios::trunc) << R"({"uniqueId":"c2VjcmV0"})"; }
+        fs::permissions(target, fs::perms(0644));
+        struct stat planted;
+        ASSERT_EQ(::stat(target.c_str(), &planted), 0);
+        if (hard)
+            fs::create_hard_link(target, store.file());
+        else
+            fs::create_symlink(target, store.file());
+        TraceCapture log;
+        EXPECT_FALSE(store.getItem(u"uniqueId").has_value());
+        EXPECT_TRUE(log.contains(hard ? "has more than one link; not the app's own; kept as "
+                                      : "reached through a symbolic link; not followed; kept as "))
+            << ::testing::PrintToString(log.lines());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store.file())));
+        EXPECT_EQ(modeOf(target), 0644u);
+        bool asideFound = false;
+        for (const auto& e : fs::directory_iterator(store.file().parent_path())) {
+            struct stat st;
+            if (e.path().filename().string().starts_with("secure-items.unreadable-") &&
+                ::lstat(e.path().c_str(), &st) == 0)
+                asideFound = hard ? st.st_ino == planted.st_ino : S_ISLNK(st.st_mode);
+        }
+        EXPECT_TRUE(asideFound);
+        ASSERT_TRUE(store.setItem(u"uniqueId", utfItem("new")));
+        EXPECT_FALSE(fs::is_symlink(store.file()));
+        EXPECT_EQ(fs::hard_link_count(store.file()), 1u);
+        EXPECT_EQ(modeOf(target), 0644u);
+        std::ifstream in(target);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), R"({"uniqueId":"c2VjcmV0"})");
+    }
 }
 
 TEST_F(SecureStoreTest, TheCurrentStoreCanBeADouble) {

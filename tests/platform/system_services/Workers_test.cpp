@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "platform/core/Error.h"
+#include "platform/system/Clock.h"
 #include "platform/system/FrameLoop.h"
+#include "platform/system/InFlight.h"
 #include "platform/system/Workers.h"
 
 using namespace platform;
@@ -16,22 +18,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// On the virtual clock each step waits for the workers' jobs in flight.
 template <class Pred>
 bool stepUntil(Pred done, int maxSteps = 2000) {
     for (int i = 0; i < maxSteps; ++i) {
         if (done()) return true;
         FrameLoop::instance().step();
-        std::this_thread::sleep_for(1ms);
     }
     return done();
 }
 
 constexpr int32_t kDouble = 7;
 constexpr int32_t kThrows = 8;
+constexpr int32_t kSlow = 9;
 
 class Workers : public ::testing::Test {
   protected:
     void SetUp() override {
+        Clock::useVirtual(true);
+        Clock::reset();
         FrameLoop::instance().reset();
         Worker::setSupported(true);
         WorkerJobs::clear();
@@ -44,10 +49,16 @@ class Workers : public ::testing::Test {
                 std::move(in.bytes)};
         });
         WorkerJobs::add(kThrows, [](WorkerMessage) -> WorkerMessage { throw TextError(u"picture broken"); });
+        // Takes longer than a frame, as any job may on a loaded machine.
+        WorkerJobs::add(kSlow, [](WorkerMessage in) {
+            std::this_thread::sleep_for(100ms);
+            return WorkerMessage{Value(ValueArray{in.value}), {}};
+        });
     }
     void TearDown() override {
         WorkerJobs::clear();
         Worker::setSupported(true);
+        Clock::useVirtual(false);
     }
 };
 
@@ -82,6 +93,32 @@ TEST_F(Workers, HundredJobsOnFourThreadsAnswerOnceOnTheLoopThread) {
         all.insert(threads.begin(), threads.end());
     }
     EXPECT_EQ(all.size(), 4u);
+}
+
+// A job holds the virtual clock: its answer lands on the frame after it was sent, however long
+// it ran; a worker waiting for its next message holds nothing.
+TEST_F(Workers, AJobsAnswerLandsOnTheNextFrame) {
+    WorkerPool pool;
+    std::vector<std::pair<uint64_t, double>> answers;  // frame, result
+    auto& loop = FrameLoop::instance();
+    ASSERT_TRUE(pool.start(2, [&](size_t, WorkerMessage reply) {
+        answers.emplace_back(loop.frameCount(), reply.value.at(1).at(0).asNumber());
+    }));
+    loop.step();
+    ASSERT_TRUE(pool.ready()) << "starting workers are waited for too";
+    for (int round = 1; round <= 3; ++round) {
+        answers.clear();
+        const uint64_t sent = loop.frameCount();
+        pool.send(0, request(kSlow, 1, Value(round)));
+        pool.send(1, request(kDouble, 2, Value(round)));
+        loop.step();
+        ASSERT_EQ(answers.size(), 2u) << "round " << round;
+        for (auto& [frame, result] : answers) EXPECT_EQ(frame, sent + 1);
+    }
+    EXPECT_EQ(InFlight::count(), 0u);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) loop.step();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "idle workers hold no frame";
 }
 
 TEST_F(Workers, FailuresStillGetAReply) {

@@ -402,6 +402,50 @@ TEST_F(GtkWebViewTest, UntrustedCertificateIsAFailure) {
     EXPECT_NE(view_->title(), u"secret");
 }
 
+// The overlay gives a view exactly its viewport, cut at the window's edges: never the size the
+// engine last had or its page asks for, whether the viewport shrinks, grows or a second view
+// comes after a larger one.
+TEST_F(GtkWebViewTest, AViewGetsExactlyItsViewportWhateverItWasBefore) {
+    view_->loadHtml(u"<!DOCTYPE html><html><body style=\"margin:0;height:3000px;background:#2060A0\"></body></html>");
+    ASSERT_TRUE(waitFor([this] { return ended(); }));
+    auto placed = [](GtkWidget* widget, GtkWidget* window, int x, int y, int w, int h) {
+        graphene_point_t corner{0, 0}, origin{};
+        return gtk_widget_get_width(widget) == w && gtk_widget_get_height(widget) == h &&
+               gtk_widget_compute_point(widget, window, &corner, &origin) && origin.x == x && origin.y == y;
+    };
+    auto* widget = static_cast<GtkWidget*>(view_->nativeHandle());
+    ASSERT_TRUE(waitFor([&] { return placed(widget, window_.window, 20, 30, 400, 300); }));
+    struct Step {
+        const char* name;
+        Rect viewport;
+        int x, y, w, h;
+    } steps[] = {
+        {"shrunk", {20, 30, 200, 100}, 20, 30, 200, 100},
+        {"moved and grown", {0, 60, 640, 380}, 0, 60, 640, 380},
+        {"shrunk again", {10, 10, 300, 150}, 10, 10, 300, 150},
+        {"past the window's right and bottom", {600, 400, 200, 200}, 600, 400, 40, 80},
+        {"past its left and top", {-20, -10, 100, 60}, 0, 0, 80, 50},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        view_->setViewport(s.viewport);
+        EXPECT_TRUE(waitFor([&] { return placed(widget, window_.window, s.x, s.y, s.w, s.h); },
+                            std::chrono::seconds(5)))
+            << gtk_widget_get_width(widget) << "x" << gtk_widget_get_height(widget);
+    }
+
+    auto second = std::dynamic_pointer_cast<GtkWebView>(WebView::create());
+    ASSERT_TRUE(second);
+    second->setViewport({50, 70, 120, 90});
+    second->attach();
+    second->loadHtml(u"<!DOCTYPE html><html><body style=\"margin:0;height:3000px\"></body></html>");
+    auto* other = static_cast<GtkWidget*>(second->nativeHandle());
+    EXPECT_TRUE(waitFor([&] { return !second->loading() && placed(other, window_.window, 50, 70, 120, 90); },
+                        std::chrono::seconds(20)))
+        << gtk_widget_get_width(other) << "x" << gtk_widget_get_height(other);
+    second->dispose();
+}
+
 TEST_F(GtkWebViewTest, SnapshotDrawsTheViewportIntoABitmap) {
     view_->loadHtml(u"<!DOCTYPE html><html><body style=\"margin:0;background:#2060A0\"></body></html>");
     ASSERT_TRUE(waitFor([this] { return ended(); }));
@@ -449,6 +493,9 @@ TEST_F(GtkWebViewTest, OptionsReachTheEngine) {
         WebKitSettings* settings = webkit_web_view_get_settings(view->webView());
         EXPECT_EQ(bool(webkit_settings_get_media_playback_allows_inline(settings)), c.inlinePlayback);
         EXPECT_EQ(bool(webkit_settings_get_media_playback_requires_user_gesture(settings)), !c.autoplay);
+        // Nothing is kept between the views that pages open and close.
+        EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(view->webView())),
+                  WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         view->dispose();
     }
 }

@@ -84,7 +84,8 @@ void InlineURL::setUp(std::shared_ptr<contents::PageData>) {
     error_ = webView->addEventListener(platform::ErrorEvent::ERROR, [this](Event&) {
         if (owner() == this) failed();
     });
-    frame_ = addEventListener(Event::ENTER_FRAME, [this](Event&) { everyFrame(); });
+    // At the frame's end, once the page container has placed the page for this frame.
+    frame_ = addEventListener(Event::EXIT_FRAME, [this](Event&) { everyFrame(); });
     everyFrame();
     if (Velandra::Adres.empty())
         platform::trace("InlineURL: no address was handed over");
@@ -103,7 +104,9 @@ void InlineURL::everyFrame() {
     }
     webView->setViewport(rect.value_or(Rect{}));
     webView->setVisible(rect.has_value());
-    if (rect && Obj::isAreaAccesibleByMouse(this, Skyvane::Pages::WebViewPage::onStage(*s, viewArea()))) {
+    // Only over the page as it stands at rest: not while it fades in or out with its container.
+    if (rect && Skyvane::Pages::WebViewPage::drawnWhole(*this) &&
+        Obj::isAreaAccesibleByMouse(this, Skyvane::Pages::WebViewPage::onStage(*s, viewArea()))) {
         if (!webView->attached()) webView->attach();
     } else if (webView->attached()) {
         webView->detach();

@@ -1,8 +1,9 @@
 #pragma once
 // The page "GoWeb": shows the address last handed to Velandra.navigateToURL in one web view
 // shared by the class, over the page area (below the title band, whose back and home buttons
-// stay free, and above the footer strip). It is attached while the page is reachable by the
-// pointer and detached while something of the app covers any part of the view.
+// stay free, and above the footer strip). It is attached while the page is drawn whole and
+// reachable by the pointer, and detached while it fades in or out or something of the app
+// covers any part of the view.
 #include <memory>
 
 #include "app/contents/interFace/PageContentBaseClass.h"

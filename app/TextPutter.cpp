@@ -25,11 +25,15 @@ double resolutionOr(double r) {
     return r > 0 && std::isfinite(r) ? r : TextPutter::defaultResolution;
 }
 
-// A bitmap that stands in for text gives its pixels back when it leaves the stage.
+// A bitmap that stands in for text gives its pixels back when it leaves the stage. It lets go
+// of them first: pixels that nothing shows go without a change of what the stage shows.
 void releaseWhenRemoved(platform::Bitmap& bitmap) {
     platform::Bitmap* b = &bitmap;  // the listener lives in the bitmap itself
     bitmap.addEventListener(platform::Event::REMOVED_FROM_STAGE, [b](platform::Event&) {
-        if (b->bitmapData) b->bitmapData->dispose();
+        if (auto pixels = b->bitmapData.get()) {
+            b->bitmapData = nullptr;
+            pixels->dispose();
+        }
     });
 }
 

@@ -1,7 +1,8 @@
 // The yardsticks scripts/idle-cpu measures the app against: what a plain GTK 4 window costs
-// when nothing moves, one whose label changes once a second, and one holding a WebKitGTK view
-// on a page.
+// when nothing moves, one that wakes as often as a stage at 30 frames a second does, one whose
+// label changes once a second, and one holding a WebKitGTK view on a page.
 //   bare_window                 an empty window
+//   bare_window --wake          an empty window whose main loop wakes every 33 ms for nothing
 //   bare_window --label         a label showing a count, updated once a second
 //   bare_window --web URL       a web view showing URL
 #include <gtk/gtk.h>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
         GtkWidget* label = gtk_label_new("0:0:0");
         gtk_window_set_child(GTK_WINDOW(window), label);
         g_timeout_add(1000, countUp, label);
+    } else if (std::strcmp(mode, "--wake") == 0) {
+        g_timeout_add(
+            33, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     } else if (std::strcmp(mode, "--web") == 0 && argc > 2) {
         GtkWidget* view = webkit_web_view_new();
         gtk_window_set_child(GTK_WINDOW(window), view);

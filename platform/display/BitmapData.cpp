@@ -49,7 +49,7 @@ void BitmapData::setPixel32(int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (!transparent_) argb |= 0xFF000000u;
     pixels_[static_cast<size_t>(y) * width_ + x] = premultiply(argb);
-    displayChanged();
+    changed();
 }
 
 void BitmapData::setPixel(int x, int y, uint32_t rgb) {
@@ -69,7 +69,7 @@ void BitmapData::fillRect(const Rect& r, uint32_t argb) {
     int x1 = clampi(r.x + r.width, width_), y1 = clampi(r.y + r.height, height_);
     if (!transparent_) argb |= 0xFF000000u;
     uint32_t p = premultiply(argb);
-    if (x1 > x0 && y1 > y0) displayChanged();
+    if (x1 > x0 && y1 > y0) changed();
     for (int y = y0; y < y1; ++y)
         std::fill_n(pixels_.begin() + static_cast<long>(y) * width_ + x0, x1 - x0, p);
 }
@@ -84,8 +84,10 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 
 void BitmapData::dispose() {
     width_ = height_ = 0;
-    DisplayObject::allBoundsChanged();  // every Bitmap showing it shrinks to nothing
-    displayChanged();
+    if (shown()) {
+        DisplayObject::allBoundsChanged();  // every Bitmap showing it shrinks to nothing
+        displayChanged();
+    }
     pixels_.clear();
     pixels_.shrink_to_fit();
 }

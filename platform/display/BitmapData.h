@@ -1,6 +1,7 @@
 #pragma once
 // Pixels as 32-bit premultiplied ARGB (the layout Cairo's image surfaces use), rows packed.
 // Drawing a display object into a bitmap lives in platform/render (drawInto).
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,13 +11,17 @@
 namespace platform {
 
 class BitmapData {
-public:
+  public:
     // fill is unpremultiplied 0xAARRGGBB; an opaque bitmap ignores the alpha of what is drawn.
     BitmapData(int width, int height, bool transparent = true, uint32_t fill = 0xFFFFFFFF);
+    BitmapData(const BitmapData& o)
+        : width_(o.width_), height_(o.height_), transparent_(o.transparent_), pixels_(o.pixels_) {}
+    BitmapData& operator=(const BitmapData&) = delete;
     // Larger bitmaps are refused (ArgumentError).
     static constexpr int kMaxSide = 32767;
     static constexpr long long kMaxPixels = 64LL * 1024 * 1024;
-    static std::shared_ptr<BitmapData> create(int w, int h, bool transparent = true, uint32_t fill = 0xFFFFFFFF) {
+    static std::shared_ptr<BitmapData> create(int w, int h, bool transparent = true,
+                                              uint32_t fill = 0xFFFFFFFF) {
         return std::make_shared<BitmapData>(w, h, transparent, fill);
     }
 
@@ -37,20 +42,29 @@ public:
     // as a change of what they show; a writer that keeps the pointer past the frame calls
     // displayChanged() after later writes.
     uint32_t* data() {
-        displayChanged();
+        changed();
         return pixels_.data();
+    }
+    // Some Bitmap shows these pixels. Writes to pixels that none shows change nothing on the
+    // screen: a picture drawn before it is shown moves no display counter (showing it does).
+    bool shown() const { return shownBy_.load(std::memory_order_acquire) > 0; }
+    // The display counters move when shown pixels change.
+    void changed() const {
+        if (shown()) displayChanged();
     }
     const uint32_t* data() const { return pixels_.data(); }
     int stride() const { return width_ * 4; }
 
-private:
+  private:
+    friend class Bitmap;
     int width_, height_;
     bool transparent_;
     std::vector<uint32_t> pixels_;
+    std::atomic<int> shownBy_{0};  // Bitmaps holding these pixels
 };
 
 class Bitmap : public DisplayObject {
-public:
+  public:
     explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr, bool smoothing = false)
         : bitmapData(this, std::move(data)), smoothing(smoothing) {}
     static std::shared_ptr<Bitmap> create(std::shared_ptr<BitmapData> d = nullptr, bool smoothing = false) {
@@ -58,19 +72,28 @@ public:
     }
     // Another bitmap is another extent.
     class DataField : public Watched<std::shared_ptr<BitmapData>> {
-    public:
-        DataField(const Bitmap* owner, std::shared_ptr<BitmapData> d) : Watched(std::move(d)), owner_(owner) {}
+      public:
+        DataField(const Bitmap* owner, std::shared_ptr<BitmapData> d) : Watched(std::move(d)), owner_(owner) {
+            show(get().get(), 1);
+        }
+        ~DataField() { show(get().get(), -1); }
         DataField(const DataField&) = delete;
         DataField& operator=(const DataField& o) { return *this = o.get(); }
         DataField& operator=(std::shared_ptr<BitmapData> d) {
+            BitmapData* was = get().get();
             if (setQuietly(std::move(d))) {
+                show(was, -1);
+                show(get().get(), 1);
                 owner_->boundsChanged();
                 owner_->lookChanged();
             }
             return *this;
         }
 
-    private:
+      private:
+        static void show(BitmapData* d, int by) {
+            if (d) d->shownBy_.fetch_add(by, std::memory_order_acq_rel);
+        }
         const Bitmap* owner_;
     };
     DataField bitmapData;

@@ -54,7 +54,7 @@ void Container::attach(std::shared_ptr<DisplayObject> child, int index) {
     child->setParent(this);
     boundsChanged();
     lookChanged();
-    if (child->isMask()) displayChanged();
+    if (child->isMask()) child->lookChanged();  // a mask's place shows on what it masks
 
     Event added(Event::ADDED, true);
     child->dispatchEvent(added);
@@ -93,7 +93,7 @@ std::shared_ptr<DisplayObject> Container::removeChildAt(int index) {
         child->setParent(nullptr);
         boundsChanged();
         lookChanged();
-        if (child->isMask()) displayChanged();
+        if (child->isMask()) child->lookChanged();
     }
     if (st) st->forgetRemoved(child.get());
     return child;
@@ -131,7 +131,8 @@ void Container::setChildIndex(const DisplayObject* child, int index) {
     auto keep = children_[from];
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + index, keep);
-    boundsChanged();  // the kept bounds of the children are in child order
+    ++parentChanges_;  // the list's order changed
+    boundsChanged();   // the kept bounds of the children are in child order
     lookChanged();
 }
 
@@ -140,6 +141,7 @@ void Container::swapChildren(const DisplayObject* a, const DisplayObject* b) {
     if (ia < 0 || ib < 0) throw TextError(u"ArgumentError: the object is not a child of this container");
     std::swap(children_[ia], children_[ib]);
     if (ia != ib) {
+        ++parentChanges_;
         boundsChanged();
         lookChanged();
     }
@@ -149,6 +151,7 @@ void Container::swapChildrenAt(int a, int b) {
     if (a < 0 || b < 0 || a >= numChildren() || b >= numChildren()) rangeError("swapChildrenAt");
     std::swap(children_[a], children_[b]);
     if (a != b) {
+        ++parentChanges_;
         boundsChanged();
         lookChanged();
     }

@@ -40,8 +40,8 @@ public:
 
     Container* parent() const { return parent_; }
     Stage* stage() const;
-    // Moves whenever any object gains or loses a parent: what was found by walking up the
-    // display list stays true while it stands still.
+    // Moves whenever any object gains or loses a parent, or a container restacks its children:
+    // what was found by walking the display list stays true while it stands still.
     static uint64_t parentChanges() { return parentChanges_; }
     // The topmost container below the stage (the document clip), or the top of a detached tree.
     DisplayObject* root() const;

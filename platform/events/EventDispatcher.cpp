@@ -14,9 +14,12 @@ uint64_t gNextId = 1;
 // has nothing to drop from its list.
 uint64_t gDropped = 0;
 
-// Dispatchers listening to a broadcast type, in the order they subscribed.
+// Dispatchers listening to a broadcast type, in the order they subscribed, and the one event
+// each broadcast hands to all of them.
 struct BroadcastList {
     std::vector<EventDispatcher*> members;
+    std::unique_ptr<Event> event;
+    bool busy = false;  // a broadcast of the type runs (one inside it makes its own event)
 };
 // Lives for the whole process: dispatchers held in statics are destroyed after it otherwise.
 std::map<String, BroadcastList>& broadcastLists() {
@@ -48,7 +51,7 @@ void EventDispatcher::registerBroadcast(const String& type) {
 ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
                                                  int priority) {
     uint64_t id = gNextId++;
-    entries_.push_back(Entry{id, type, std::move(fn), useCapture, priority, id});
+    entries_.push_back(Entry{id, type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
     // Keep sorted: priority descending, then registration order.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
@@ -84,26 +87,39 @@ bool EventDispatcher::willTrigger(const String& type) const {
 
 bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
-    std::vector<uint64_t> ids;
+    // Most objects have a few listeners of a type: those fit without an allocation.
+    constexpr size_t kFew = 8;
+    uint64_t few[kFew];
+    std::vector<uint64_t> many;
+    size_t count = 0;
     bool listening = false;
     for (auto& e : entries_) {
         if (e.type != event.type()) continue;
         listening = true;
         // At the target only non-capture listeners run, as in the runtime.
-        bool wanted = phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
-        if (wanted) ids.push_back(e.id);
+        bool wanted =
+            phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
+        if (!wanted) continue;
+        if (count == kFew) many.assign(few, few + kFew);
+        if (count < kFew)
+            few[count] = e.id;
+        else
+            many.push_back(e.id);
+        ++count;
     }
-    if (ids.empty()) return listening;
+    if (count == 0) return listening;
+    const uint64_t* ids = count <= kFew ? few : many.data();
     event.currentTarget_ = this;
     event.phase_ = phase;
     // Keep this object alive while its listeners run, when it is shared.
     auto keep = weak_from_this().lock();
-    for (uint64_t id : ids) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+    for (size_t i = 0; i < count; ++i) {
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == ids[i]; });
         if (it == entries_.end()) continue;
-        Listener fn = it->fn;  // copy: the entry may go away while it runs
+        const std::shared_ptr<Listener> fn = it->fn;  // the entry may go away while it runs
         try {
-            fn(event);
+            (*fn)(event);
         } catch (...) {
             error("Error in listener of " + toUtf8(event.type()) + ": " + describeCurrentException());
         }
@@ -145,7 +161,13 @@ void EventDispatcher::broadcast(const String& type) {
     const size_t count = members.size();
     const uint64_t dropped = gDropped;
     bool gone = false;
-    Event e(type);
+    BroadcastList& list = found->second;
+    std::unique_ptr<Event> own;
+    if (!list.event) list.event = std::make_unique<Event>(type);
+    if (list.busy) own = std::make_unique<Event>(type);
+    Event& e = own ? *own : *list.event;
+    const bool outer = !list.busy;
+    list.busy = true;
     for (size_t i = 0; i < count; ++i) {
         EventDispatcher* d = members[i];
         if (!d) {
@@ -159,9 +181,11 @@ void EventDispatcher::broadcast(const String& type) {
         e.stopped_ = e.stoppedImmediate_ = e.prevented_ = false;
         if (!d->invoke(e, EventPhase::AtTarget)) gone = true;
     }
+    if (outer) list.busy = false;
     // Those that stopped listening, before or during it, leave the list.
     if (gone || gDropped != dropped)
-        std::erase_if(members, [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
+        std::erase_if(members,
+                      [&](EventDispatcher* d) { return d == nullptr || !d->hasEventListener(type); });
 }
 
 }  // namespace platform

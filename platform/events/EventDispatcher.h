@@ -20,7 +20,7 @@ struct ListenerHandle {
 };
 
 class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
-public:
+  public:
     EventDispatcher();
     virtual ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
@@ -50,11 +50,12 @@ public:
     static void broadcast(const String& type);
     static bool isBroadcastType(const String& type);
 
-private:
+  private:
     struct Entry {
         uint64_t id;
         String type;
-        Listener fn;
+        // Shared, so that one running while its entry goes away lives on without a copy.
+        std::shared_ptr<Listener> fn;
         bool capture;
         int priority;
         uint64_t order;

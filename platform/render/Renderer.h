@@ -3,22 +3,35 @@
 // and caches from frame to frame, so a frame allocates little beyond the offscreen groups that
 // alpha, masks and filters need: bitmap surfaces, and for each vector drawing its Cairo paths,
 // gradient patterns, bounds and, once it has stood still for a frame, its pixels.
+//
+// The walk of the display list is here; what it keeps lives in rooms of its own: the paths of
+// each drawing (DrawingCache), their kept pixels (PixelCache), the kept pixels of moving
+// subtrees (LayerCache), the surfaces on bitmaps (SurfaceCache) and the target as drawn up to
+// the frame's first change (Backdrop); what later drawings hide is worked out in Occluders.
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/DisplayObject.h"
 #include "platform/display/Graphics.h"
+#include "platform/render/Occluders.h"
 
 typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace platform {
 
 class Container;
 class Stage;
+
+namespace render {
+class Backdrop;
+class DrawingCache;
+class LayerCache;
+class PixelCache;
+class SurfaceCache;
+struct Layer;
+}  // namespace render
 
 class Renderer {
   public:
@@ -33,7 +46,9 @@ class Renderer {
     // When nothing that shows changed since the last frame of the same stage (the display
     // version and the surface size are the same), the last image is returned as it is.
     const BitmapData& render(const Stage& stage);
-    // The last image still shows the stage as it is: render() would not draw.
+    // The last image still shows the stage as it is: render() would not draw. An image that
+    // painted kept layers (a moving subtree may show half a pixel off its place) is not
+    // current: once the stage stands still it is drawn again without them.
     bool isCurrent(const Stage& stage) const;
     // Stage frames actually drawn (not the ones answered with the last image).
     uint64_t framesDrawn() const { return framesDrawn_; }
@@ -45,14 +60,18 @@ class Renderer {
     // again. On by default; off, every path is filled anew each frame.
     void setPixelCache(bool on);
     // Bytes held by kept pixels.
-    size_t pixelCacheBytes() const { return rasterBytes_; }
+    size_t pixelCacheBytes() const;
 
-    // Stage frames keep the pixels of a subtree that fades or moves by whole device pixels
-    // while nothing in it changes (a page fading out), and draw it from them. Once it stands
-    // still it is drawn afresh. On by default.
+    // Stage frames keep the pixels of a subtree that fades or moves while nothing in it
+    // changes (a page fading out), and draw it from them at the nearest whole device pixel.
+    // Once the stage stands still it is drawn afresh. On by default.
     void setLayerCache(bool on);
     // Bytes held by kept subtree pixels.
-    size_t layerCacheBytes() const { return layerBytes_; }
+    size_t layerCacheBytes() const;
+    // Stage frames start from a copy of the target as it was kept up to the first drawing that
+    // changed since (the stage colour, a background, the chrome under a moving page), when that
+    // much has stood still for a frame; with the pixel cache. Bytes held by that copy.
+    size_t backdropBytes() const;
 
     // Draws `source` onto `cr` with `m` as its whole transform. As the runtime's bitmap draw,
     // the source's own transform, alpha, visibility, mask and filters are not applied; its
@@ -61,60 +80,47 @@ class Renderer {
                   bool smoothing = false, double filterScale = 1);
 
   private:
-    struct SurfaceEntry {
-        std::weak_ptr<BitmapData> owner;
-        cairo_surface_t* surface = nullptr;
-        const uint32_t* pixels = nullptr;
-        int width = 0, height = 0;
-    };
+    // Where and how the walk draws. Drawing into a layer's pixels or onto another target puts
+    // a state of its own in place for a while, and the frame's back after.
+    struct DrawState {
+        cairo_t* cr = nullptr;
+        Rect clip;  // device box holding the current clip: drawing beyond it is skipped
+        // The current clip is whole device pixels: kept pixels copied through it come out as
+        // the paths filled through it would (an antialiased clip edge would weigh them
+        // differently).
+        bool pixelClip = true;
+        render::Occluders hide;  // what later drawings hide of the one being drawn
+        bool occlude = false;    // opaque drawings hide what lies under them (stage frames)
+        // The stage down to the last drawing that hides the whole target, and how far down the
+        // frame has come: what is drawn before that drawing is skipped.
+        std::vector<const DisplayObject*> cover;
+        size_t coverAt = 0;
+        bool mask = false;        // drawing a mask: every fill counts as opaque coverage
+        bool smoothing = false;   // every bitmap is smoothed
+        bool keepPixels = false;  // drawings and layers may keep pixels (stage frames only)
+        bool keeping = false;     // drawing a layer's pixels
+        double filterScale = 1;   // device pixels per design unit, for filter sizes
 
-    // What the renderer keeps of one Graphics (Renderer.cpp).
-    struct GraphicsEntry;
-    // The largest device rectangles (whole pixels) that drawings still to come paint opaquely.
-    struct Occluders {
-        static constexpr int kMax = 6;
-        Rect box[kMax];
-        int n = 0;
-        void add(const Rect& r);
-    };
-
-    // What the renderer keeps of a subtree that may move or fade (Renderer.cpp).
-    struct Layer {
-        uint64_t serial = 0, content = 0, loose = 0;  // what it showed in the last frame
-        Matrix m;                                     // its device matrix then
-        double alpha = 1;
-        unsigned drawn = 0;  // that frame
-        cairo_surface_t* surface = nullptr;
-        Matrix keptM;  // device matrix the pixels were drawn with
-        int x = 0, y = 0, w = 0, h = 0;  // their device rectangle under keptM
+        // The same, with no cover: for a drawing nested in this one.
+        DrawState nested() const;
     };
 
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     bool drawFromLayer(const DisplayObject& o, const Matrix& m, double alpha);
-    bool keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, const Rect& need);
-    void dropLayer(Layer& l);
-    void pruneLayers();
+    bool keepLayer(const DisplayObject& o, render::Layer& l, const Matrix& m, const Rect& need);
+    void keepBackdrop();
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
     void drawContainer(const Container& c, size_t first, const Matrix& m, double alpha, bool own);
+    // Of the children shown_[base .. base + n) of a container on the way to where the backdrop
+    // is kept, how many come before it (0 off that way).
+    size_t backdropFence(const Container& c, size_t base, size_t n) const;
     // The subtree's drawing lies wholly outside the clip.
     bool offClip(const DisplayObject& o, const Matrix& parentM) const;
-    void gatherOccluders(const DisplayObject& o, const Matrix& parentM, int depth, Occluders& out);
-    void graphicsOccluder(const Graphics& g, const Matrix& m, Occluders& out);
     int clipOutHidden(const Rect& device);
     void drawGraphics(const Graphics& g, const Matrix& m, double alpha);
-    GraphicsEntry& entryFor(const Graphics& g);
-    void drawPaths(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
-    bool drawFromRaster(const Graphics& g, GraphicsEntry& e, const Matrix& m, double alpha);
-    bool worthKeeping(const GraphicsEntry& e, const Matrix& m, size_t pixels) const;
-    void dropRaster(GraphicsEntry& e);
-    void dropEntry(GraphicsEntry& e);
-    void pruneGraphics();
     bool visibleOnClip(const Rect& localBounds, const Matrix& m, double margin) const;
     void paintStage(const Stage& stage, const Matrix& base);
-    bool coversTarget(const Graphics& g, const Matrix& m);
-    void findCover(const Container& c, const Matrix& m, std::vector<const DisplayObject*>& path, int& budget);
-    cairo_pattern_t* makeGradient(const GradientFill& g, double alpha) const;
     void drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                     double alpha, bool smoothing);
     void drawLayered(const DisplayObject& o, const Matrix& m, double alpha, const DisplayObject* mask,
@@ -122,56 +128,34 @@ class Renderer {
     bool clipToShapeMask(const DisplayObject& mask, const Matrix& maskMatrix);
     void clipToDeviceRect(const Rect& r);
     Rect deviceBounds(const DisplayObject& o, const Matrix& m) const;
-    bool setMatrix(const Matrix& m);
-    int drawOps(const DisplayObject& o, int limit) const;
-    cairo_surface_t* surfaceFor(const BitmapData& data, const std::shared_ptr<BitmapData>& owner,
-                                bool& temporary);
-    void pruneSurfaces();
+    void setFrame(unsigned frame);
+    // Nothing that shows has changed since the last frame.
+    bool unchanged(const Stage& stage) const;
     void ensureTarget(int w, int h);
 
-    cairo_t* cr_ = nullptr;       // context being drawn on
+    DrawState state_;
     cairo_t* stageCr_ = nullptr;  // context on target_
     cairo_surface_t* stageSurface_ = nullptr;
     std::unique_ptr<BitmapData> target_;
-    std::unordered_map<const BitmapData*, SurfaceEntry> surfaces_;
+    int targetW_ = 0, targetH_ = 0;
     unsigned renders_ = 0;
     uint64_t framesDrawn_ = 0;
     const Stage* drawnStage_ = nullptr;
     uint64_t drawnVersion_ = 0;
     Matrix drawnPlacement_;
-    bool maskMode_ = false;  // drawing a mask: every fill counts as opaque coverage
-    bool forceSmoothing_ = false;
-    double filterScale_ = 1;  // device pixels per design unit, for filter sizes
     int depth_ = 0;
-    Rect clip_;  // device box holding the current clip: drawing beyond it is skipped
-    // The current clip is whole device pixels: kept pixels copied through it come out as the
-    // paths filled through it would (an antialiased clip edge would weigh them differently).
-    bool pixelClip_ = true;
-    std::unordered_map<const Graphics*, std::unique_ptr<GraphicsEntry>> graphics_;
-    struct FrontSlot {
-        const Graphics* key = nullptr;
-        GraphicsEntry* entry = nullptr;
-    };
-    static constexpr size_t kFrontSlots = 4093;
-    static size_t frontSlot(const Graphics* g);
-    std::vector<FrontSlot> front_ = std::vector<FrontSlot>(kFrontSlots);
-    // The stage down to the last drawing that hides the whole target, and how far down the
-    // frame has come: what is drawn before that drawing is skipped.
-    std::vector<const DisplayObject*> cover_;
-    size_t coverAt_ = 0;
-    Occluders hide_;                   // what later drawings hide of the one being drawn
-    std::vector<Occluders> occStack_;  // per child of the containers being drawn
+    bool approximate_ = false;  // the last frame painted kept layers
+    bool exact_ = false;        // this frame draws every subtree as it is and keeps no new pixels
+    std::unique_ptr<render::PixelCache> pixels_;
+    std::unique_ptr<render::DrawingCache> drawings_;
+    std::unique_ptr<render::LayerCache> layers_;
+    std::unique_ptr<render::SurfaceCache> surfaces_;
+    std::unique_ptr<render::Backdrop> backdrop_;
+    const DisplayObject* keepAt_ = nullptr;  // the target is kept as the backdrop before drawing it
+    std::vector<const DisplayObject*> skip_;
+    std::vector<render::Occluders> occStack_;  // per child of the containers being drawn
     std::vector<const DisplayObject*> shown_;  // children on the clip, of the containers being drawn
-    bool occlude_ = false;
-    bool pixelCache_ = true;
-    bool rasterOn_ = false;  // this frame keeps pixels (stage frames only)
-    int targetW_ = 0, targetH_ = 0;
-    size_t rasterBytes_ = 0;
-    std::vector<uint32_t> scratch_;  // blur line buffer
-    std::unordered_map<const DisplayObject*, Layer> layers_;
-    size_t layerBytes_ = 0;
-    bool layerCache_ = true;
-    bool keeping_ = false;  // drawing a layer's pixels
+    std::vector<uint32_t> scratch_;            // blur line buffer
 };
 
 // The runtime's BitmapData.draw: `source` drawn onto `target` with `m` as its whole transform,

@@ -26,6 +26,11 @@ void collectClips(const std::shared_ptr<DisplayObject>& obj, std::vector<std::sh
 class OnStage {
   public:
     explicit OnStage(const Stage* stage) : stage_(stage) {}
+    void setStage(const Stage* stage) {
+        if (stage == stage_) return;
+        stage_ = stage;
+        known_.clear();
+    }
     bool operator()(const DisplayObject* obj) {
         if (DisplayObject::parentChanges() != seen_) {
             known_.clear();
@@ -76,51 +81,90 @@ std::shared_ptr<Clip> shared(Clip* clip) {
     return std::static_pointer_cast<Clip>(clip->weak_from_this().lock());
 }
 
-// The clips on the stage that want a step, in display-list order.
-std::vector<std::shared_ptr<Clip>> clipsToStep(const std::shared_ptr<Stage>& stage, OnStage& onStage) {
-    std::vector<std::pair<std::vector<int>, std::shared_ptr<Clip>>> placed;
-    for (Clip* clip : Clip::withSteps()) {
-        if (!onStage(clip)) continue;
-        if (placed.size() == kWalkAbove) {
-            std::vector<std::shared_ptr<Clip>> all;
-            collectClips(stage, all);
-            return all;
+// The clips on the stage that want a step, in display-list order, kept while the clips that
+// want steps and the shape of the display list stay as they were: a still stage whose clips play
+// on (a hidden busy indicator) orders them once, and a frame allocates nothing for them.
+class StepOrder {
+  public:
+    const std::vector<Clip*>& of(const std::shared_ptr<Stage>& stage) {
+        const auto& listed = Clip::withSteps();
+        if (stage.get() == stage_ && DisplayObject::parentChanges() == tree_ && listed == listed_)
+            return ordered_;
+        stage_ = stage.get();
+        tree_ = DisplayObject::parentChanges();
+        listed_ = listed;
+        ordered_.clear();
+        placed_.clear();
+        for (Clip* clip : listed) {
+            if (!onStage(clip)) continue;
+            if (placed_.size() == kWalkAbove) {
+                std::vector<std::shared_ptr<Clip>> all;
+                collectClips(stage, all);
+                ordered_.clear();
+                for (auto& c : all) ordered_.push_back(c.get());
+                return ordered_;
+            }
+            placed_.emplace_back(placeOf(*clip), clip);
         }
-        if (auto held = shared(clip)) placed.emplace_back(placeOf(*clip), std::move(held));
+        std::sort(placed_.begin(), placed_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& [place, clip] : placed_) ordered_.push_back(clip);
+        return ordered_;
     }
-    std::sort(placed.begin(), placed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    std::vector<std::shared_ptr<Clip>> out;
-    out.reserve(placed.size());
-    for (auto& [place, clip] : placed) out.push_back(std::move(clip));
-    return out;
+    OnStage onStage{nullptr};
+    void forget() {
+        stage_ = nullptr;
+        listed_.clear();
+        ordered_.clear();
+    }
+
+  private:
+    const Stage* stage_ = nullptr;
+    uint64_t tree_ = 0;
+    std::vector<Clip*> listed_;
+    std::vector<Clip*> ordered_;
+    std::vector<std::pair<std::vector<int>, Clip*>> placed_;
+};
+
+StepOrder& stepOrder() {
+    static auto* order = new StepOrder();
+    return *order;
 }
 
 // Runs `fn` on each clip on the stage that wants a step, in display-list order. A clip on the
 // stage that starts wanting one during the pass (another clip's child played it) is taken
 // when it comes after the clip being run, as a walk made at the start of the pass would have;
 // clips made during the pass wait for the next frame.
-template <class Fn> void stepClips(const std::shared_ptr<Stage>& stage, const char* what, Fn fn) {
-    OnStage onStage(stage.get());
-    auto clips = clipsToStep(stage, onStage);
+template <class Fn>
+void stepClips(const std::shared_ptr<Stage>& stage, const char* what, Fn fn) {
+    StepOrder& order = stepOrder();
+    OnStage& onStage = order.onStage;
+    onStage.setStage(stage.get());
+    // Held for the pass: a clip's step may remove another from the stage.
+    static auto* held = new std::vector<std::shared_ptr<Clip>>();
+    auto& clips = *held;
+    clips.clear();
+    for (Clip* clip : order.of(stage))
+        if (auto h = shared(clip)) clips.push_back(std::move(h));
     Clip::beginPass();
     for (size_t i = 0; i < clips.size(); ++i) {
-        auto& clip = clips[i];
-        if (onStage(clip.get())) runGuarded(what, [&] { fn(*clip); });
+        Clip& clip = *clips[i];
+        if (onStage(&clip)) runGuarded(what, [&] { fn(clip); });
         auto late = Clip::takeNewlyListed();
         if (late.empty()) continue;
         const auto here = placeOf(*clips[i]);
         for (Clip* c : late) {
             if (!onStage(c)) continue;
             if (std::any_of(clips.begin(), clips.end(), [c](auto& k) { return k.get() == c; })) continue;
-            auto held = shared(c);
+            auto h = shared(c);
             auto place = placeOf(*c);
-            if (!held || !(here < place)) continue;
+            if (!h || !(here < place)) continue;
             size_t at = i + 1;
             while (at < clips.size() && placeOf(*clips[at]) < place) ++at;
-            clips.insert(clips.begin() + at, std::move(held));
+            clips.insert(clips.begin() + at, std::move(h));
         }
     }
     Clip::endPass();
+    clips.clear();
 }
 }  // namespace
 
@@ -159,11 +203,16 @@ double FrameLoop::frameInterval() const {
 void FrameLoop::runInput() {
     // Pollers first: what they find is posted and handled in the same frame.
     if (!pollers_.empty()) {
-        auto pollers = pollers_;
+        // A copy, kept from frame to frame: pollers may come and go while they run.
+        static auto* copy = new std::vector<std::pair<PollId, std::shared_ptr<std::function<void()>>>>();
+        auto& pollers = *copy;
+        pollers = pollers_;
         for (auto& [id, fn] : pollers) {
-            bool still = std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
+            bool still =
+                std::any_of(pollers_.begin(), pollers_.end(), [&](auto& p) { return p.first == id; });
             if (still) runGuarded("poller", *fn);
         }
+        pollers.clear();
     }
     runPosted();
 }
@@ -203,16 +252,17 @@ void FrameLoop::step() {
     auto stage = stage_;  // the stage may be replaced while the frame runs
     inStep_ = true;
 
-    runInput();                                                                        // 1
-    runGuarded("timers", [] { timers::runDue(); });                                    // 2
-    runGuarded("enterFrame", [] { EventDispatcher::broadcast(Event::ENTER_FRAME); });  // 3
+    runInput();                                      // 1
+    runGuarded("timers", [] { timers::runDue(); });  // 2
+    static const String enterFrame = Event::ENTER_FRAME, exitFrame = Event::EXIT_FRAME;
+    runGuarded("enterFrame", [] { EventDispatcher::broadcast(enterFrame); });  // 3
     if (stage) {
         // 4: only clips on the stage move.
         stepClips(stage, "playhead", [](Clip& clip) { clip.advancePlayhead(); });
         // 5: every clip on the stage whose frame is due, including the ones just placed.
         stepClips(stage, "frame scripts", [](Clip& clip) { clip.runFrameScripts(); });
     }
-    runGuarded("exitFrame", [] { EventDispatcher::broadcast(Event::EXIT_FRAME); });  // 6
+    runGuarded("exitFrame", [] { EventDispatcher::broadcast(exitFrame); });  // 6
     runGuarded("callLater", [] { timers::runLater(); });
     redrawAsked_ = false;  // the frame is drawn now anyway
     inStep_ = false;
@@ -225,6 +275,7 @@ void FrameLoop::run(int frames) {
 
 void FrameLoop::reset() {
     stage_.reset();
+    stepOrder().forget();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         posted_.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -14,7 +15,8 @@ namespace {
 struct Entry {
     double due;
     double interval;  // 0 = one-shot
-    std::function<void()> fn;
+    // Shared, so that one running while it is cleared lives on without a copy.
+    std::shared_ptr<std::function<void()>> fn;
 };
 
 struct TimerState {
@@ -22,6 +24,8 @@ struct TimerState {
     std::map<TimerId, Entry> timers;
     std::vector<std::function<void()>> later;
     TimerId nextId = 1;
+    std::vector<TimerId> ran;  // of the outermost pass running, kept for the next
+    int passes = 0;
 };
 
 // Never destroyed: a Timer held by a static may stop itself after it at exit.
@@ -36,7 +40,8 @@ TimerId add(std::function<void()> fn, double ms, bool repeat) {
     TimerId id = s.nextId++;
     // A repeating timer needs a positive period, or it would run without end.
     if (repeat) ms = std::max(ms, 1.0);
-    s.timers.emplace(id, Entry{Clock::now() + ms, repeat ? ms : 0, std::move(fn)});
+    s.timers.emplace(id, Entry{Clock::now() + ms, repeat ? ms : 0,
+                               std::make_shared<std::function<void()>>(std::move(fn))});
     return id;
 }
 
@@ -73,17 +78,21 @@ void runDue() {
     const double now = Clock::now();
     // Timers set while this runs wait for the next pass, so a zero delay never spins.
     const TimerId limit = s.nextId;
-    std::map<TimerId, bool> ran;
+    std::vector<TimerId> nested;
+    auto& ran = s.passes ? nested : s.ran;  // a pass inside a timer has its own
+    ran.clear();
+    ++s.passes;
+    auto hasRun = [&](TimerId id) { return std::find(ran.begin(), ran.end(), id) != ran.end(); };
     for (;;) {
         auto best = s.timers.end();
         for (auto it = s.timers.begin(); it != s.timers.end(); ++it) {
-            if (it->first >= limit || it->second.due > now || ran.count(it->first)) continue;
+            if (it->first >= limit || it->second.due > now || hasRun(it->first)) continue;
             if (best == s.timers.end() || it->second.due < best->second.due) best = it;
         }
         if (best == s.timers.end()) break;
         TimerId id = best->first;
-        std::function<void()> fn = best->second.fn;
-        ran[id] = true;
+        const std::shared_ptr<std::function<void()>> fn = best->second.fn;
+        ran.push_back(id);
         if (best->second.interval > 0) {
             // Missed periods are skipped, keeping the phase.
             Entry& e = best->second;
@@ -92,8 +101,9 @@ void runDue() {
         } else {
             s.timers.erase(best);
         }
-        runGuarded("timer", fn);
+        runGuarded("timer", *fn);
     }
+    --s.passes;
     runLaterJobs();
 }
 

@@ -21,21 +21,8 @@ set -uo pipefail
 velandra=$1
 appdir=$2
 dw=768; dh=1366
-work=$(mktemp -d)
-pid=""; sitepid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$sitepid" ] && kill "$sitepid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "layout: $*"
-  [ -f "$work/log" ] && { echo "--- app log:"; tail -n 40 "$work/log"; }
-  [ -f "$work/site.log" ] && { echo "--- site log:"; tail -n 20 "$work/site.log"; }
-  exit 1
-}
-[ -n "${DISPLAY:-}" ] || { echo "layout: no DISPLAY (run under xvfb-run)"; exit 1; }
+source "$(dirname "$0")/window.sh"
+desktop_test layout
 
 # The loopback site: the web page, the login form (for "GoWeb") and the version file.
 site="$work/site"
@@ -47,17 +34,8 @@ page "#D6F0E0" "ورود" >"$site/فرم-ورود-اپلیکیشن/index.html"
 page "#E4DAF2" "موسیقی" >"$site/vevezevov/app/Controller/Music/index.html"
 page "#F6D8D8" "بازی‌ها" >"$site/vevezevov/app/Controller/AmoozeshBaziha/index0.html"
 echo '<root><q question="1.0.0" Android="" IOS=""/></root>' >"$site/vevezevov/app/Controller/newversion.xml"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/site.log" 2>&1 &
-sitepid=$!
-host="http://127.0.0.1:$port"
-for _ in $(seq 100); do grep -q "^Serving HTTP" "$work/site.log" && break; sleep 0.05; done
-grep -q "^Serving HTTP" "$work/site.log" || fail "the site did not start"
-
-# The application folder with the maker's host pointed at the site.
-mkdir -p "$work/app"
-cp -r "$appdir/Data" "$work/app/Data"
-sed -i "s|https://velandra.example|$host|g" "$work/app/Data/data.xml" "$work/app/Data/config.xml"
+serve_folder "$site"
+site_app_folder "$appdir"
 
 # ---- 1. rectangles at every shape
 sizes="320x480 669x1190 500x1380 1200x500 1920x1080"
@@ -148,7 +126,6 @@ fi
 export VELANDRA_DATA_DIR="$work/data"
 "$velandra" --size 400x1000 --verbose --app-dir "$work/app" --exit-after 30000 >"$work/log" 2>&1 &
 pid=$!
-source "$(dirname "$0")/window.sh"
 wait_window "Main anim is ready"
 # Window pixels of a design point of a part that clings to the bottom right, or to the top.
 at_corner() { awk -v w="$w" -v h="$h" -v s="$scale" -v x="$1" -v y="$2" -v dw="$dw" -v dh="$dh" \

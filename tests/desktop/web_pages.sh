@@ -11,39 +11,14 @@ velandra=$1
 site=$2
 appdir=$3
 dw=768; dh=1366
-work=$(mktemp -d)
-pid=""; sitepid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  exec 3>&- 2>/dev/null
-  [ -n "$sitepid" ] && kill "$sitepid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "web pages: $*"; echo "--- app log:"; tail -n 60 "$work/log"; echo "--- site log:"; cat "$work/site.log"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "web pages: no DISPLAY (run under xvfb-run)"; exit 1; }
-
-# The site, kept alive by our end of its standard input.
-mkfifo "$work/in"
-"$site" <"$work/in" >"$work/site.log" &
-sitepid=$!
-exec 3>"$work/in"
-for _ in $(seq 100); do grep -q '^PORT ' "$work/site.log" && break; sleep 0.05; done
-port=$(awk '/^PORT /{print $2; exit}' "$work/site.log")
-[ -n "$port" ] || fail "the site did not start"
-host="http://127.0.0.1:$port"
-
-# The application folder with the maker's host pointed at the site.
-mkdir -p "$work/app"
-cp -r "$appdir/Data" "$work/app/Data"
-sed -i "s|https://velandra.example|$host|g" "$work/app/Data/data.xml" "$work/app/Data/config.xml"
+source "$(dirname "$0")/window.sh"
+desktop_test "web pages"
+serve_program "$site"
+site_app_folder "$appdir"
 export VELANDRA_DATA_DIR="$work/data"
 
 "$velandra" --size 384x683 --verbose --app-dir "$work/app" --exit-after 20000 >"$work/log" 2>&1 &
 pid=$!
-
-source "$(dirname "$0")/window.sh"
 wait_window "Main anim is ready"
 colour() {  # the window's colour at a design point
   read -r x y < <(at "$1" "$2")

@@ -1,5 +1,57 @@
-# Shared steps of the desktop tests, sourced after the script has set $pid (the app), $work (its
-# folder, with the app's output in $work/log), dw and dh (the design size) and defined fail().
+# Shared steps of the desktop tests. The window helpers need $pid (the app), $work (the test's
+# folder, with the app's output in $work/log), dw and dh (the design size) and fail().
+
+# The test's folder and its clean-up (the app, the site and the folder go when the script ends),
+# and fail(), which names the test and shows the ends of the app's and the site's logs.
+desktop_test() {
+  test_name=$1
+  work=$(mktemp -d)
+  pid=""; sitepid=""
+  trap end_test EXIT
+  [ -n "${DISPLAY:-}" ] || { echo "$test_name: no DISPLAY (run under xvfb-run)"; exit 1; }
+}
+end_test() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  exec 3>&- 2>/dev/null
+  [ -n "$sitepid" ] && kill "$sitepid" 2>/dev/null
+  rm -rf "$work"
+}
+fail() {
+  echo "$test_name: $*"
+  [ -f "$work/log" ] && { echo "--- app log:"; tail -n 60 "$work/log"; }
+  [ -f "$work/site.log" ] && { echo "--- site log:"; tail -n 40 "$work/site.log"; }
+  exit 1
+}
+
+# A stand-in for the maker's site on loopback, its log in $work/site.log; sets $host and $sitepid.
+# serve_program SITE: our site program, which prints "PORT n" and lives while its input is open.
+serve_program() {
+  mkfifo "$work/in"
+  "$1" <"$work/in" >"$work/site.log" &
+  sitepid=$!
+  exec 3>"$work/in"
+  for _ in $(seq 100); do grep -q '^PORT ' "$work/site.log" && break; sleep 0.05; done
+  local port
+  port=$(awk '/^PORT /{print $2; exit}' "$work/site.log")
+  [ -n "$port" ] || fail "the site did not start"
+  host="http://127.0.0.1:$port"
+}
+# serve_folder DIR: the files of a folder.
+serve_folder() {
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$1" >"$work/site.log" 2>&1 &
+  sitepid=$!
+  host="http://127.0.0.1:$port"
+  for _ in $(seq 100); do grep -q "^Serving HTTP" "$work/site.log" && break; sleep 0.05; done
+  grep -q "^Serving HTTP" "$work/site.log" || fail "the site did not start"
+}
+# The application folder $work/app: a copy of APPDIR's Data with the maker's host pointed at $host.
+site_app_folder() {
+  mkdir -p "$work/app"
+  cp -r "$1/Data" "$work/app/Data"
+  sed -i "s|https://velandra.example|$host|g" "$work/app/Data/data.xml" "$work/app/Data/config.xml"
+}
 
 # The app's mapped top-level window (GTK may create and drop helper windows of the same name).
 find_window() {

@@ -133,7 +133,10 @@ const BitmapData& HeadlessHost::render() {
 }
 
 bool HeadlessHost::writePng(const std::string& path) {
-    return platform::writePng(render(), path);
+    // The stage as it stands: a frame that painted kept layers is drawn again at rest.
+    render();
+    if (!renderer_.isCurrent(*stage_)) render();
+    return platform::writePng(renderer_.image(), path);
 }
 
 }  // namespace platform

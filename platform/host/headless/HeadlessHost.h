@@ -60,6 +60,7 @@ class HeadlessHost {
     void setRenderEachFrame(bool on);
 
     const BitmapData& render();
+    // Writes what the stage shows, drawn at rest.
     bool writePng(const std::string& path);
     Renderer& renderer() { return renderer_; }
 

@@ -7,6 +7,7 @@
 #include "platform/events/InputEvents.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/system/ClassRegistry.h"
+#include "tests/support/Boxes.h"
 
 using platform::Clip;
 using platform::Container;
@@ -14,6 +15,7 @@ using platform::DisplayObject;
 using platform::Shape;
 using platform::String;
 using platform::TextField;
+using testsupport::filledRect;
 
 namespace {
 
@@ -35,22 +37,6 @@ std::shared_ptr<Clip> playingClip(const char16_t* name, int frames = 3) {
     auto t = std::make_shared<platform::Timeline>();
     t->totalFrames = frames;
     c->setTimeline(t);
-    return c;
-}
-
-std::shared_ptr<Shape> box(double x, double y, double w, double h, double alpha = 1) {
-    auto s = Shape::create();
-    s->graphics().beginFill(0x336699, alpha);
-    s->graphics().drawRect(x, y, w, h);
-    s->graphics().endFill();
-    return s;
-}
-
-std::shared_ptr<Container> panel(double x, double y, double w, double h) {
-    auto c = Container::create();
-    c->graphics().beginFill(0x996633);
-    c->graphics().drawRect(x, y, w, h);
-    c->graphics().endFill();
     return c;
 }
 
@@ -166,7 +152,7 @@ TEST_F(ObjTest, GetChildInReachesClipsThroughClipsOnly) {
 struct ReachFixture {
     platform::HeadlessHost host{400, 600};
     std::shared_ptr<Container> page = Container::create();
-    std::shared_ptr<Container> host_element = panel(0, 0, 100, 100);
+    std::shared_ptr<Container> host_element = filledRect<Container>(0, 0, 100, 100);
     ReachFixture() {
         page->addChild(host_element);
         host.stage().addChild(page);
@@ -177,20 +163,21 @@ TEST_F(ObjTest, ReachableByNothingAboveIt) {
     ReachFixture f;
     EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get()));
     // Something below it, or beside it, does not cover.
-    f.page->addChildAt(box(0, 0, 400, 600), 0);
-    f.page->addChild(box(200, 200, 50, 50));
+    f.page->addChildAt(filledRect(0, 0, 400, 600), 0);
+    f.page->addChild(filledRect(200, 200, 50, 50));
     EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get()));
 }
 
 TEST_F(ObjTest, AnInvisibleTapAreaCoversButAMouseDisabledShapeDoesNot) {
     {
         ReachFixture f;
-        f.host.stage().addChild(box(0, 0, 400, 600, 0));  // alpha-0 fill: still takes the pointer
+        f.host.stage().addChild(
+            filledRect(0, 0, 400, 600, 0x336699, 0));  // alpha-0 fill: still takes the pointer
         EXPECT_FALSE(Obj::isAccesibleByMouse(f.host_element.get()));
     }
     {
         ReachFixture f;
-        auto blocker = panel(0, 0, 400, 600);
+        auto blocker = filledRect<Container>(0, 0, 400, 600);
         blocker->mouseEnabled = false;
         f.host.stage().addChild(blocker);
         EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get()));
@@ -201,7 +188,7 @@ TEST_F(ObjTest, ABranchCountsByTheSettingOfItsHead) {
     ReachFixture f;
     // A pop-up whose head takes the pointer covers, even when its children do not.
     auto popup = Clip::create();
-    popup->addChild(box(0, 0, 400, 600));
+    popup->addChild(filledRect(0, 0, 400, 600));
     popup->mouseChildren = false;
     f.host.stage().addChild(popup);
     EXPECT_FALSE(Obj::isAccesibleByMouse(f.host_element.get()));
@@ -219,16 +206,16 @@ TEST_F(ObjTest, TextOnTheStageAndTheTargetsOwnChildrenNeverCover) {
     EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get()));
     EXPECT_FALSE(Obj::isAccesibleByMouse(f.host_element.get(), false));
 
-    f.host_element->addChild(box(0, 0, 100, 100));
+    f.host_element->addChild(filledRect(0, 0, 100, 100));
     EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get()));
     // A point of our choosing outside every cover.
-    f.host.stage().addChild(box(0, 0, 60, 60));
+    f.host.stage().addChild(filledRect(0, 0, 60, 60));
     EXPECT_FALSE(Obj::isAccesibleByMouse(f.host_element.get()));
     EXPECT_TRUE(Obj::isAccesibleByMouse(f.host_element.get(), true, platform::Point{75, 75}));
 }
 
 TEST_F(ObjTest, OffTheStageIsNotReachable) {
-    auto lonely = panel(0, 0, 10, 10);
+    auto lonely = filledRect<Container>(0, 0, 10, 10);
     EXPECT_FALSE(Obj::isAccesibleByMouse(lonely.get()));
     EXPECT_FALSE(Obj::imInStage(lonely.get()));
     EXPECT_TRUE(Obj::getImOnStage(lonely.get()));
@@ -237,7 +224,7 @@ TEST_F(ObjTest, OffTheStageIsNotReachable) {
 TEST_F(ObjTest, SetButtonRegistersAHandlerOnce) {
     platform::HeadlessHost host(400, 600);
     auto button = playingClip(u"btn");
-    button->addChild(box(0, 0, 100, 100));
+    button->addChild(filledRect(0, 0, 100, 100));
     host.stage().addChild(button);
     int clicks = 0;
     auto onClick = Obj::handler([&](platform::Event&) { ++clicks; });

@@ -702,6 +702,36 @@ TEST_F(ScreensTest, StillScreensChangeNothingOnTheStage) {
     }
 }
 
+// Drawn frame by frame as a window draws them, a swap to a page and the one back home end on
+// a frame drawn at rest that shows the fresh frame: within a level in a channel, as kept
+// drawings blit, and with nothing of a layer painted half a pixel off its place left over.
+TEST_F(ScreensTest, SwapsEndOnAFrameAtRestThatShowsTheFreshFrame) {
+    startApp(true, 1080, 1920);
+    host->setRenderEachFrame(true);
+    auto worstDiff = [](const platform::BitmapData& a, const platform::BitmapData& b) {
+        int worst = 0;
+        for (int i = 0; i < a.width() * a.height(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(
+                    worst, std::abs(int((a.data()[i] >> shift) & 0xFF) - int((b.data()[i] >> shift) & 0xFF)));
+        return worst;
+    };
+    for (const char16_t* id : {u"ScrollerArzyabi", u"Shomarande", u"moarefi"}) {
+        for (const char16_t* to : {id, u"home"}) {
+            SCOPED_TRACE(platform::toUtf8(to));
+            app->dispatchEvent(*requestFor(to, String(to) == u"home" ? 0 : 1));
+            settle();
+            // The frame after the last one that moved is drawn at rest.
+            host->step();
+            ASSERT_TRUE(host->renderer().isCurrent(host->stage()));
+            platform::Renderer fresh;
+            fresh.setPixelCache(false);
+            fresh.setLayerCache(false);
+            EXPECT_LE(worstDiff(host->renderer().image(), fresh.render(host->stage())), 1);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -129,6 +129,7 @@ TEST_F(PutterTest, AParagraphIsShapedJustifiedAndCoveredByStrips) {
     ASSERT_EQ(strips.size(), 1u);
     EXPECT_EQ(strips[0]->bitmapData->width(), 210);
     EXPECT_EQ(strips[0]->bitmapData->height(), 240);
+    const auto pixels = strips[0]->bitmapData.get();
     EXPECT_FALSE(f->visible());
     // Laying out again removes the old strips and shows the field; a strip that leaves the
     // stage gives its pixels back.
@@ -138,7 +139,7 @@ TEST_F(PutterTest, AParagraphIsShapedJustifiedAndCoveredByStrips) {
     EXPECT_TRUE(f->visible());
     EXPECT_TRUE(CaptueBitmap::stripsOf(*f).empty());
     EXPECT_EQ(box->numChildren(), 1);
-    EXPECT_EQ(strips[0]->bitmapData->width(), 0);
+    EXPECT_EQ(pixels->width(), 0);
 }
 
 TEST_F(PutterTest, VerticalCentringMovesTheStrip) {

@@ -1,6 +1,8 @@
-// Screenshots of the viewer for docs/screenshots (run by hand:
+// Screenshots of the viewer for docs/screenshots, or the folder VELANDRA_SHOTS names (run by hand:
 //   test_app_viewer --gtest_also_run_disabled_tests --gtest_filter='*Shots*').
 #include "ViewerTestEnv.h"
+
+#include <cstdlib>
 
 #include "app/darkBox/DefaultImage.h"
 #include "tests/app/viewer/LocalServer.h"
@@ -17,7 +19,9 @@ struct Size {
 const Size kSizes[] = {{768, 1366}, {1080, 1920}};
 
 std::string shotPath(const std::string& name) {
-    return std::string(VELANDRA_SOURCE_DIR) + "/docs/screenshots/" + name + ".png";
+    const char* dir = std::getenv("VELANDRA_SHOTS");
+    return (dir && *dir ? std::string(dir) : std::string(VELANDRA_SOURCE_DIR) + "/docs/screenshots") + "/" + name +
+           ".png";
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "platform/display/BitmapData.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "tests/support/Boxes.h"
 
 using namespace platform;
+using testsupport::filledRect;
 
 namespace {
 
@@ -49,14 +51,6 @@ Rect measured(const DisplayObject& o, const Matrix& toSpace) {
                                          << b.height << "}";
 }
 
-std::shared_ptr<Shape> box(double x, double y, double w, double h) {
-    auto s = Shape::create();
-    s->graphics().beginFill(0x336699);
-    s->graphics().drawRect(x, y, w, h);
-    s->graphics().endFill();
-    return s;
-}
-
 }  // namespace
 
 TEST(KeptBounds, FollowEveryChangeDeepInside) {
@@ -67,13 +61,13 @@ TEST(KeptBounds, FollowEveryChangeDeepInside) {
     for (int i = 0; i < 40; ++i) {  // enough children for the per-child list
         auto row = Container::create();
         row->setY(i * 30);
-        row->addChild(box(0, 0, 100, 20));
+        row->addChild(filledRect(0, 0, 100, 20));
         page->addChild(row);
         rows.push_back(row);
     }
     auto deep = Container::create();
     rows[7]->addChild(deep);
-    auto leaf = box(5, 5, 10, 10);
+    auto leaf = filledRect(5, 5, 10, 10);
     deep->addChild(leaf);
     auto text = TextField::create();
     deep->addChild(text);
@@ -91,7 +85,7 @@ TEST(KeptBounds, FollowEveryChangeDeepInside) {
         {"as built", [] {}},
         {"a deep drawing grows", [&] { leaf->graphics().drawRect(-300, 0, 5, 5); }},
         {"a deep drawing is cleared", [&] { leaf->graphics().clear(); }},
-        {"a deep drawing is assigned", [&] { leaf->graphics() = box(0, 0, 500, 3)->graphics(); }},
+        {"a deep drawing is assigned", [&] { leaf->graphics() = filledRect(0, 0, 500, 3)->graphics(); }},
         {"a deep object moves", [&] { deep->setX(-40); }},
         {"a deep object scales", [&] { deep->setScaleY(3); }},
         {"a deep object turns", [&] { deep->setRotation(30); }},
@@ -100,7 +94,7 @@ TEST(KeptBounds, FollowEveryChangeDeepInside) {
         {"a text box widens", [&] { text->setWidth(700); }},
         {"a picture changes", [&] { picture->bitmapData = BitmapData::create(50, 900, true, 0); }},
         {"a shown bitmap is disposed", [&] { picture->bitmapData->dispose(); }},
-        {"a child is added deep", [&] { deep->addChild(box(-1000, 0, 1, 1)); }},
+        {"a child is added deep", [&] { deep->addChild(filledRect(-1000, 0, 1, 1)); }},
         {"a child is removed deep", [&] { deep->removeChildAt(deep->numChildren() - 1); }},
         {"a subtree moves to another row", [&] { rows[39]->addChild(deep); }},
         {"rows swap", [&] { page->swapChildrenAt(0, 39); }},

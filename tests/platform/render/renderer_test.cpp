@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/Trace.h"
 #include "platform/display/Stage.h"
+#include "platform/render/LayerCache.h"
 #include "platform/render/Renderer.h"
 
 using namespace platform;
+using render::LayerCache;
 
 namespace {
 
@@ -407,6 +410,19 @@ int worstDiff(const BitmapData& a, const BitmapData& b) {
     return worst;
 }
 
+// One change to a scene, and what to call it.
+struct Step {
+    const char* what;
+    std::function<void()> change;
+};
+
+std::shared_ptr<Bitmap> pictureAt(std::shared_ptr<BitmapData> pixels, double x, double y) {
+    auto b = Bitmap::create(std::move(pixels));
+    b->setX(x);
+    b->setY(y);
+    return b;
+}
+
 std::shared_ptr<BitmapData> directFrame(const Stage& stage) {
     Renderer r;
     r.setPixelCache(false);
@@ -727,9 +743,12 @@ TEST(RendererCulling, ALongPageShowsTheRowsOnTheScreenAsDrawnAfresh) {
     }
 }
 
-TEST(RendererLayers, FadingAndMovingSubtreesShowWhatDrawingAnewShows) {
-    // A tolerance of 2 in any channel: a kept layer is blended once where drawing afresh
-    // blends each drawing, and the two round apart by a unit or two.
+TEST(RendererLayers, MovingSubtreesShowAFreshFrameOffByUnderHalfAPixelAndAtRestAFreshFrame) {
+    // A kept layer is painted at the nearest whole device pixel: a frame in motion equals a
+    // fresh frame with the page shifted by what rounding its offset from where its pixels were
+    // drawn gives (under half a pixel each way), within 2 in any channel (a layer is blended
+    // once where drawing afresh blends each drawing). Once nothing changes, the frame drawn at
+    // rest equals a fresh one.
     constexpr int kTolerance = 2;
     for (int scaled = 0; scaled < 2; ++scaled) {
         auto stage = Stage::create(160, 120);
@@ -753,10 +772,7 @@ TEST(RendererLayers, FadingAndMovingSubtreesShowWhatDrawingAnewShows) {
         stripes->setMask(mask);
         page->addChild(stripes);
         auto pixels = checker(6, 0xFF264653, 0xFFE9C46A);
-        auto picture = Bitmap::create(pixels);
-        picture->setX(100);
-        picture->setY(70);
-        page->addChild(picture);
+        page->addChild(pictureAt(pixels, 100, 70));
         stage->addChild(page);
         // A filtered subtree beside it is drawn afresh as it fades.
         auto blurred = Container::create();
@@ -766,40 +782,68 @@ TEST(RendererLayers, FadingAndMovingSubtreesShowWhatDrawingAnewShows) {
         blurred->setFilters({BlurFilter{4, 4, 1}});
         stage->addChild(blurred);
 
+        const Matrix base = stage->stageToSurface();
+        auto deviceAt = [&] { return Point{base.a * page->x() + base.tx, base.d * page->y() + base.ty}; };
+        // A fresh frame with the page shifted by (dx, dy) device pixels.
+        auto shifted = [&](double dx, double dy) {
+            const double x = page->x(), y = page->y();
+            page->setX(x + dx / base.a);
+            page->setY(y + dy / base.d);
+            auto frame = directFrame(*stage);
+            page->setX(x);
+            page->setY(y);
+            return frame;
+        };
+        // The best match among the shifts the page's places so far allow.
+        std::vector<Point> places;
+        auto offFresh = [&](const BitmapData& frame) {
+            const Point now = deviceAt();
+            int best = worstDiff(frame, *directFrame(*stage));
+            for (const Point& was : places) {
+                const double fx = now.x - was.x, fy = now.y - was.y;
+                const double dx = std::nearbyint(fx) - fx, dy = std::nearbyint(fy) - fy;
+                if (dx != 0 || dy != 0) best = std::min(best, worstDiff(frame, *shifted(dx, dy)));
+            }
+            places.push_back(now);
+            return best;
+        };
+
         Renderer r;
         size_t kept = 0;
-        struct Step {
-            const char* what;
-            std::function<void()> change;
-        };
         const Step steps[] = {
             {"still", [] {}},
             {"fading", [&] { page->setAlpha(page->alpha() - 0.1); }},
             {"fading on", [&] { page->setAlpha(page->alpha() - 0.1); }},
-            {"fading with its neighbour", [&] {
+            {"fading with its neighbour",
+             [&] {
                  page->setAlpha(page->alpha() - 0.1);
                  blurred->setAlpha(0.5);
              }},
-            {"a deep drawing redrawn while fading", [&] {
+            {"a deep drawing redrawn while fading",
+             [&] {
                  page->setAlpha(page->alpha() - 0.05);
                  deepShape->graphics().clear();
                  deepShape->graphics().beginFill(0xFF00FF);
                  deepShape->graphics().drawCircle(45, 45, 10);
              }},
             {"fading after the change", [&] { page->setAlpha(page->alpha() - 0.05); }},
-            {"a deep child moved while fading", [&] {
+            {"a deep child moved while fading",
+             [&] {
                  page->setAlpha(page->alpha() - 0.05);
                  inner->setX(inner->x() + 3);
              }},
-            {"a deep mask moved while fading", [&] {
+            {"a deep mask moved while fading",
+             [&] {
                  page->setAlpha(page->alpha() - 0.05);
                  mask->setX(mask->x() + 4);
              }},
-            {"a deep bitmap written while fading", [&] {
+            {"a deep bitmap written while fading",
+             [&] {
                  page->setAlpha(page->alpha() - 0.05);
                  pixels->fillRect({0, 0, 3, 3}, 0xFFFF0000);
              }},
-            {"a deep child hidden while fading", [&] {
+            {"a deep child hidden while fading",
+             [&] {
                  page->setAlpha(page->alpha() - 0.05);
                  stripes->setVisible(false);
              }},
@@ -807,18 +851,99 @@ TEST(RendererLayers, FadingAndMovingSubtreesShowWhatDrawingAnewShows) {
             {"moved on", [&] { page->setX(page->x() + 5); }},
             {"moved by a fraction", [&] { page->setY(page->y() + 0.37); }},
             {"moved by a fraction again", [&] { page->setY(page->y() + 0.37); }},
+            {"moved while fading",
+             [&] {
+                 page->setY(page->y() - 1.3);
+                 page->setAlpha(0.8);
+             }},
             {"faded back in", [&] { page->setAlpha(1); }},
             {"standing still while its neighbour moves", [&] { blurred->setX(blurred->x() + 1); }},
         };
         for (const Step& step : steps) {
             step.change();
-            EXPECT_LE(worstDiff(r.render(*stage), *directFrame(*stage)), kTolerance)
-                << step.what << ", scaled " << scaled;
+            EXPECT_LE(offFresh(r.render(*stage)), kTolerance) << step.what << ", scaled " << scaled;
             kept = std::max(kept, r.layerCacheBytes());
         }
         EXPECT_GT(kept, 0u) << "the fading page was drawn from kept pixels";
-        EXPECT_EQ(r.layerCacheBytes(), 0u) << "a still page lets them go";
-        // What is kept is bounded by what shows: at most the surface.
-        EXPECT_LE(kept, size_t(stage->surfaceWidth()) * stage->surfaceHeight() * 4);
+        r.render(*stage);  // the shifted fresh frames moved the page and back
+        EXPECT_FALSE(r.isCurrent(*stage)) << "a frame that painted kept layers is drawn again at rest";
+        EXPECT_LE(worstDiff(r.render(*stage), *directFrame(*stage)), kTolerance)
+            << "at rest, scaled " << scaled;
+        EXPECT_TRUE(r.isCurrent(*stage));
+        // What is kept is bounded by what shows and what may slide into view.
+        const size_t margin = 2 * LayerCache::kMargin;
+        EXPECT_LE(kept, (stage->surfaceWidth() + margin) * (stage->surfaceHeight() + margin) * 4);
     }
+}
+
+TEST(RendererBackdrop, AFrameFromTheKeptBackdropShowsWhatDrawingAnewShows) {
+    // The part of the frame before its first change is copied from the target as it was kept;
+    // whatever changes before, at or after that place, the frame is the fresh one.
+    auto stage = Stage::create(160, 120);
+    stage->setSurfaceSize(226, 170);
+    stage->color = 0xFFF8EE;
+    auto chrome = Container::create();
+    chrome->addChild(rect(0, 0, 160, 20, 0x2A9D8F));
+    chrome->addChild(circle(20, 60, 12, 0xE76F51, 0.6));
+    chrome->addChild(circle(60, 60, 12, 0x264653));
+    auto drawn = circle(100, 60, 12, 0x6D597A);
+    chrome->addChild(drawn);
+    auto pixels = checker(4, 0xFF264653, 0xFFE9C46A);
+    chrome->addChild(pictureAt(pixels, 120, 90));
+    stage->addChild(chrome);
+    auto band = Container::create();
+    band->addChild(rect(0, 100, 160, 20, 0xF4F1EA));
+    band->addChild(rect(10, 104, 30, 12, 0x2A9D8F));
+    stage->addChild(band);
+    auto mover = rect(0, 30, 20, 20, 0x000000, 0.5);
+    stage->addChild(mover);
+    stage->addChild(rect(140, 0, 20, 120, 0xFFFFFF, 0.3));
+
+    Renderer r;
+    size_t kept = 0;
+    const Step steps[] = {
+        {"first", [] {}},
+        {"moving", [&] { mover->setX(mover->x() + 3); }},
+        {"moving on", [&] { mover->setX(mover->x() + 3); }},
+        {"moving on again", [&] { mover->setX(mover->x() + 3); }},
+        {"a drawing before it redrawn",
+         [&] {
+             mover->setX(mover->x() + 3);
+             drawn->graphics().clear();
+             drawn->graphics().beginFill(0xFF00FF);
+             drawn->graphics().drawCircle(100, 60, 8);
+         }},
+        {"moving after that", [&] { mover->setX(mover->x() + 3); }},
+        {"a bitmap before it written",
+         [&] {
+             mover->setX(mover->x() + 3);
+             pixels->fillRect({0, 0, 2, 2}, 0xFFFF0000);
+         }},
+        {"moving after the bitmap", [&] { mover->setX(mover->x() + 3); }},
+        {"a child before it taken out",
+         [&] {
+             mover->setX(mover->x() + 3);
+             chrome->removeChild(drawn.get());
+         }},
+        {"moving once more", [&] { mover->setX(mover->x() + 3); }},
+        {"children before it restacked",
+         [&] {
+             mover->setX(mover->x() + 3);
+             chrome->swapChildrenAt(0, 1);
+         }},
+        {"moving after the restack", [&] { mover->setX(mover->x() + 3); }},
+        {"what changes taken out: the next one takes its place", [&] { stage->removeChild(mover.get()); }},
+        {"something after it changed", [&] { stage->getChildAt(stage->numChildren() - 1)->setAlpha(0.6); }},
+        {"and again", [&] { stage->getChildAt(stage->numChildren() - 1)->setAlpha(0.7); }},
+        {"the stage colour", [&] { stage->color = 0x000000u; }},
+        {"the surface resized", [&] { stage->setSurfaceSize(200, 150); }},
+        {"still", [] {}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_LE(worstDiff(r.render(*stage), *directFrame(*stage)), 2) << step.what;
+        kept = std::max(kept, r.backdropBytes());
+    }
+    EXPECT_GT(kept, 0u) << "frames started from the kept backdrop";
+    EXPECT_LE(kept, size_t(226) * 170 * 4);
 }

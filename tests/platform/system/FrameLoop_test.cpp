@@ -1,3 +1,6 @@
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -225,6 +228,11 @@ TEST_F(FrameLoopTest, ClipsStepInDisplayListOrderAndStillOnesCostNothing) {
         loop.step();
         EXPECT_EQ(log, (std::vector<std::string>{"c 2", "a.inner 2"}));
         EXPECT_EQ(Clip::withSteps().size(), 2u);
+        // Restacked while they play: the frames after step them in the new order.
+        log.clear();
+        stage->setChildIndex(c.get(), stage->numChildren() - 1);
+        loop.run(2);  // frame 3, then round to frame 1
+        EXPECT_EQ(log, (std::vector<std::string>{"a.inner 1", "c 1"}));
         inner->stop();
         c->stop();
         EXPECT_TRUE(Clip::withSteps().empty());
@@ -306,4 +314,70 @@ TEST_F(FrameLoopTest, ARedrawAskedByAnEventIsDrawnRightAfterIt) {
     loop.step();
     EXPECT_EQ(log, (std::vector<std::string>{"enterFrame", "render"}));
     EXPECT_EQ(loop.redrawsAfterEvents(), 2u);
+}
+
+namespace {
+// Allocations made while counting is on, from any thread.
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+// The replaceable allocation functions, counting: memory from malloc goes back to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+TEST_F(FrameLoopTest, AFrameWhereNothingIsMadeAllocatesNothing) {
+    // Clips that play on (a tween), objects listening for the frame notices, a repeating timer
+    // and a poller: once they run, a frame reuses all it needs.
+    auto& loop = FrameLoop::instance();
+    auto stage = Stage::create(100, 100);
+    loop.setStage(stage);
+    auto t = std::make_shared<Timeline>();
+    t->totalFrames = 10;
+    Placement p;
+    p.depth = 1;
+    p.firstFrame = 1;
+    p.lastFrame = 10;
+    p.make = [] { return std::static_pointer_cast<DisplayObject>(Shape::create()); };
+    p.keys = {KeyFrame{1, 0, 0}, KeyFrame{10, 90, 0}};
+    t->placements.push_back(p);
+    std::vector<std::shared_ptr<Clip>> clips;
+    for (int i = 0; i < 3; ++i) {
+        auto clip = Clip::create();
+        clip->setTimeline(t);
+        stage->addChild(clip);
+        clips.push_back(clip);
+    }
+    int notices = 0, ticks = 0, polls = 0;
+    std::vector<std::shared_ptr<Ear>> ears;
+    for (int i = 0; i < 4; ++i) {
+        auto ear = std::make_shared<Ear>();
+        ear->addEventListener(Event::ENTER_FRAME, [&](Event&) { ++notices; });
+        ear->addEventListener(Event::EXIT_FRAME, [&](Event&) { ++notices; });
+        ears.push_back(ear);
+    }
+    setInterval([&] { ++ticks; }, 30);
+    loop.addPoller([&] { ++polls; });
+    loop.run(5);
+    gAllocations = 0;
+    gCounting = true;
+    loop.run(20);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(notices, 25 * 8);
+    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(polls, 25);
+    EXPECT_NE(clips[0]->currentFrame(), 1);
 }

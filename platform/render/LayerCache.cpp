@@ -1,0 +1,140 @@
+#include "platform/render/LayerCache.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/display/DisplayVersion.h"
+#include "platform/render/Basics.h"
+
+namespace platform::render {
+
+LayerCache::~LayerCache() {
+    for (auto& [key, l] : layers_) drop(l);
+}
+
+void LayerCache::setOn(bool on) {
+    on_ = on;
+    if (on) return;
+    for (auto& [key, l] : layers_) drop(l);
+    layers_.clear();
+    spare_.clear();
+    spareBytes_ = 0;
+}
+
+void LayerCache::drop(Layer& l) {
+    const size_t used = size_t(l.w) * size_t(l.h) * 4;
+    if (l.surface) {
+        cairo_surface_destroy(l.surface);
+        bytes_ -= used;
+        l.surface = nullptr;
+    }
+    if (!l.buffer.bytes) return;
+    if (spareBytes_ + l.buffer.size <= kSpareBytes) {
+        std::memset(l.buffer.bytes.get(), 0, std::min(used, l.buffer.size));
+        spareBytes_ += l.buffer.size;
+        spare_.push_back(std::move(l.buffer));
+    }
+    l.buffer = {};
+}
+
+LayerBuffer LayerCache::buffer(size_t size) {
+    // The smallest spare that holds it.
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it)
+        if (it->size >= size && (best == spare_.end() || it->size < best->size)) best = it;
+    if (best == spare_.end())
+        return {std::unique_ptr<unsigned char, LayerBuffer::Free>(
+                    static_cast<unsigned char*>(std::calloc(size, 1))),
+                size};
+    LayerBuffer b = std::move(*best);
+    spare_.erase(best);
+    spareBytes_ -= b.size;
+    return b;
+}
+
+void LayerCache::prune(unsigned frame) {
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (it->second.drawn != frame) {
+            drop(it->second);
+            it = layers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsigned frame, bool grouped,
+                       bool atRest) {
+    auto [it, added] = layers_.try_emplace(&o);
+    Layer& l = it->second;
+    const uint64_t loose = looseChangesVersion();
+    // Drawn in the last frame with the same content, scale and turn: only its place or alpha
+    // may differ.
+    const bool same = !added && l.serial == o.serial() && l.content == o.contentVersion() &&
+                      l.loose == loose && l.drawn + 1 == frame && sameLinear(m, l.m);
+    const bool still = same && m.tx == l.m.tx && m.ty == l.m.ty && a == l.alpha;
+
+    const bool painted = l.painted;
+    l.painted = false;
+    l.serial = o.serial();
+    l.content = o.contentVersion();
+    l.loose = loose;
+    l.m = m;
+    l.alpha = a;
+    l.drawn = frame;
+    if (!same) {
+        drop(l);
+        // Kept anew only where its group costs the drawing anyway.
+        return grouped && !atRest ? &l : nullptr;
+    }
+    if (atRest) return nullptr;
+    // Standing still, it is painted from its pixels only while the stage moves on around it.
+    return still && !(l.surface && painted) ? nullptr : &l;
+}
+
+bool LayerCache::place(Layer& l, const Matrix& m, const Rect& need, int& x, int& y) {
+    if (!l.surface) return false;
+    const double fx = m.tx - l.keptM.tx, fy = m.ty - l.keptM.ty;
+    if (!(std::abs(fx) < 1e6 && std::abs(fy) < 1e6)) return false;
+    const double dx = std::nearbyint(fx), dy = std::nearbyint(fy);
+    x = l.x + int(dx);
+    y = l.y + int(dy);
+    // The part of it that must show, where the kept pixels put it.
+    const Rect r{need.x + dx - fx, need.y + dy - fy, need.width, need.height};
+    return r.x >= x && r.y >= y && r.right() <= x + l.w && r.bottom() <= y + l.h;
+}
+
+cairo_t* LayerCache::open(Layer& l, const Rect& need, cairo_surface_t*& s) {
+    drop(l);
+    // What shows of it now, in whole pixels.
+    const Rect px = outerPixels(need);
+    const int w = int(px.width), h = int(px.height);
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    if (w <= 0 || h <= 0 || bytes > kMaxBytes || bytes_ + bytes > kBudget) return nullptr;
+    l.buffer = buffer(bytes);
+    if (!l.buffer.bytes) return nullptr;
+    cairo_t* rc = openOffscreen(int(px.x), int(px.y), w, h, s, l.buffer.bytes.get());
+    if (!rc) {
+        drop(l);
+        return nullptr;
+    }
+    l.x = int(px.x);
+    l.y = int(px.y);
+    l.w = w;
+    l.h = h;
+    return rc;
+}
+
+bool LayerCache::close(Layer& l, cairo_t* rc, cairo_surface_t* s, const Matrix& m) {
+    l.surface = closeOffscreen(rc, s);
+    if (!l.surface) {
+        drop(l);
+        return false;
+    }
+    l.keptM = m;
+    bytes_ += size_t(l.w) * size_t(l.h) * 4;
+    return true;
+}
+
+}  // namespace platform::render

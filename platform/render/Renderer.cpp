@@ -711,7 +711,23 @@ void Renderer::drawGraphics(const Graphics& g, const Matrix& m, double a) {
 void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapData>& owner, const Matrix& m,
                           double a, bool smoothing) {
     if (!visibleOnClip(data.rect(), m, kEdge)) return;
-    int hidden = clipOutHidden(grown(m.applyBounds(data.rect()), kEdge));
+    Rect box = data.rect();
+    const double shrink = std::min(std::abs(m.a), std::abs(m.d));
+    if (smoothing && axisAligned(m) && shrink < 0.75 && state_.keepPixels && !exact_ &&
+        (state_.keeping || a < 1)) {
+        // Shrunk this much, a smoothed bitmap is filtered by a convolution that costs much per
+        // pixel drawn: while it fades or is drawn into a kept layer, only the part with
+        // something in it, and as far around it as the filter reaches (its width in bitmap
+        // pixels grows as it shrinks). The filter's rounding depends on where the drawing
+        // starts, so a pixel may come out a level or two off: the stage at rest draws it all.
+        const Rect ink = inkedRect(data);
+        if (ink.isEmpty()) return;
+        const double reach = std::ceil(2 / shrink) + 4;
+        box = grown(ink, reach).intersection(data.rect());
+        if (!visibleOnClip(box, m, kEdge)) return;
+        approximate_ = true;
+    }
+    int hidden = clipOutHidden(grown(m.applyBounds(box), kEdge));
     if (hidden == 1) return;
     cairo_t* cr = state_.cr;
     bool temporary = false;
@@ -722,7 +738,7 @@ void Renderer::drawBitmap(const BitmapData& data, const std::shared_ptr<BitmapDa
     }
     cairo_save(cr);
     setMatrix(cr, m);
-    cairo_rectangle(cr, 0, 0, data.width(), data.height());
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
     setBitmapSource(cr, s, smoothing);
     if (a < 1)

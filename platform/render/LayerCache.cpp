@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/display/Container.h"
 #include "platform/display/DisplayVersion.h"
 #include "platform/render/Basics.h"
 
@@ -23,6 +24,8 @@ void LayerCache::setOn(bool on) {
 }
 
 void LayerCache::drop(Layer& l) {
+    l.nodes.clear();
+    l.stale = false;
     const size_t used = size_t(l.w) * size_t(l.h) * 4;
     if (l.surface) {
         cairo_surface_destroy(l.surface);
@@ -70,9 +73,14 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
     Layer& l = it->second;
     const uint64_t loose = looseChangesVersion();
     // Drawn in the last frame with the same content, scale and turn: only its place or alpha
-    // may differ.
-    const bool same = !added && l.serial == o.serial() && l.content == o.contentVersion() &&
-                      l.loose == loose && l.drawn + 1 == frame && sameLinear(m, l.m);
+    // may differ. Changed inside only, with the pixels of the last frame, it may be mended.
+    // A stale layer left unmended shows what its subtree was before: never trusted again.
+    const bool unmended = l.stale;
+    l.stale = false;
+    const bool inside = !added && !unmended && l.serial == o.serial() && l.loose == loose &&
+                        l.drawn + 1 == frame && sameLinear(m, l.m);
+    const bool same = inside && l.content == o.contentVersion();
+    const bool mend = inside && !same && l.surface && !l.nodes.empty() && !atRest;
     const bool still = same && m.tx == l.m.tx && m.ty == l.m.ty && a == l.alpha;
 
     const bool painted = l.painted;
@@ -83,6 +91,10 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
     l.m = m;
     l.alpha = a;
     l.drawn = frame;
+    if (mend) {
+        l.stale = true;
+        return &l;
+    }
     if (!same) {
         drop(l);
         // Kept anew only where its group costs the drawing anyway.
@@ -91,6 +103,77 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
     if (atRest) return nullptr;
     // Standing still, it is painted from its pixels only while the stage moves on around it.
     return still && !(l.surface && painted) ? nullptr : &l;
+}
+
+bool LayerCache::noteSubtree(const DisplayObject& o, const Matrix& m, std::vector<LayerNode>& out) const {
+    if (out.size() >= kMaxNodes) return false;
+    const size_t at = out.size();
+    out.emplace_back();
+    {
+        LayerNode& n = out.back();
+        n.o = &o;
+        n.serial = o.serial();
+        n.content = o.contentVersion();
+        n.m = o.matrix();
+        n.alpha = o.alpha();
+        n.visible = o.visible();
+        n.mask = o.mask().get();
+        const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
+        if (sb.any) n.device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
+    }
+    auto* c = dynamic_cast<const Container*>(&o);
+    if (c) out[at].graphics = c->graphics().version();
+    if (c && !o.drawsItself() && o.visible()) {
+        uint32_t kids = 0;
+        for (const auto& ch : c->children()) {
+            if (!ch) return false;
+            if (!noteSubtree(*ch, ch->matrix().then(m), out)) return false;
+            ++kids;
+        }
+        out[at].kids = kids;
+    }
+    out[at].size = uint32_t(out.size() - at);
+    return true;
+}
+
+void LayerCache::record(const DisplayObject& o, Layer& l) {
+    l.nodes.clear();
+    l.stale = false;
+    if (!noteSubtree(o, l.keptM, l.nodes)) l.nodes.clear();
+}
+
+bool LayerCache::changes(const DisplayObject& o, const Matrix& m, const std::vector<LayerNode>& nodes, size_t at,
+                         Rect& out) const {
+    const LayerNode& n = nodes[at];
+    if (n.o != &o || n.serial != o.serial()) return false;
+    // The layer's own place and alpha are not its pixels'.
+    const bool own = at != 0 && (!(o.matrix() == n.m) || o.alpha() != n.alpha || o.visible() != n.visible);
+    if (!own && o.contentVersion() == n.content && o.mask().get() == n.mask) return true;
+    if (o.isMask() || o.mask() || n.mask) return false;  // what a mask shows lies elsewhere
+    if (at != 0 && !n.visible && !o.visible()) return true;
+    auto whole = [&] {
+        const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
+        if (sb.filtered || !sb.any || n.device.isEmpty()) return false;
+        out = out.unite(n.device).unite(grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge));
+        return true;
+    };
+    auto* c = dynamic_cast<const Container*>(&o);
+    if (own || !c || o.drawsItself() || c->graphics().version() != n.graphics ||
+        c->children().size() != n.kids)
+        return whole();
+    // Only inside: the same children, each looked into.
+    size_t k = at + 1;
+    for (const auto& ch : c->children()) {
+        if (!ch || nodes[k].o != ch.get() || nodes[k].serial != ch->serial()) return whole();
+        if (!changes(*ch, ch->matrix().then(m), nodes, k, out)) return false;
+        k += nodes[k].size;
+    }
+    return true;
+}
+
+bool LayerCache::damage(const DisplayObject& o, const Layer& l, Rect& out) const {
+    out = {};
+    return !l.nodes.empty() && changes(o, l.keptM, l.nodes, 0, out);
 }
 
 bool LayerCache::place(Layer& l, const Matrix& m, const Rect& need, int& x, int& y) {

@@ -380,6 +380,10 @@ bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) 
     const Rect device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
     const Rect need = device.intersection(state_.clip);
     if (need.isEmpty()) return false;
+    if (l->stale && !mendLayer(o, *l)) {
+        layers_->release(*l);
+        if (!grouped) return false;
+    }
     int x = 0, y = 0;
     if (!layers_->place(*l, m, need, x, y)) {
         // Kept with what may slide into view while it moves.
@@ -402,6 +406,46 @@ bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) 
     return true;
 }
 
+bool Renderer::mendLayer(const DisplayObject& o, Layer& l) {
+    l.stale = false;
+    Rect changed;
+    if (!layers_->damage(o, l, changed)) return false;
+    const Rect box{double(l.x), double(l.y), double(l.w), double(l.h)};
+    const Rect px = outerPixels(changed).intersection(box);
+    // Mending most of it costs what drawing it anew does.
+    if (px.width * px.height * 2 > box.width * box.height) return false;
+    if (!px.isEmpty()) {
+        cairo_surface_set_device_offset(l.surface, -l.x, -l.y);
+        cairo_t* rc = cairo_create(l.surface);
+        cairo_set_line_cap(rc, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(rc, CAIRO_LINE_JOIN_ROUND);
+        cairo_rectangle(rc, px.x, px.y, px.width, px.height);
+        cairo_clip(rc);
+        cairo_set_operator(rc, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(rc);
+        cairo_set_operator(rc, CAIRO_OPERATOR_OVER);
+        // Drawn where it was kept, as keepLayer() draws it: inside a pixel clip the same pixels.
+        DrawState inner = state_.nested();
+        inner.cr = rc;
+        inner.clip = px;
+        inner.pixelClip = true;
+        inner.hide = {};
+        inner.keeping = true;
+        std::swap(state_, inner);
+        ++depth_;
+        drawBody(o, l.keptM, 1);
+        --depth_;
+        std::swap(state_, inner);
+        const bool ok = cairo_status(rc) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(rc);
+        cairo_surface_flush(l.surface);
+        cairo_surface_set_device_offset(l.surface, 0, 0);
+        if (!ok) return false;
+    }
+    layers_->record(o, l);
+    return true;
+}
+
 bool Renderer::keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, const Rect& need) {
     cairo_surface_t* s = nullptr;
     cairo_t* rc = layers_->open(l, need, s);
@@ -419,7 +463,9 @@ bool Renderer::keepLayer(const DisplayObject& o, Layer& l, const Matrix& m, cons
     drawBody(o, m, 1);
     --depth_;
     std::swap(state_, inner);
-    return layers_->close(l, rc, s, m);
+    if (!layers_->close(l, rc, s, m)) return false;
+    layers_->record(o, l);
+    return true;
 }
 
 bool Renderer::clipToShapeMask(const DisplayObject& mask, const Matrix& maskM) {

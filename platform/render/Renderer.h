@@ -108,6 +108,9 @@ class Renderer {
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     bool drawFromLayer(const DisplayObject& o, const Matrix& m, double alpha);
     bool keepLayer(const DisplayObject& o, render::Layer& l, const Matrix& m, const Rect& need);
+    // Draws again, into a stale layer's pixels, what changed in its subtree; false when that
+    // is not worth it or cannot be told.
+    bool mendLayer(const DisplayObject& o, render::Layer& l);
     void keepBackdrop();
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);

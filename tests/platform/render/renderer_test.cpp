@@ -847,6 +847,16 @@ TEST(RendererLayers, MovingSubtreesShowAFreshFrameOffByUnderHalfAPixelAndAtRestA
                  page->setAlpha(page->alpha() - 0.05);
                  stripes->setVisible(false);
              }},
+            {"a deep child added while fading",
+             [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 inner->addChild(rect(20, 20, 12, 12, 0x264653));
+             }},
+            {"a deep child taken out while fading",
+             [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 inner->removeChild(deepShape);
+             }},
             {"moved by whole units", [&] { page->setX(page->x() + 5); }},
             {"moved on", [&] { page->setX(page->x() + 5); }},
             {"moved by a fraction", [&] { page->setY(page->y() + 0.37); }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/display/Container.h"
 #include "platform/display/DisplayVersion.h"
@@ -12,6 +13,7 @@ namespace platform::render {
 
 LayerCache::~LayerCache() {
     for (auto& [key, l] : layers_) drop(l);
+    for (Layer& l : retired_) drop(l);
 }
 
 void LayerCache::setOn(bool on) {
@@ -19,6 +21,8 @@ void LayerCache::setOn(bool on) {
     if (on) return;
     for (auto& [key, l] : layers_) drop(l);
     layers_.clear();
+    for (Layer& l : retired_) drop(l);
+    retired_.clear();
     spare_.clear();
     spareBytes_ = 0;
 }
@@ -26,6 +30,7 @@ void LayerCache::setOn(bool on) {
 void LayerCache::drop(Layer& l) {
     l.nodes.clear();
     l.stale = false;
+    l.prints.clear();
     const size_t used = size_t(l.w) * size_t(l.h) * 4;
     if (l.surface) {
         cairo_surface_destroy(l.surface);
@@ -39,6 +44,33 @@ void LayerCache::drop(Layer& l) {
         spare_.push_back(std::move(l.buffer));
     }
     l.buffer = {};
+}
+
+void LayerCache::retire(Layer& l) {
+    // Its pixels still show what its prints tell (a change would have let them go or left it
+    // stale).
+    if (!l.surface || l.prints.empty() || l.stale) {
+        drop(l);
+        return;
+    }
+    Layer r;
+    r.surface = std::exchange(l.surface, nullptr);
+    r.buffer = std::move(l.buffer);
+    r.keptM = l.keptM;
+    r.x = l.x;
+    r.y = l.y;
+    r.w = l.w;
+    r.h = l.h;
+    r.prints = std::move(l.prints);
+    drop(l);
+    retired_.push_back(std::move(r));
+    size_t aside = 0;
+    for (const Layer& k : retired_) aside += size_t(k.w) * size_t(k.h) * 4;
+    while (aside > kRetiredBytes) {
+        aside -= size_t(retired_.front().w) * size_t(retired_.front().h) * 4;
+        drop(retired_.front());
+        retired_.erase(retired_.begin());
+    }
 }
 
 LayerBuffer LayerCache::buffer(size_t size) {
@@ -59,7 +91,7 @@ LayerBuffer LayerCache::buffer(size_t size) {
 void LayerCache::prune(unsigned frame) {
     for (auto it = layers_.begin(); it != layers_.end();) {
         if (it->second.drawn != frame) {
-            drop(it->second);
+            retire(it->second);
             it = layers_.erase(it);
         } else {
             ++it;
@@ -71,6 +103,7 @@ Layer* LayerCache::use(const DisplayObject& o, const Matrix& m, double a, unsign
                        bool atRest) {
     auto [it, added] = layers_.try_emplace(&o);
     Layer& l = it->second;
+    if (!added && l.serial != o.serial()) retire(l);  // another object where one let go was
     const uint64_t loose = looseChangesVersion();
     // Drawn in the last frame with the same content, scale and turn: only its place or alpha
     // may differ. Changed inside only, with the pixels of the last frame, it may be mended.
@@ -136,10 +169,59 @@ bool LayerCache::noteSubtree(const DisplayObject& o, const Matrix& m, std::vecto
     return true;
 }
 
-void LayerCache::record(const DisplayObject& o, Layer& l) {
+void LayerCache::record(const DisplayObject& o, Layer& l, const std::vector<PrintNode>& prints) {
     l.nodes.clear();
     l.stale = false;
+    l.prints = prints;
     if (!noteSubtree(o, l.keptM, l.nodes)) l.nodes.clear();
+}
+
+namespace {
+
+// Unites in `out` the old and new boxes of what differs between two print trees (the new one
+// moved by dx, dy onto the old one's pixels); false when that cannot be told.
+bool differences(const std::vector<PrintNode>& a, size_t i, const std::vector<PrintNode>& b, size_t j, double dx,
+                 double dy, Rect& out) {
+    const PrintNode &x = a[i], &y = b[j];
+    if (x.print == y.print) return true;
+    if (x.own == y.own && x.kids == y.kids && x.kids > 0) {
+        size_t p = i + 1, q = j + 1;
+        for (uint32_t k = 0; k < x.kids; ++k) {
+            if (!differences(a, p, b, q, dx, dy, out)) return false;
+            p += a[p].size;
+            q += b[q].size;
+        }
+        return true;
+    }
+    if (x.device.isEmpty() || y.device.isEmpty()) return false;
+    out = out.unite(x.device).unite({y.device.x + dx, y.device.y + dy, y.device.width, y.device.height});
+    return true;
+}
+
+}  // namespace
+
+bool LayerCache::adopt(Layer& l, const std::vector<PrintNode>& prints, const Matrix& m, Rect& damage) {
+    if (prints.empty()) return false;
+    for (auto it = retired_.begin(); it != retired_.end(); ++it) {
+        if (it->prints.empty() || !sameLinear(m, it->keptM)) continue;
+        Rect changed;
+        if (!differences(it->prints, 0, prints, 0, it->keptM.tx - m.tx, it->keptM.ty - m.ty, changed)) continue;
+        const Rect box{double(it->x), double(it->y), double(it->w), double(it->h)};
+        const Rect px = outerPixels(changed).intersection(box);
+        if (px.width * px.height * 2 > box.width * box.height) continue;
+        drop(l);
+        l.surface = std::exchange(it->surface, nullptr);
+        l.buffer = std::move(it->buffer);
+        l.keptM = it->keptM;
+        l.x = it->x;
+        l.y = it->y;
+        l.w = it->w;
+        l.h = it->h;
+        retired_.erase(it);
+        damage = px;
+        return true;
+    }
+    return false;
 }
 
 bool LayerCache::changes(const DisplayObject& o, const Matrix& m, const std::vector<LayerNode>& nodes, size_t at,
@@ -194,7 +276,12 @@ cairo_t* LayerCache::open(Layer& l, const Rect& need, cairo_surface_t*& s) {
     const Rect px = outerPixels(need);
     const int w = int(px.width), h = int(px.height);
     const size_t bytes = size_t(w) * size_t(h) * 4;
-    if (w <= 0 || h <= 0 || bytes > kMaxBytes || bytes_ + bytes > kBudget) return nullptr;
+    if (w <= 0 || h <= 0 || bytes > kMaxBytes) return nullptr;
+    while (bytes_ + bytes > kBudget && !retired_.empty()) {
+        drop(retired_.front());
+        retired_.erase(retired_.begin());
+    }
+    if (bytes_ + bytes > kBudget) return nullptr;
     l.buffer = buffer(bytes);
     if (!l.buffer.bytes) return nullptr;
     cairo_t* rc = openOffscreen(int(px.x), int(px.y), w, h, s, l.buffer.bytes.get());

@@ -3,6 +3,7 @@
 #include "platform/render/Renderer.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/core/Trace.h"
 #include "platform/display/Container.h"
@@ -84,28 +85,21 @@ void textPrint(const TextField& t, Print& f) {
         f.add(uint64_t(s.size()));
         for (auto c : s) f.add(uint64_t(c));
     };
-    auto opt = [&](const auto& v, auto put) {
-        f.add(uint64_t(v.has_value()));
-        if (v) put(*v);
+    auto put = [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, String>)
+            text(v);
+        else if constexpr (std::is_floating_point_v<T>)
+            f.add(double(v));
+        else
+            f.add(uint64_t(v));
     };
-    auto num = [&](double v) { f.add(v); };
-    auto flag = [&](bool v) { f.add(uint64_t(v)); };
+    auto opts = [&](const auto&... v) { ((f.add(uint64_t(v.has_value())), v ? put(*v) : void()), ...); };
     for (const TextRun& r : t.getTextRuns()) {
         text(r.text);
         const TextFormat& x = r.format;
-        opt(x.font, text);
-        opt(x.size, num);
-        opt(x.color, [&](uint32_t c) { f.add(uint64_t(c)); });
-        opt(x.bold, flag);
-        opt(x.italic, flag);
-        opt(x.underline, flag);
-        opt(x.url, text);
-        opt(x.target, text);
-        opt(x.align, [&](TextFormatAlign a) { f.add(uint64_t(a)); });
-        opt(x.leftMargin, num);
-        opt(x.rightMargin, num);
-        opt(x.indent, num);
-        opt(x.leading, num);
+        opts(x.font, x.size, x.color, x.bold, x.italic, x.underline, x.url, x.target, x.align, x.leftMargin,
+             x.rightMargin, x.indent, x.leading);
         const text::FontChoice& font = text::Fonts::instance().resolve(
             x.font.value_or(u""), x.bold.value_or(false), x.italic.value_or(false), t.embedFonts());
         for (const text::Font* p : {font.primary, font.fallback, font.metrics}) f.add(uint64_t(uintptr_t(p)));

@@ -1,7 +1,9 @@
 #include "platform/events/EventDispatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -25,6 +27,27 @@ struct BroadcastList {
 std::map<String, BroadcastList>& broadcastLists() {
     static auto* lists = new std::map<String, BroadcastList>;
     return *lists;
+}
+
+// A small number for each event type: matching a listener to an event compares one integer
+// instead of two strings. Types are the program's own names, so the table stays small.
+uint32_t keyOf(const String& type) {
+    // The few types met last answer without hashing: a notice made afresh every poll, say.
+    struct Recent {
+        const String* type = nullptr;
+        uint32_t key = 0;
+    };
+    static Recent recent[4];
+    static size_t next = 0;
+    for (const Recent& r : recent)
+        if (r.type && r.type->size() == type.size() &&
+            std::memcmp(r.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0)
+            return r.key;
+    static auto* keys = new std::unordered_map<String, uint32_t>;
+    auto [it, added] = keys->try_emplace(type, static_cast<uint32_t>(keys->size() + 1));
+    recent[next] = {&it->first, it->second};  // the table's own copy: it never moves
+    next = (next + 1) % std::size(recent);
+    return it->second;
 }
 }  // namespace
 
@@ -51,7 +74,8 @@ void EventDispatcher::registerBroadcast(const String& type) {
 ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
                                                  int priority) {
     uint64_t id = gNextId++;
-    entries_.push_back(Entry{id, type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
+    entries_.push_back(
+        Entry{id, keyOf(type), type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
     // Keep sorted: priority descending, then registration order.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
@@ -86,15 +110,24 @@ bool EventDispatcher::willTrigger(const String& type) const {
 }
 
 bool EventDispatcher::invoke(Event& event, EventPhase phase) {
+    if (entries_.empty()) return false;
+    if (event.typeKey_ == 0) event.typeKey_ = keyOf(event.type_);
+    const uint32_t key = event.typeKey_;
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
+    // Each id keeps the index it had, which holds unless listeners came or went meanwhile.
     // Most objects have a few listeners of a type: those fit without an allocation.
+    struct Snap {
+        uint64_t id;
+        size_t at;
+    };
     constexpr size_t kFew = 8;
-    uint64_t few[kFew];
-    std::vector<uint64_t> many;
+    Snap few[kFew];
+    std::vector<Snap> many;
     size_t count = 0;
     bool listening = false;
-    for (auto& e : entries_) {
-        if (e.type != event.type()) continue;
+    for (size_t at = 0; at < entries_.size(); ++at) {
+        const Entry& e = entries_[at];
+        if (e.key != key) continue;
         listening = true;
         // At the target only non-capture listeners run, as in the runtime.
         bool wanted =
@@ -102,22 +135,28 @@ bool EventDispatcher::invoke(Event& event, EventPhase phase) {
         if (!wanted) continue;
         if (count == kFew) many.assign(few, few + kFew);
         if (count < kFew)
-            few[count] = e.id;
+            few[count] = {e.id, at};
         else
-            many.push_back(e.id);
+            many.push_back({e.id, at});
         ++count;
     }
     if (count == 0) return listening;
-    const uint64_t* ids = count <= kFew ? few : many.data();
+    const Snap* snaps = count <= kFew ? few : many.data();
     event.currentTarget_ = this;
     event.phase_ = phase;
     // Keep this object alive while its listeners run, when it is shared.
     auto keep = weak_from_this().lock();
     for (size_t i = 0; i < count; ++i) {
-        auto it =
-            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == ids[i]; });
-        if (it == entries_.end()) continue;
-        const std::shared_ptr<Listener> fn = it->fn;  // the entry may go away while it runs
+        const uint64_t id = snaps[i].id;
+        const Entry* entry = nullptr;
+        if (snaps[i].at < entries_.size() && entries_[snaps[i].at].id == id) {
+            entry = &entries_[snaps[i].at];
+        } else {
+            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+            if (it == entries_.end()) continue;
+            entry = &*it;
+        }
+        const std::shared_ptr<Listener> fn = entry->fn;  // the entry may go away while it runs
         try {
             (*fn)(event);
         } catch (...) {

@@ -53,6 +53,7 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   private:
     struct Entry {
         uint64_t id;
+        uint32_t key;  // the type's number (see invoke)
         String type;
         // Shared, so that one running while its entry goes away lives on without a copy.
         std::shared_ptr<Listener> fn;

@@ -74,8 +74,9 @@ void EventDispatcher::registerBroadcast(const String& type) {
 ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
                                                  int priority) {
     uint64_t id = gNextId++;
-    entries_.push_back(
-        Entry{id, keyOf(type), type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
+    const uint32_t key = keyOf(type);
+    entries_.push_back(Entry{id, key, type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
+    keys_ |= keyBit(key);
     // Keep sorted: priority descending, then registration order.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
@@ -86,17 +87,23 @@ ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn
 void EventDispatcher::removeEventListener(ListenerHandle handle) {
     if (!handle) return;
     ++gDropped;
-    std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; });
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; })) recountKeys();
 }
 
 void EventDispatcher::removeEventListeners(const String& type) {
     ++gDropped;
-    std::erase_if(entries_, [&](const Entry& e) { return e.type == type; });
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.type == type; })) recountKeys();
 }
 
 void EventDispatcher::removeAllEventListeners() {
     ++gDropped;
     entries_.clear();
+    keys_ = 0;
+}
+
+void EventDispatcher::recountKeys() {
+    keys_ = 0;
+    for (const Entry& e : entries_) keys_ |= keyBit(e.key);
 }
 
 bool EventDispatcher::hasEventListener(const String& type) const {
@@ -113,6 +120,9 @@ bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     if (entries_.empty()) return false;
     if (event.typeKey_ == 0) event.typeKey_ = keyOf(event.type_);
     const uint32_t key = event.typeKey_;
+    // Most objects a notice passes have no listener of its type: they answer without a look
+    // at their listeners.
+    if (!(keys_ & keyBit(key))) return false;
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
     // Each id keeps the index it had, which holds unless listeners came or went meanwhile.
     // Most objects have a few listeners of a type: those fit without an allocation.
@@ -125,9 +135,12 @@ bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     std::vector<Snap> many;
     size_t count = 0;
     bool listening = false;
-    for (size_t at = 0; at < entries_.size(); ++at) {
-        const Entry& e = entries_[at];
-        if (e.key != key) continue;
+    const Entry* const first = entries_.data();
+    const Entry* const end = first + entries_.size();
+    for (const Entry* p = first; p != end; ++p) {
+        if (p->key != key) continue;
+        const Entry& e = *p;
+        const size_t at = static_cast<size_t>(p - first);
         listening = true;
         // At the target only non-capture listeners run, as in the runtime.
         bool wanted =
@@ -191,16 +204,36 @@ bool EventDispatcher::dispatchEvent(Event& event) {
 }
 
 void EventDispatcher::broadcast(const String& type) {
-    auto& lists = broadcastLists();
-    auto found = lists.find(type);
-    if (found == lists.end()) return;
-    // Members that subscribe during the broadcast wait for the next one. The list's node stays
-    // put in the map; its vector may grow meanwhile, so members are read by index.
-    auto& members = found->second.members;
+    // Every frame asks for the same two or so lists: the last ones found answer without a
+    // search. Lists are never taken out of the map, so their nodes stay put.
+    struct Found {
+        const String* type = nullptr;
+        BroadcastList* list = nullptr;
+    };
+    static Found recent[4];
+    static size_t next = 0;
+    BroadcastList* found = nullptr;
+    for (const Found& f : recent)
+        if (f.type && f.type->size() == type.size() &&
+            std::memcmp(f.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0) {
+            found = f.list;
+            break;
+        }
+    if (!found) {
+        auto& lists = broadcastLists();
+        auto it = lists.find(type);
+        if (it == lists.end()) return;
+        found = &it->second;
+        recent[next] = {&it->first, found};
+        next = (next + 1) % std::size(recent);
+    }
+    // Members that subscribe during the broadcast wait for the next one. The list's vector may
+    // grow meanwhile, so members are read by index.
+    auto& members = found->members;
     const size_t count = members.size();
     const uint64_t dropped = gDropped;
     bool gone = false;
-    BroadcastList& list = found->second;
+    BroadcastList& list = *found;
     std::unique_ptr<Event> own;
     if (!list.event) list.event = std::make_unique<Event>(type);
     if (list.busy) own = std::make_unique<Event>(type);

@@ -74,12 +74,12 @@ void EventDispatcher::registerBroadcast(const String& type) {
 ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
                                                  int priority) {
     uint64_t id = gNextId++;
-    const uint32_t key = keyOf(type);
-    entries_.push_back(Entry{id, key, type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
-    keys_ |= keyBit(key);
+    entries_.push_back(
+        Entry{id, keyOf(type), type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
     // Keep sorted: priority descending, then registration order.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+    recountKeys();
     if (isBroadcastType(type)) registerBroadcast(type);
     return ListenerHandle{id};
 }
@@ -98,12 +98,16 @@ void EventDispatcher::removeEventListeners(const String& type) {
 void EventDispatcher::removeAllEventListeners() {
     ++gDropped;
     entries_.clear();
-    keys_ = 0;
+    recountKeys();
 }
 
 void EventDispatcher::recountKeys() {
     keys_ = 0;
-    for (const Entry& e : entries_) keys_ |= keyBit(e.key);
+    kinds_.clear();
+    for (const Entry& e : entries_) {
+        keys_ |= keyBit(e.key);
+        kinds_.push_back(e.key << 1 | (e.capture ? 1 : 0));
+    }
 }
 
 bool EventDispatcher::hasEventListener(const String& type) const {
@@ -135,22 +139,21 @@ bool EventDispatcher::invoke(Event& event, EventPhase phase) {
     std::vector<Snap> many;
     size_t count = 0;
     bool listening = false;
-    const Entry* const first = entries_.data();
-    const Entry* const end = first + entries_.size();
-    for (const Entry* p = first; p != end; ++p) {
-        if (p->key != key) continue;
-        const Entry& e = *p;
-        const size_t at = static_cast<size_t>(p - first);
+    // The kinds are read first: the entries themselves only for the listeners that run.
+    const uint32_t* const kinds = kinds_.data();
+    const size_t size = kinds_.size();
+    for (size_t at = 0; at < size; ++at) {
+        if ((kinds[at] >> 1) != key) continue;
         listening = true;
+        const bool capture = kinds[at] & 1;
         // At the target only non-capture listeners run, as in the runtime.
-        bool wanted =
-            phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
+        bool wanted = phase == EventPhase::AtTarget ? !capture : (phase == EventPhase::Capturing) == capture;
         if (!wanted) continue;
         if (count == kFew) many.assign(few, few + kFew);
         if (count < kFew)
-            few[count] = {e.id, at};
+            few[count] = {entries_[at].id, at};
         else
-            many.push_back({e.id, at});
+            many.push_back({entries_[at].id, at});
         ++count;
     }
     if (count == 0) return listening;

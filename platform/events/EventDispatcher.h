@@ -69,6 +69,7 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
 
     std::vector<Entry> entries_;
     uint64_t keys_ = 0;  // keyBit of every listener's type: a clear bit means none of that type
+    std::vector<uint32_t> kinds_;  // each entry's type number and capture flag, side by side
 };
 
 }  // namespace platform

@@ -111,7 +111,10 @@ void EventDispatcher::recountKeys() {
 }
 
 bool EventDispatcher::hasEventListener(const String& type) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.type == type; });
+    if (entries_.empty()) return false;
+    const uint32_t key = keyOf(type);
+    if (!(keys_ & keyBit(key))) return false;
+    return std::any_of(kinds_.begin(), kinds_.end(), [key](uint32_t kind) { return kind >> 1 == key; });
 }
 
 bool EventDispatcher::willTrigger(const String& type) const {

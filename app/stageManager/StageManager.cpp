@@ -389,6 +389,8 @@ void StageManager::dropItems() {
 }
 
 void StageManager::sendNotice(const char16_t* type, Rect r) {
+    // The poll sends its notice every turn; an event no one listens for is not made.
+    if (!eventDispatcher().willTrigger(type)) return;
     StageManagerEvent e(type, r);
     eventDispatcher().dispatchEvent(e);
 }

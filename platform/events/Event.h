@@ -57,6 +57,7 @@ public:
 private:
     friend class EventDispatcher;
     String type_;
+    uint32_t typeKey_ = 0;  // the dispatcher's number for the type, once it has looked it up
     bool bubbles_;
     bool cancelable_;
     EventPhase phase_ = EventPhase::None;

@@ -1,7 +1,9 @@
 #include "platform/events/EventDispatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
@@ -25,6 +27,27 @@ struct BroadcastList {
 std::map<String, BroadcastList>& broadcastLists() {
     static auto* lists = new std::map<String, BroadcastList>;
     return *lists;
+}
+
+// A small number for each event type: matching a listener to an event compares one integer
+// instead of two strings. Types are the program's own names, so the table stays small.
+uint32_t keyOf(const String& type) {
+    // The few types met last answer without hashing: a notice made afresh every poll, say.
+    struct Recent {
+        const String* type = nullptr;
+        uint32_t key = 0;
+    };
+    static Recent recent[4];
+    static size_t next = 0;
+    for (const Recent& r : recent)
+        if (r.type && r.type->size() == type.size() &&
+            std::memcmp(r.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0)
+            return r.key;
+    static auto* keys = new std::unordered_map<String, uint32_t>;
+    auto [it, added] = keys->try_emplace(type, static_cast<uint32_t>(keys->size() + 1));
+    recent[next] = {&it->first, it->second};  // the table's own copy: it never moves
+    next = (next + 1) % std::size(recent);
+    return it->second;
 }
 }  // namespace
 
@@ -51,10 +74,12 @@ void EventDispatcher::registerBroadcast(const String& type) {
 ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn, bool useCapture,
                                                  int priority) {
     uint64_t id = gNextId++;
-    entries_.push_back(Entry{id, type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
+    entries_.push_back(
+        Entry{id, keyOf(type), type, std::make_shared<Listener>(std::move(fn)), useCapture, priority, id});
     // Keep sorted: priority descending, then registration order.
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.priority > b.priority; });
+    recountKeys();
     if (isBroadcastType(type)) registerBroadcast(type);
     return ListenerHandle{id};
 }
@@ -62,21 +87,34 @@ ListenerHandle EventDispatcher::addEventListener(const String& type, Listener fn
 void EventDispatcher::removeEventListener(ListenerHandle handle) {
     if (!handle) return;
     ++gDropped;
-    std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; });
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.id == handle.id; })) recountKeys();
 }
 
 void EventDispatcher::removeEventListeners(const String& type) {
     ++gDropped;
-    std::erase_if(entries_, [&](const Entry& e) { return e.type == type; });
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.type == type; })) recountKeys();
 }
 
 void EventDispatcher::removeAllEventListeners() {
     ++gDropped;
     entries_.clear();
+    recountKeys();
+}
+
+void EventDispatcher::recountKeys() {
+    keys_ = 0;
+    kinds_.clear();
+    for (const Entry& e : entries_) {
+        keys_ |= keyBit(e.key);
+        kinds_.push_back(e.key << 1 | (e.capture ? 1 : 0));
+    }
 }
 
 bool EventDispatcher::hasEventListener(const String& type) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.type == type; });
+    if (entries_.empty()) return false;
+    const uint32_t key = keyOf(type);
+    if (!(keys_ & keyBit(key))) return false;
+    return std::any_of(kinds_.begin(), kinds_.end(), [key](uint32_t kind) { return kind >> 1 == key; });
 }
 
 bool EventDispatcher::willTrigger(const String& type) const {
@@ -86,38 +124,58 @@ bool EventDispatcher::willTrigger(const String& type) const {
 }
 
 bool EventDispatcher::invoke(Event& event, EventPhase phase) {
+    if (entries_.empty()) return false;
+    if (event.typeKey_ == 0) event.typeKey_ = keyOf(event.type_);
+    const uint32_t key = event.typeKey_;
+    // Most objects a notice passes have no listener of its type: they answer without a look
+    // at their listeners.
+    if (!(keys_ & keyBit(key))) return false;
     // Snapshot of the ids: a listener removed during dispatch is skipped, one added is not run.
+    // Each id keeps the index it had, which holds unless listeners came or went meanwhile.
     // Most objects have a few listeners of a type: those fit without an allocation.
+    struct Snap {
+        uint64_t id;
+        size_t at;
+    };
     constexpr size_t kFew = 8;
-    uint64_t few[kFew];
-    std::vector<uint64_t> many;
+    Snap few[kFew];
+    std::vector<Snap> many;
     size_t count = 0;
     bool listening = false;
-    for (auto& e : entries_) {
-        if (e.type != event.type()) continue;
+    // The kinds are read first: the entries themselves only for the listeners that run.
+    const uint32_t* const kinds = kinds_.data();
+    const size_t size = kinds_.size();
+    for (size_t at = 0; at < size; ++at) {
+        if ((kinds[at] >> 1) != key) continue;
         listening = true;
+        const bool capture = kinds[at] & 1;
         // At the target only non-capture listeners run, as in the runtime.
-        bool wanted =
-            phase == EventPhase::AtTarget ? !e.capture : (phase == EventPhase::Capturing) == e.capture;
+        bool wanted = phase == EventPhase::AtTarget ? !capture : (phase == EventPhase::Capturing) == capture;
         if (!wanted) continue;
         if (count == kFew) many.assign(few, few + kFew);
         if (count < kFew)
-            few[count] = e.id;
+            few[count] = {entries_[at].id, at};
         else
-            many.push_back(e.id);
+            many.push_back({entries_[at].id, at});
         ++count;
     }
     if (count == 0) return listening;
-    const uint64_t* ids = count <= kFew ? few : many.data();
+    const Snap* snaps = count <= kFew ? few : many.data();
     event.currentTarget_ = this;
     event.phase_ = phase;
     // Keep this object alive while its listeners run, when it is shared.
     auto keep = weak_from_this().lock();
     for (size_t i = 0; i < count; ++i) {
-        auto it =
-            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == ids[i]; });
-        if (it == entries_.end()) continue;
-        const std::shared_ptr<Listener> fn = it->fn;  // the entry may go away while it runs
+        const uint64_t id = snaps[i].id;
+        const Entry* entry = nullptr;
+        if (snaps[i].at < entries_.size() && entries_[snaps[i].at].id == id) {
+            entry = &entries_[snaps[i].at];
+        } else {
+            auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; });
+            if (it == entries_.end()) continue;
+            entry = &*it;
+        }
+        const std::shared_ptr<Listener> fn = entry->fn;  // the entry may go away while it runs
         try {
             (*fn)(event);
         } catch (...) {
@@ -152,16 +210,36 @@ bool EventDispatcher::dispatchEvent(Event& event) {
 }
 
 void EventDispatcher::broadcast(const String& type) {
-    auto& lists = broadcastLists();
-    auto found = lists.find(type);
-    if (found == lists.end()) return;
-    // Members that subscribe during the broadcast wait for the next one. The list's node stays
-    // put in the map; its vector may grow meanwhile, so members are read by index.
-    auto& members = found->second.members;
+    // Every frame asks for the same two or so lists: the last ones found answer without a
+    // search. Lists are never taken out of the map, so their nodes stay put.
+    struct Found {
+        const String* type = nullptr;
+        BroadcastList* list = nullptr;
+    };
+    static Found recent[4];
+    static size_t next = 0;
+    BroadcastList* found = nullptr;
+    for (const Found& f : recent)
+        if (f.type && f.type->size() == type.size() &&
+            std::memcmp(f.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0) {
+            found = f.list;
+            break;
+        }
+    if (!found) {
+        auto& lists = broadcastLists();
+        auto it = lists.find(type);
+        if (it == lists.end()) return;
+        found = &it->second;
+        recent[next] = {&it->first, found};
+        next = (next + 1) % std::size(recent);
+    }
+    // Members that subscribe during the broadcast wait for the next one. The list's vector may
+    // grow meanwhile, so members are read by index.
+    auto& members = found->members;
     const size_t count = members.size();
     const uint64_t dropped = gDropped;
     bool gone = false;
-    BroadcastList& list = found->second;
+    BroadcastList& list = *found;
     std::unique_ptr<Event> own;
     if (!list.event) list.event = std::make_unique<Event>(type);
     if (list.busy) own = std::make_unique<Event>(type);

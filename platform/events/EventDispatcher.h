@@ -53,6 +53,7 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
   private:
     struct Entry {
         uint64_t id;
+        uint32_t key;  // the type's number (see invoke)
         String type;
         // Shared, so that one running while its entry goes away lives on without a copy.
         std::shared_ptr<Listener> fn;
@@ -63,8 +64,12 @@ class EventDispatcher : public std::enable_shared_from_this<EventDispatcher> {
     // Runs this object's listeners of the event for the phase; false when it has none of its type.
     bool invoke(Event& event, EventPhase phase);
     void registerBroadcast(const String& type);
+    static uint64_t keyBit(uint32_t key) { return uint64_t(1) << (key % 64); }
+    void recountKeys();
 
     std::vector<Entry> entries_;
+    uint64_t keys_ = 0;  // keyBit of every listener's type: a clear bit means none of that type
+    std::vector<uint32_t> kinds_;  // each entry's type number and capture flag, side by side
 };
 
 }  // namespace platform

@@ -111,6 +111,8 @@ class StepOrder {
         return ordered_;
     }
     OnStage onStage{nullptr};
+    // The shape of the display list the order was made for.
+    uint64_t tree() const { return tree_; }
     void forget() {
         stage_ = nullptr;
         listed_.clear();
@@ -145,10 +147,13 @@ void stepClips(const std::shared_ptr<Stage>& stage, const char* what, Fn fn) {
     clips.clear();
     for (Clip* clip : order.of(stage))
         if (auto h = shared(clip)) clips.push_back(std::move(h));
+    // While no object has gained or lost a parent since the order was made, every clip in it
+    // is still on the stage.
+    const uint64_t tree = order.tree();
     Clip::beginPass();
     for (size_t i = 0; i < clips.size(); ++i) {
         Clip& clip = *clips[i];
-        if (onStage(&clip)) runGuarded(what, [&] { fn(clip); });
+        if (DisplayObject::parentChanges() == tree || onStage(&clip)) runGuarded(what, [&] { fn(clip); });
         auto late = Clip::takeNewlyListed();
         if (late.empty()) continue;
         const auto here = placeOf(*clips[i]);

@@ -24,7 +24,7 @@ struct TimerState {
     std::map<TimerId, Entry> timers;
     std::vector<std::function<void()>> later;
     TimerId nextId = 1;
-    std::vector<TimerId> ran;  // of the outermost pass running, kept for the next
+    std::vector<std::pair<double, TimerId>> due;  // of the outermost pass running, kept for the next
     int passes = 0;
 };
 
@@ -76,30 +76,29 @@ void runDue() {
     auto& s = state();
     runLaterJobs();
     const double now = Clock::now();
-    // Timers set while this runs wait for the next pass, so a zero delay never spins.
+    // Timers set while this runs wait for the next pass, so a zero delay never spins. What is
+    // due is found in one look, earliest first and equal times in creation order; each is
+    // checked again at its turn, since an earlier one may have cleared it (or a pass inside a
+    // timer run it). Nothing else can make a timer due sooner meanwhile.
     const TimerId limit = s.nextId;
-    std::vector<TimerId> nested;
-    auto& ran = s.passes ? nested : s.ran;  // a pass inside a timer has its own
-    ran.clear();
+    std::vector<std::pair<double, TimerId>> nested;
+    auto& due = s.passes ? nested : s.due;  // a pass inside a timer has its own
+    due.clear();
+    for (auto& [id, e] : s.timers)
+        if (id < limit && e.due <= now) due.emplace_back(e.due, id);
+    std::sort(due.begin(), due.end());
     ++s.passes;
-    auto hasRun = [&](TimerId id) { return std::find(ran.begin(), ran.end(), id) != ran.end(); };
-    for (;;) {
-        auto best = s.timers.end();
-        for (auto it = s.timers.begin(); it != s.timers.end(); ++it) {
-            if (it->first >= limit || it->second.due > now || hasRun(it->first)) continue;
-            if (best == s.timers.end() || it->second.due < best->second.due) best = it;
-        }
-        if (best == s.timers.end()) break;
-        TimerId id = best->first;
-        const std::shared_ptr<std::function<void()>> fn = best->second.fn;
-        ran.push_back(id);
-        if (best->second.interval > 0) {
+    for (const auto& [when, id] : due) {
+        auto it = s.timers.find(id);
+        if (it == s.timers.end() || it->second.due > now) continue;
+        const std::shared_ptr<std::function<void()>> fn = it->second.fn;
+        if (it->second.interval > 0) {
             // Missed periods are skipped, keeping the phase.
-            Entry& e = best->second;
+            Entry& e = it->second;
             do e.due += e.interval;
             while (e.due <= now);
         } else {
-            s.timers.erase(best);
+            s.timers.erase(it);
         }
         runGuarded("timer", *fn);
     }

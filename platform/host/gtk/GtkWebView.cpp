@@ -46,8 +46,9 @@ bool mountable(const std::filesystem::path& p) {
     return true;
 }
 
-// Before the first web process starts: once it runs, the sandbox cannot change.
-void prepareContext() {
+// The folders are fixed when the first view is made, as its owner names them; they reach the
+// engine before its first web process starts.
+void prepareSandbox() {
     auto& s = sandbox();
     auto requested = WebView::readableFolders();
     if (s.prepared) {
@@ -61,7 +62,6 @@ void prepareContext() {
     std::vector<std::filesystem::path> wanted = {PlatformInfo::applicationDirectory(), files::applicationDirectory(),
                                                  files::dataDirectory()};
     wanted.insert(wanted.end(), requested.begin(), requested.end());
-    WebKitWebContext* context = webkit_web_context_get_default();
     for (const auto& folder : wanted) {
         std::error_code ec;
         std::filesystem::path p = std::filesystem::absolute(folder, ec);
@@ -70,9 +70,17 @@ void prepareContext() {
             if (!p.empty()) trace("WebView: pages cannot be given the folder " + p.string());
             continue;
         }
-        webkit_web_context_add_path_to_sandbox(context, p.c_str(), TRUE);
         s.folders.push_back(p);
     }
+}
+
+// The engine's context, set up once, when the first engine view is made.
+void prepareContext() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WebKitWebContext* context = webkit_web_context_get_default();
+    for (const auto& folder : sandbox().folders) webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
     // Views open and close with their pages, one web process serving them all for the app's
     // life: with the browser's cache model that process keeps every page's resources (and maps
     // the network cache's copies) and grows with each visit. A page that is left is gone.
@@ -118,24 +126,31 @@ std::vector<std::filesystem::path> GtkWebView::sandboxFolders() {
 }
 
 GtkWebView::GtkWebView(const WebViewOptions& options) : WebView(options) {
-    prepareContext();
+    prepareSandbox();
     liveViews().push_back(this);
+}
+
+GtkWidget* GtkWebView::engine() const {
+    if (widget_ || released_) return widget_;
+    prepareContext();
     widget_ = webkit_web_view_new();
     g_object_ref_sink(widget_);
     WebKitWebView* view = WEBKIT_WEB_VIEW(widget_);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_media_playback_requires_user_gesture(settings, !options.autoplayMedia);
-    webkit_settings_set_media_playback_allows_inline(settings, options.allowsInlineMediaPlayback);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, !options().autoplayMedia);
+    webkit_settings_set_media_playback_allows_inline(settings, options().allowsInlineMediaPlayback);
     // scalesContentToView and bouncesAtScrollEnds have no meaning here: WebKitGTK lays pages out
     // at the view's width and never springs back at the scroll ends.
     GdkRGBA background{1, 1, 1, 0};
-    if (options.background) {
-        const uint32_t rgb = *options.background;
+    if (options().background) {
+        const uint32_t rgb = *options().background;
         background = {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1};
     }
     webkit_web_view_set_background_color(view, &background);
-    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    auto* self = const_cast<GtkWebView*>(this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), self);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), self);
+    return widget_;
 }
 
 GtkWebView::~GtkWebView() {
@@ -146,6 +161,7 @@ GtkWebView::~GtkWebView() {
 }
 
 void GtkWebView::release() {
+    released_ = true;
     if (snapshots_) {
         g_cancellable_cancel(snapshots_);
         g_object_unref(snapshots_);
@@ -160,13 +176,14 @@ void GtkWebView::release() {
 }
 
 void GtkWebView::doLoadUrl(const String& url) {
-    if (widget_) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget_), utf8(url).c_str());
+    if (GtkWidget* w = engine()) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(w), utf8(url).c_str());
 }
 
 void GtkWebView::doLoadHtml(const String& html, const String& baseUrl) {
-    if (!widget_) return;
+    GtkWidget* w = engine();
+    if (!w) return;
     std::string base = utf8(baseUrl);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(widget_), utf8(html).c_str(), base.empty() ? nullptr : base.c_str());
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(w), utf8(html).c_str(), base.empty() ? nullptr : base.c_str());
 }
 
 void GtkWebView::doStop() {
@@ -290,7 +307,7 @@ bool drawTexture(GdkTexture* texture, BitmapData& bitmap) {
 }  // namespace
 
 void GtkWebView::doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) {
-    if (!widget_) {
+    if (!engine()) {
         finishSnapshot(std::move(done), false);
         return;
     }

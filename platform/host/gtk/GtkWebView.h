@@ -7,6 +7,8 @@
 // a download and a document a built-in viewer took over complete; an HTTP status of 400 and
 // above is a failure. Pages are asked for in Persian, then English. The engine caches nothing
 // between views (its document-viewer cache model), so its web process stays near its size.
+// The engine's view is made when it is first needed (a page to load, a place in the window):
+// a view that never shows anything costs the window no web process and no engine timers.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -19,9 +21,14 @@ class GtkWebView : public WebView {
     explicit GtkWebView(const WebViewOptions& options);
     ~GtkWebView() override;
 
-    void* nativeHandle() const override { return widget_; }
+    void* nativeHandle() const override { return engine(); }
     // The engine's view (nullptr once disposed), for tests.
-    WebKitWebView* webView() const { return widget_ ? WEBKIT_WEB_VIEW(widget_) : nullptr; }
+    WebKitWebView* webView() const {
+        GtkWidget* w = engine();
+        return w ? WEBKIT_WEB_VIEW(w) : nullptr;
+    }
+    // The engine's view made so far, without making it.
+    bool hasEngine() const { return widget_ != nullptr; }
 
     // The folders the web process may read, as mounted at the first view.
     static std::vector<std::filesystem::path> sandboxFolders();
@@ -42,12 +49,15 @@ class GtkWebView : public WebView {
     void doSnapshot(std::weak_ptr<BitmapData> into, SnapshotDone done) override;
 
   private:
+    // The engine's view, made on first use; nullptr once disposed.
+    GtkWidget* engine() const;
     void release();
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
                                  gpointer self);
 
-    GtkWidget* widget_ = nullptr;
+    mutable GtkWidget* widget_ = nullptr;
+    bool released_ = false;  // disposed: no engine is made any more
     GCancellable* snapshots_ = nullptr;  // cancelled with the engine: no answer outlives it
     bool failed_ = false;  // this load already reported, or was cancelled
 };

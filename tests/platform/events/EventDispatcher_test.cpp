@@ -126,6 +126,22 @@ TEST(EventDispatcher, ListenersChangedDuringDispatch) {
     EXPECT_EQ(std::count(c.log.begin(), c.log.end(), "added during"), 1);
 }
 
+TEST(EventDispatcher, EachListenerHearsOnlyItsOwnType) {
+    // Types alike in length or in all but one letter, sent many times over in fresh events.
+    Chain c;
+    const char16_t* types[] = {u"open", u"shut", u"opem", u"op", u"opened", u"shut"};
+    for (const char16_t* t : {u"open", u"shut", u"opem", u"op", u"opened"})
+        c.leaf->addEventListener(t, c.note(toUtf8(String(t))));
+    for (int round = 0; round < 3; ++round)
+        for (const char16_t* t : types) c.leaf->dispatchEvent(Event(t));
+    std::vector<std::string> once = {"open", "shut", "opem", "op", "opened", "shut"}, want;
+    for (int round = 0; round < 3; ++round) want.insert(want.end(), once.begin(), once.end());
+    EXPECT_EQ(c.log, want);
+    c.log.clear();
+    c.leaf->dispatchEvent(Event(u"opea"));
+    EXPECT_TRUE(c.log.empty());
+}
+
 TEST(EventDispatcher, ThrowingListenerIsLoggedAndOthersStillRun) {
     TraceCapture capture;
     Chain c;

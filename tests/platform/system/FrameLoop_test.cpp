@@ -99,6 +99,22 @@ TEST_F(FrameLoopTest, OnlyClipsOnTheStageAdvance) {
     EXPECT_EQ(firstScripts, 1);
     loop.step();
     EXPECT_EQ(off->currentFrame(), 2);
+
+    // One taken off the stage by an earlier clip's script in the same pass is passed over.
+    auto remover = Clip::create(), gone = Clip::create();
+    remover->setTimeline(framesWithChild(5, 5, nullptr));
+    gone->setTimeline(framesWithChild(5, 5, nullptr));
+    auto goneHolder = Container::create();
+    goneHolder->addChild(gone);
+    stage->addChild(remover);
+    stage->addChild(goneHolder);
+    int goneScripts = 0;
+    remover->addFrameScript(2, [&] { stage->removeChild(goneHolder.get()); });
+    gone->addFrameScript(2, [&] { ++goneScripts; });
+    loop.run(3);
+    EXPECT_EQ(goneScripts, 0);
+    EXPECT_EQ(gone->currentFrame(), 2);
+    EXPECT_EQ(remover->currentFrame(), 3);
 }
 
 TEST_F(FrameLoopTest, ChildClipsPlacedThisFrameRunTheirFirstScripts) {

@@ -69,6 +69,25 @@ TEST_F(TimerTest, ChangesMadeByATimerWhileItRuns) {
     EXPECT_EQ(log.back(), "zero delay");
 }
 
+TEST_F(TimerTest, APassInsideATimerLeavesNothingToRunTwice) {
+    std::vector<std::string> log;
+    setTimeout(
+        [&] {
+            log.push_back("outer");
+            timers::runDue();
+        },
+        10);
+    setTimeout([&] { log.push_back("once"); }, 10);
+    setInterval([&] { log.push_back("every 10"); }, 10);
+    Clock::advance(10);
+    timers::runDue();
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "once", "every 10"}));
+    Clock::advance(10);
+    timers::runDue();
+    EXPECT_EQ(log.back(), "every 10");
+    EXPECT_EQ(log.size(), 4u);
+}
+
 TEST_F(TimerTest, IntervalSkipsMissedPeriodsAndNeverSpins) {
     int n = 0;
     setInterval([&] { ++n; }, 0);  // a zero period counts as 1 ms

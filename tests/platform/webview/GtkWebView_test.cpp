@@ -500,6 +500,43 @@ TEST_F(GtkWebViewTest, OptionsReachTheEngine) {
     }
 }
 
+// A view made ahead of its use (the viewer's document box) costs no engine until it shows something.
+TEST_F(GtkWebViewTest, TheEngineIsMadeOnlyWhenAViewFirstLoadsOrTakesItsPlace) {
+    LoopbackSite site;
+    auto waiting = std::dynamic_pointer_cast<GtkWebView>(WebView::create());
+    ASSERT_TRUE(waiting);
+    waiting->setViewport({0, 0, 200, 100});
+    waiting->setVisible(true);
+    waiting->detach();
+    EXPECT_EQ(waiting->location(), u"");
+    EXPECT_FALSE(waiting->loading());
+    EXPECT_FALSE(waiting->canGoBack());
+    EXPECT_FALSE(waiting->hasEngine());
+
+    bool complete = false;
+    waiting->addEventListener(Event::COMPLETE, [&](Event&) { complete = true; });
+    waiting->loadUrl(site.url("/a"));
+    EXPECT_TRUE(waiting->hasEngine());
+    ASSERT_TRUE(waitFor([&] { return complete; }));
+    EXPECT_TRUE(waitFor([&] { return waiting->title() == u"page a"; }));
+    waiting->dispose();
+
+    auto placed = WebView::create();
+    placed->setViewport({0, 0, 200, 100});
+    placed->attach();
+    auto* widget = static_cast<GtkWidget*>(placed->nativeHandle());
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(gtk_widget_get_parent(widget), gtk_widget_get_parent(static_cast<GtkWidget*>(view_->nativeHandle())));
+    placed->dispose();
+
+    // Disposed before any use: nothing is made afterwards either.
+    auto unused = std::dynamic_pointer_cast<GtkWebView>(WebView::create());
+    unused->dispose();
+    unused->loadUrl(site.url("/a"));
+    EXPECT_FALSE(unused->hasEngine());
+    EXPECT_EQ(unused->webView(), nullptr);
+}
+
 TEST_F(GtkWebViewTest, DisposedViewLeavesTheOverlayAndIgnoresCalls) {
     LoopbackSite site;
     ASSERT_TRUE(loadAndWait(site.url("/a")));

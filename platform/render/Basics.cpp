@@ -39,6 +39,36 @@ cairo_surface_t* wrap(const BitmapData& d) {
     return s;
 }
 
+Rect inkedRect(const BitmapData& d) {
+    const int w = d.width(), h = d.height();
+    const uint32_t* px = d.data();
+    if (w <= 0 || h <= 0 || !px) return {};
+    auto row = [&](int y) { return px + size_t(y) * size_t(w); };
+    auto clearRow = [&](int y) {
+        const uint32_t* r = row(y);
+        for (int x = 0; x < w; ++x)
+            if (r[x]) return false;
+        return true;
+    };
+    // Clear rows from the top and the bottom, then the clear columns at either end: an opaque
+    // picture answers at its first pixels.
+    int top = 0, bottom = h;
+    while (top < h && clearRow(top)) ++top;
+    if (top == h) return {};
+    while (clearRow(bottom - 1)) --bottom;
+    int left = w, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* r = row(y);
+        int x = 0;
+        while (x < left && !r[x]) ++x;
+        left = std::min(left, x);
+        int e = w;
+        while (e > right && !r[e - 1]) --e;
+        right = std::max(right, e);
+    }
+    return {double(left), double(top), double(right - left), double(bottom - top)};
+}
+
 void setBitmapSource(cairo_t* cr, cairo_surface_t* s, bool smoothing) {
     cairo_set_source_surface(cr, s, 0, 0);
     cairo_pattern_t* p = cairo_get_source(cr);

@@ -78,6 +78,10 @@ cairo_t* openOffscreen(int l, int t, int w, int h, cairo_surface_t*& s, unsigned
 // The drawn image, placed at 0, 0 for painting; nullptr when the drawing failed.
 cairo_surface_t* closeOffscreen(cairo_t* rc, cairo_surface_t* s);
 
+// The smallest rectangle of the bitmap holding every pixel that is not wholly clear (empty when
+// none are): a clear pixel resampled onto a target leaves it as it was.
+Rect inkedRect(const BitmapData& d);
+
 // A Cairo surface on the bitmap's own pixels; nullptr for an empty bitmap.
 cairo_surface_t* wrap(const BitmapData& d);
 void setBitmapSource(cairo_t* cr, cairo_surface_t* s, bool smoothing);

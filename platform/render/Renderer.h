@@ -31,6 +31,7 @@ class LayerCache;
 class PixelCache;
 class SurfaceCache;
 struct Layer;
+struct PrintNode;
 }  // namespace render
 
 class Renderer {
@@ -108,6 +109,18 @@ class Renderer {
     void drawObject(const DisplayObject& o, const Matrix& m, double alpha);
     bool drawFromLayer(const DisplayObject& o, const Matrix& m, double alpha);
     bool keepLayer(const DisplayObject& o, render::Layer& l, const Matrix& m, const Rect& need);
+    // Draws again, into a stale layer's pixels, what changed in its subtree; false when that
+    // is not worth it or cannot be told.
+    bool mendLayer(const DisplayObject& o, render::Layer& l);
+    // Appends the prints of the subtree drawn under `m` (the root's own place and alpha
+    // aside): subtrees with the same drawings, bitmap pixels, texts, places and alphas have
+    // the same ones. False when it holds what cannot be told so (a mask, a filter, an object
+    // that draws itself other than a text field) or is too large.
+    bool printTree(const DisplayObject& o, const Matrix& m, bool root, std::vector<render::PrintNode>& out);
+    // Notes what a layer's pixels now show.
+    void recordLayer(const DisplayObject& o, render::Layer& l);
+    // Draws the device pixels `px` of the layer again.
+    bool redrawLayer(const DisplayObject& o, render::Layer& l, const Rect& px);
     void keepBackdrop();
     void drawBody(const DisplayObject& o, const Matrix& m, double alpha);
     void drawChildren(const DisplayObject& o, const Matrix& m, double alpha);
@@ -156,6 +169,7 @@ class Renderer {
     std::vector<render::Occluders> occStack_;  // per child of the containers being drawn
     std::vector<const DisplayObject*> shown_;  // children on the clip, of the containers being drawn
     std::vector<uint32_t> scratch_;            // blur line buffer
+    std::vector<render::PrintNode> prints_;
 };
 
 // The runtime's BitmapData.draw: `source` drawn onto `target` with `m` as its whole transform,

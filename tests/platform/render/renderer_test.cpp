@@ -10,6 +10,7 @@
 #include "platform/display/Stage.h"
 #include "platform/render/LayerCache.h"
 #include "platform/render/Renderer.h"
+#include "tests/platform/text/TextTestFont.h"
 
 using namespace platform;
 using render::LayerCache;
@@ -847,6 +848,16 @@ TEST(RendererLayers, MovingSubtreesShowAFreshFrameOffByUnderHalfAPixelAndAtRestA
                  page->setAlpha(page->alpha() - 0.05);
                  stripes->setVisible(false);
              }},
+            {"a deep child added while fading",
+             [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 inner->addChild(rect(20, 20, 12, 12, 0x264653));
+             }},
+            {"a deep child taken out while fading",
+             [&] {
+                 page->setAlpha(page->alpha() - 0.05);
+                 inner->removeChild(deepShape);
+             }},
             {"moved by whole units", [&] { page->setX(page->x() + 5); }},
             {"moved on", [&] { page->setX(page->x() + 5); }},
             {"moved by a fraction", [&] { page->setY(page->y() + 0.37); }},
@@ -873,6 +884,80 @@ TEST(RendererLayers, MovingSubtreesShowAFreshFrameOffByUnderHalfAPixelAndAtRestA
         // What is kept is bounded by what shows and what may slide into view.
         const size_t margin = 2 * LayerCache::kMargin;
         EXPECT_LE(kept, (stage->surfaceWidth() + margin) * (stage->surfaceHeight() + margin) * 4);
+    }
+}
+
+TEST(RendererLayers, ASubtreeMadeAnewTakesOverThePixelsOfAnEqualOneLetGoMendedWhereItDiffers) {
+    // A home screen fades out and goes; a page moves for longer than kept drawings live; a home
+    // screen made anew fades in, a third of a device pixel off the old one's place. Its first
+    // frame shows the old one's pixels at their place, drawn again where the new one differs:
+    // it equals a fresh frame with the new home at the old place.
+    enum Change { None, Colour, Moved, Pixel, Text, TextColour, Hidden, Added };
+    auto makeHome = [](Change change) {
+        auto home = Container::create();
+        home->addChild(rect(8, 8, 70, 50, 0x3D4B5C, 0.15));  // a translucent shadow
+        auto card = Container::create();
+        card->graphics().beginFill(change == Colour ? 0xE9C46A : 0xFFFFFF);
+        card->graphics().drawRoundRect(10, 10, 66, 46, 10);
+        card->graphics().endFill();
+        auto dot = circle(24, 24, 6, 0x2A9D8F);
+        if (change == Moved) dot->setX(5);
+        if (change == Hidden) dot->setVisible(false);
+        card->addChild(dot);
+        if (change == Added) card->addChild(circle(60, 24, 5, 0xE76F51));
+        auto pixels = checker(6, 0xFF264653, 0xFFE9C46A);  // new pixels for every home
+        if (change == Pixel) pixels->setPixel32(2, 3, 0xFFFF0000);
+        card->addChild(pictureAt(pixels, 60, 40));
+        home->addChild(card);
+        auto name = texttest::monoField(140, 30);
+        name->setText(change == Text ? u"hom" : u"home");  // the test font draws every letter alike
+        if (change == TextColour) name->setTextColor(0xE76F51);
+        name->setY(70);
+        home->addChild(name);
+        home->addChild(rect(100, 20, 40, 40, 0x6D597A));
+        return home;
+    };
+    const std::pair<Change, const char*> rows[] = {
+        {None, "the same"},          {Colour, "a drawing's colour"}, {Moved, "a child moved"},
+        {Pixel, "a bitmap's pixel"}, {Text, "a text"},               {TextColour, "a text's colour"},
+        {Hidden, "a child hidden"},  {Added, "a child added"},
+    };
+    for (const auto& [change, what] : rows) {
+        auto stage = Stage::create(160, 120);
+        stage->setSurfaceSize(226, 170);
+        stage->color = 0xFFF8EE;
+        stage->addChild(rect(0, 0, 160, 120, 0xF4F1EA));
+        auto old = makeHome(None);
+        stage->addChild(old);
+        Renderer r;
+        r.render(*stage);
+        for (double a : {0.8, 0.6, 0.4}) {
+            old->setAlpha(a);
+            r.render(*stage);
+        }
+        stage->removeChild(old);
+        old.reset();
+        auto page = Container::create();
+        page->addChild(rect(0, 0, 100, 100, 0x264653));
+        page->addChild(circle(50, 50, 20, 0xFFCC00));
+        page->addChild(circle(50, 50, 10, 0x000000));
+        stage->addChild(page);
+        for (int frame = 0; frame < 40; ++frame) {
+            page->setX(frame);
+            r.render(*stage);
+        }
+        stage->removeChild(page);
+        auto home = makeHome(change);
+        home->setAlpha(0.25);
+        stage->addChild(home);
+        auto atOldPlace = directFrame(*stage);
+        home->setX(0.33 / stage->stageToSurface().a);
+        EXPECT_LE(worstDiff(r.render(*stage), *atOldPlace), 2) << what;
+        if (change == None) {
+            EXPECT_GT(worstDiff(*atOldPlace, *directFrame(*stage)), 2) << "the places must tell apart";
+        }
+        r.render(*stage);
+        EXPECT_LE(worstDiff(r.image(), *directFrame(*stage)), 2) << what << ", at rest";
     }
 }
 

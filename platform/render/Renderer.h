@@ -81,6 +81,8 @@ class Renderer {
                   bool smoothing = false, double filterScale = 1);
 
   private:
+    static constexpr int kMaxDepth = 512;  // a mask placed inside its own maskee must not recurse forever
+
     // Where and how the walk draws. Drawing into a layer's pixels or onto another target puts
     // a state of its own in place for a while, and the frame's back after.
     struct DrawState {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/display/BitmapData.h"
 #include "platform/display/Geometry.h"
@@ -14,6 +16,42 @@ namespace platform::render {
 
 constexpr double kMinAlpha = 1.0 / 512;  // below this nothing would reach a pixel
 constexpr double kEdge = 2;              // device pixels beyond a drawing's bounds: antialiasing, hairlines
+
+// What a drawing or a subtree shows, hashed: equal inputs give equal prints. Pixels go word by
+// word in four lanes, which keeps hashing a large bitmap cheap.
+struct Print {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    void add(uint64_t v) { h = (h ^ v) * 0xBF58476D1CE4E5B9ull ^ (h >> 29); }
+    template <class T>
+        requires std::is_arithmetic_v<T>
+    void add(T v) {
+        if constexpr (std::is_floating_point_v<T>) {
+            const double d = v;
+            uint64_t u;
+            std::memcpy(&u, &d, sizeof u);
+            add(u);
+        } else {
+            add(uint64_t(v));
+        }
+    }
+    void add(const Matrix& m) {
+        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(v);
+    }
+    void pixels(const uint32_t* p, size_t n) {
+        uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t w;
+                std::memcpy(&w, p + i + 2 * k, sizeof w);
+                lane[k] = (lane[k] ^ w) * 0x94D049BB133111EBull;
+                lane[k] ^= lane[k] >> 31;
+            }
+        for (uint64_t l : lane) add(l);
+        for (; i < n; ++i) add(uint64_t(p[i]));
+        add(uint64_t(n));
+    }
+};
 
 inline bool usable(const Matrix& m) {
     double det = m.a * m.d - m.b * m.c;

@@ -1,6 +1,5 @@
 // Kept layers as the walk uses them: painting a subtree from its pixels, keeping them, mending
 // them where the subtree changed, and taking over the pixels of an equal subtree let go.
-#include <cstring>
 #include <type_traits>
 
 #include "platform/display/Container.h"
@@ -18,34 +17,6 @@ using namespace render;
 namespace {
 
 constexpr int kLayerOps = 3;  // fewer fills than this draw faster than a copy
-
-// What a subtree draws, hashed; a bitmap's pixels word by word in four lanes.
-struct Print {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    void add(uint64_t v) { h = (h ^ v) * 0xBF58476D1CE4E5B9ull ^ (h >> 29); }
-    void add(double v) {
-        uint64_t u;
-        std::memcpy(&u, &v, sizeof u);
-        add(u);
-    }
-    void add(const Matrix& m) {
-        for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(v);
-    }
-    void pixels(const uint32_t* p, size_t n) {
-        uint64_t lane[4] = {h, h + 1, h + 2, h + 3};
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8)
-            for (int k = 0; k < 4; ++k) {
-                uint64_t w;
-                std::memcpy(&w, p + i + 2 * k, sizeof w);
-                lane[k] = (lane[k] ^ w) * 0x94D049BB133111EBull;
-                lane[k] ^= lane[k] >> 31;
-            }
-        for (uint64_t l : lane) add(l);
-        for (; i < n; ++i) add(uint64_t(p[i]));
-        add(uint64_t(n));
-    }
-};
 
 // What a text field draws: its box and looks, its text in its formats and the fonts they
 // resolve to (a font registered since may change them), where it is scrolled.

@@ -214,20 +214,8 @@ int drawOps(const DisplayObject& o, int limit, bool weighSmoothing) {
 
 namespace {
 
-struct Fingerprint {
-    uint64_t h = 1469598103934665603ull;
-    void add(const void* p, size_t n) {
-        auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    template <class T>
-    void add(const T& v) {
-        add(&v, sizeof v);
-    }
-};
-
 uint64_t fingerprintOf(const std::vector<GraphicsPath>& paths) {
-    Fingerprint f;
+    Print f;
     for (const GraphicsPath& p : paths) {
         f.add(int(p.fill.kind));
         f.add(p.fill.color);

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "platform/display/BitmapData.h"
+#include "platform/display/DisplayObject.h"
 #include "platform/display/Geometry.h"
 
 namespace platform::render {
@@ -90,6 +91,14 @@ inline Rect innerPixels(const Rect& d) {
 inline Rect outerPixels(const Rect& d) {
     double l = std::floor(d.x), t = std::floor(d.y);
     return {l, t, std::ceil(d.right()) - l, std::ceil(d.bottom()) - t};
+}
+
+// A subtree's box in device pixels under `m`, with room for antialiasing; empty when it draws
+// nothing measurable.
+inline Rect subtreeBox(const DisplayObject& o, const Matrix& m) {
+    const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
+    if (!sb.any) return {};
+    return grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
 }
 
 inline double channel(uint32_t rgb, int shift) {

@@ -68,8 +68,7 @@ bool Renderer::printTree(const DisplayObject& o, const Matrix& m, bool root, std
         f.add(o.alpha());
         f.add(uint64_t(o.visible() && !o.isMask()));
     }
-    if (const DisplayObject::SubtreeBounds& sb = o.subtreeBounds(); sb.any)
-        out[at].device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
+    out[at].device = subtreeBox(o, m);
     auto graphics = [&](const Graphics& g) {
         f.add(uint64_t(g.paths().size()));
         if (!g.empty()) f.add(drawings_->entryFor(g).drawing.fingerprint);
@@ -132,7 +131,7 @@ bool Renderer::drawFromLayer(const DisplayObject& o, const Matrix& m, double a) 
     // At rest a frame draws every subtree as it is; what was kept for it stays for the next move.
     Layer* l = layers_->use(o, m, a, renders_, grouped, exact_);
     if (!l) return false;
-    const Rect device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
+    const Rect device = subtreeBox(o, m);
     const Rect need = device.intersection(state_.clip);
     if (need.isEmpty()) return false;
     if (l->stale && !mendLayer(o, *l)) {

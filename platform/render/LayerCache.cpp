@@ -151,8 +151,7 @@ bool LayerCache::noteSubtree(const DisplayObject& o, const Matrix& m, std::vecto
         n.alpha = o.alpha();
         n.visible = o.visible();
         n.mask = o.mask().get();
-        const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
-        if (sb.any) n.device = grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge);
+        n.device = subtreeBox(o, m);
     }
     auto* c = dynamic_cast<const Container*>(&o);
     if (c) out[at].graphics = c->graphics().version();
@@ -236,7 +235,7 @@ bool LayerCache::changes(const DisplayObject& o, const Matrix& m, const std::vec
     auto whole = [&] {
         const DisplayObject::SubtreeBounds& sb = o.subtreeBounds();
         if (sb.filtered || !sb.any || n.device.isEmpty()) return false;
-        out = out.unite(n.device).unite(grown(axisAligned(m) ? m.applyBounds(sb.rect) : o.boundsIn(m), kEdge));
+        out = out.unite(n.device).unite(subtreeBox(o, m));
         return true;
     };
     auto* c = dynamic_cast<const Container*>(&o);

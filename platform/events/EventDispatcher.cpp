@@ -1,7 +1,6 @@
 #include "platform/events/EventDispatcher.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -31,22 +30,34 @@ std::map<String, BroadcastList>& broadcastLists() {
 
 // A small number for each event type: matching a listener to an event compares one integer
 // instead of two strings. Types are the program's own names, so the table stays small.
+// What the last few types looked up found, by the table's own copy of the type (map and
+// unordered_map nodes never move).
+template <class T>
+struct Recent {
+    struct Slot {
+        const String* type = nullptr;
+        T value{};
+    };
+    Slot slots[4];
+    size_t next = 0;
+    const T* find(const String& type) const {
+        for (const Slot& s : slots)
+            if (s.type && *s.type == type) return &s.value;
+        return nullptr;
+    }
+    void note(const String& type, T value) {
+        slots[next] = {&type, value};
+        next = (next + 1) % std::size(slots);
+    }
+};
+
 uint32_t keyOf(const String& type) {
     // The few types met last answer without hashing: a notice made afresh every poll, say.
-    struct Recent {
-        const String* type = nullptr;
-        uint32_t key = 0;
-    };
-    static Recent recent[4];
-    static size_t next = 0;
-    for (const Recent& r : recent)
-        if (r.type && r.type->size() == type.size() &&
-            std::memcmp(r.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0)
-            return r.key;
+    static Recent<uint32_t> recent;
+    if (const uint32_t* key = recent.find(type)) return *key;
     static auto* keys = new std::unordered_map<String, uint32_t>;
     auto [it, added] = keys->try_emplace(type, static_cast<uint32_t>(keys->size() + 1));
-    recent[next] = {&it->first, it->second};  // the table's own copy: it never moves
-    next = (next + 1) % std::size(recent);
+    recent.note(it->first, it->second);
     return it->second;
 }
 }  // namespace
@@ -212,26 +223,16 @@ bool EventDispatcher::dispatchEvent(Event& event) {
 void EventDispatcher::broadcast(const String& type) {
     // Every frame asks for the same two or so lists: the last ones found answer without a
     // search. Lists are never taken out of the map, so their nodes stay put.
-    struct Found {
-        const String* type = nullptr;
-        BroadcastList* list = nullptr;
-    };
-    static Found recent[4];
-    static size_t next = 0;
+    static Recent<BroadcastList*> recent;
     BroadcastList* found = nullptr;
-    for (const Found& f : recent)
-        if (f.type && f.type->size() == type.size() &&
-            std::memcmp(f.type->data(), type.data(), type.size() * sizeof(char16_t)) == 0) {
-            found = f.list;
-            break;
-        }
-    if (!found) {
+    if (BroadcastList* const* f = recent.find(type)) {
+        found = *f;
+    } else {
         auto& lists = broadcastLists();
         auto it = lists.find(type);
         if (it == lists.end()) return;
         found = &it->second;
-        recent[next] = {&it->first, found};
-        next = (next + 1) % std::size(recent);
+        recent.note(it->first, found);
     }
     // Members that subscribe during the broadcast wait for the next one. The list's vector may
     // grow meanwhile, so members are read by index.

@@ -18,9 +18,10 @@ struct Shared {
     counter* owner = nullptr;
 };
 
+// Never destroyed: a stopwatch held by a static lets go of the timer after it at exit.
 Shared& shared() {
-    static Shared s;
-    return s;
+    static auto* s = new Shared;
+    return *s;
 }
 
 void dropTimer() {
